@@ -1,0 +1,19 @@
+#include "clock.h"
+
+#include <ctime>
+
+namespace horavia {
+
+Date SystemClock::today() const
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+} // namespace horavia

@@ -1,0 +1,24 @@
+#pragma once
+// Currency: a signed 64-bit count of ten-thousandths, so four decimals are exact.
+
+#include <compare>
+#include <cstdint>
+
+namespace horavia {
+
+struct Currency {
+    std::int64_t raw = 0; // value * 10 000
+
+    // Rounds to four places, halves to the even neighbour.
+    static Currency fromDouble(double value);
+    static constexpr Currency fromRaw(std::int64_t r) { return Currency{r}; }
+    static constexpr Currency fromWhole(std::int64_t units) { return Currency{units * 10000}; }
+    double toDouble() const { return static_cast<double>(raw) / 10000.0; }
+
+    friend constexpr Currency operator-(Currency c) { return Currency{-c.raw}; }
+    friend constexpr Currency operator+(Currency a, Currency b) { return Currency{a.raw + b.raw}; }
+    friend constexpr Currency operator-(Currency a, Currency b) { return Currency{a.raw - b.raw}; }
+    friend constexpr auto operator<=>(Currency, Currency) = default;
+};
+
+} // namespace horavia

@@ -1,0 +1,138 @@
+#include "qtmodal.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "formkit.h"
+#include "printrenderer.h"
+
+namespace horavia {
+namespace {
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    MsgAnswer answer;
+};
+
+std::vector<ButtonSpec> buttonsFor(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::Ok: return {{QMessageBox::Ok, MsgAnswer::Ok}};
+    case MsgButtons::OkCancel: return {{QMessageBox::Ok, MsgAnswer::Ok}, {QMessageBox::Cancel, MsgAnswer::Cancel}};
+    case MsgButtons::YesNo: return {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No}};
+    case MsgButtons::YesNoCancel:
+        return {{QMessageBox::Yes, MsgAnswer::Yes}, {QMessageBox::No, MsgAnswer::No},
+                {QMessageBox::Cancel, MsgAnswer::Cancel}};
+    case MsgButtons::RetryCancel:
+        return {{QMessageBox::Retry, MsgAnswer::Retry}, {QMessageBox::Cancel, MsgAnswer::Cancel}};
+    case MsgButtons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, MsgAnswer::Abort}, {QMessageBox::Retry, MsgAnswer::Retry},
+                {QMessageBox::Ignore, MsgAnswer::Ignore}};
+    }
+    return {{QMessageBox::Ok, MsgAnswer::Ok}};
+}
+
+QMessageBox::Icon iconFor(MsgIcon i)
+{
+    switch (i) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString filterFor(const FileDialogRequest& r)
+{
+    if (r.filterPattern.empty())
+        return {};
+    return qs(r.filterName) + QStringLiteral(" (") + qs(r.filterPattern) + QStringLiteral(")");
+}
+
+class QtPrintTarget final : public PrintTarget {
+public:
+    explicit QtPrintTarget(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
+    PrintOutcome print(const PrintDocument& document) override { return renderDocument(document, *m_printer); }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+} // namespace
+
+MsgAnswer QtModalService::message(const MessageRequest& request)
+{
+    QMessageBox box(iconFor(request.icon), qs(request.title), qs(request.text), QMessageBox::NoButton, m_parent);
+    const auto specs = buttonsFor(request.buttons);
+    for (const auto& spec : specs)
+        box.addButton(spec.button);
+    const std::size_t def = static_cast<std::size_t>(std::max(0, request.defaultButton));
+    if (def < specs.size())
+        box.setDefaultButton(specs[def].button);
+    box.setAccessibleName(qs(request.title));
+    box.setAccessibleDescription(qs(request.text));
+    const int result = box.exec();
+    for (const auto& spec : specs)
+        if (result == spec.button)
+            return spec.answer;
+    // Closed by Escape or the title bar: the cancelling answer.
+    return specs.size() == 1 ? specs.front().answer : MsgAnswer::Cancel;
+}
+
+std::optional<std::string> QtModalService::openFile(const FileDialogRequest& request)
+{
+    QFileDialog dialog(m_parent, qs(request.title), qs(request.initialFolder), filterFor(request));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.initialName.empty())
+        dialog.selectFile(qs(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ss(dialog.selectedFiles().front());
+}
+
+std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& request)
+{
+    QFileDialog dialog(m_parent, qs(request.title), qs(request.initialFolder), filterFor(request));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.initialName.empty())
+        dialog.selectFile(qs(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ss(dialog.selectedFiles().front());
+}
+
+std::unique_ptr<PrintTarget> QtModalService::printerSetup(bool landscape)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(printer.get(), m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return std::make_unique<QtPrintTarget>(std::move(printer));
+}
+
+void QtModalService::beginBusy()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtModalService::endBusy()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void QtModalService::pumpEvents()
+{
+    QApplication::processEvents();
+}
+
+} // namespace horavia

@@ -1,0 +1,28 @@
+#pragma once
+// The real dialogs behind ModalService.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "records/modal.h"
+
+namespace horavia {
+
+class QtModalService final : public ModalService {
+public:
+    explicit QtModalService(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    MsgAnswer message(const MessageRequest& request) override;
+    std::optional<std::string> openFile(const FileDialogRequest& request) override;
+    std::optional<std::string> saveFile(const FileDialogRequest& request) override;
+    std::unique_ptr<PrintTarget> printerSetup(bool landscape) override;
+    void beginBusy() override;
+    void endBusy() override;
+    void pumpEvents() override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+} // namespace horavia

@@ -1,0 +1,86 @@
+#pragma once
+// Every modal interaction goes through this service, so each window can be driven with
+// scripted answers in tests. The Qt implementation shows real dialogs.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace horavia {
+
+struct PrintDocument;
+
+enum class MsgIcon { None, Information, Exclamation, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgAnswer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct MessageRequest {
+    std::string text;
+    std::string title;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    int defaultButton = 0; // 0 = first button, 1 = second, 2 = third
+};
+
+struct FileDialogRequest {
+    std::string title;
+    std::string filterName;    // e.g. "Timesheet files"
+    std::string filterPattern; // e.g. "*.hvt"
+    std::string initialFolder;
+    std::string initialName;
+    bool fileMustExist = false;
+    bool pathMustExist = false;
+    bool overwritePrompt = false;
+};
+
+// Outcome of handing a document to a printer.
+struct PrintOutcome {
+    bool printed = false;
+    int errorNumber = 0;     // non-zero: an unexpected failure to report as "Error: "
+    std::string description;
+};
+
+// A printer chosen in the printer set-up dialog.
+class PrintTarget {
+public:
+    virtual ~PrintTarget() = default;
+    virtual PrintOutcome print(const PrintDocument& document) = 0;
+};
+
+class ModalService {
+public:
+    virtual ~ModalService() = default;
+
+    virtual MsgAnswer message(const MessageRequest& request) = 0;
+    // The chosen path, or nothing when the user cancelled.
+    virtual std::optional<std::string> openFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> saveFile(const FileDialogRequest& request) = 0;
+    // The printer set-up dialog. Nothing when cancelled or when the machine has no printer.
+    virtual std::unique_ptr<PrintTarget> printerSetup(bool landscape) = 0;
+
+    // Hourglass pointer; nested calls are counted.
+    virtual void beginBusy() = 0;
+    virtual void endBusy() = 0;
+    // Lets pending window events run (so a Cancel button stays live in long loops).
+    virtual void pumpEvents() = 0;
+
+    // Shorthand for a message with one OK button.
+    void inform(const std::string& text, const std::string& title, MsgIcon icon = MsgIcon::Information)
+    {
+        message(MessageRequest{text, title, icon, MsgButtons::Ok, 0});
+    }
+};
+
+// Shows the hourglass for the lifetime of the guard, restored on every path.
+class BusyGuard {
+public:
+    explicit BusyGuard(ModalService& modal) : m_modal(modal) { m_modal.beginBusy(); }
+    ~BusyGuard() { m_modal.endBusy(); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    ModalService& m_modal;
+};
+
+} // namespace horavia

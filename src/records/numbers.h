@@ -1,0 +1,21 @@
+#pragma once
+// Number reading and writing shared by the forms and reports.
+
+#include <string>
+#include <string_view>
+
+namespace horavia {
+
+// The leading number of a text: blanks, tabs and line feeds anywhere are ignored; an
+// optional sign, digits, "." and digits, then an optional exponent (E or D). Anything
+// else, a comma included, ends the number. 0 when there is none; never fails.
+double LeadingNumber(std::string_view text);
+
+// At most 15 significant digits, no trailing zeros, "0" before a leading point,
+// "." as the decimal point (83.3333333333333, 0.5, -12, 1E+15).
+std::string NumberText(double value);
+
+// The report amount format "###0.00": two decimals, halves away from zero.
+std::string AmountFormat(double value);
+
+} // namespace horavia

@@ -1,0 +1,55 @@
+#pragma once
+// Printouts as data: pages of lines, each line a set of text runs placed horizontally
+// in twips or in print columns (average character widths of the run's font). The one
+// renderer turns this into printer or PDF output.
+
+#include <string>
+#include <vector>
+
+namespace horavia {
+
+constexpr int kTwipsPerInch = 1440;
+
+struct PrintFont {
+    std::string name = "Arial";
+    double size = 10.0; // points
+    bool bold = false;
+    friend bool operator==(const PrintFont&, const PrintFont&) = default;
+};
+
+struct PrintRun {
+    enum class Unit { Twips, Column };
+    Unit unit = Unit::Twips;
+    int position = 0; // twips from the left margin, or 1-based print column
+    std::string text;
+    PrintFont font;
+    friend bool operator==(const PrintRun&, const PrintRun&) = default;
+};
+
+// One printed line; a line without runs is a blank line in `font`'s height.
+struct PrintLine {
+    std::vector<PrintRun> runs;
+    PrintFont font;
+};
+
+struct PrintPage {
+    std::vector<PrintLine> lines;
+};
+
+struct PrintDocument {
+    std::string title; // the print job's name
+    bool landscape = false;
+    std::vector<PrintPage> pages;
+};
+
+// Builders keep layout code short.
+inline PrintRun runAt(int twips, std::string text, PrintFont font = {})
+{
+    return PrintRun{PrintRun::Unit::Twips, twips, std::move(text), std::move(font)};
+}
+inline PrintRun runAtColumn(int column, std::string text, PrintFont font = {})
+{
+    return PrintRun{PrintRun::Unit::Column, column, std::move(text), std::move(font)};
+}
+
+} // namespace horavia

@@ -1,0 +1,28 @@
+#pragma once
+// What several windows share during one run. Held once by the program and passed by
+// reference to whatever needs it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace horavia {
+
+enum class EntryFormKind { None, Timesheet, Invoice };
+
+struct ProgramState {
+    // Where the program file lives; "saveddir.dat" and "employee.dat" are kept here
+    // (or in the user's configuration folder when this one cannot be written).
+    std::filesystem::path ProgramFolder;
+
+    std::string SavedDataPath;                       // as saved, trailing spaces included
+    std::string EntryFileName;                       // bare name picked at start-up; empty when none
+    std::optional<std::string> PersonalisedEmployee; // set when the machine is tied to one employee
+    bool ExactNameOnly = false;                      // stored setting
+    bool ShowMarkedItems = false;                    // session switch, reset when the main window loads
+    EntryFormKind ActiveEntryForm = EntryFormKind::None;
+    bool RefreshPending = false;
+    std::string VersionText;
+};
+
+} // namespace horavia

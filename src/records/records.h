@@ -1,0 +1,89 @@
+#pragma once
+// The four fixed-length record types of the data and program folders, with one encoder
+// and one decoder each. Layouts are binding: other installations read these bytes.
+//
+// Text members hold the field as stored (UTF-8, padding included); use trimSpaces() for
+// the value. Encoders re-pad and cut, so a decoded record re-encodes to the same bytes.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "currency.h"
+
+namespace horavia {
+
+constexpr std::size_t kNameWidth = 30;
+
+struct EntryRecord {
+    static constexpr std::size_t kLength = 230;
+    Currency EntryDate;          // yyyymmdd as a number
+    std::int16_t EmployeeNo = 0;
+    std::string EmployeeName;    // 30
+    std::int16_t ClientNo = 0;
+    std::string ClientName;      // 30
+    std::int16_t CategoryNo = 0;
+    std::string CategoryName;    // 30
+    std::string Comment;         // 30
+    Currency Rate;
+    Currency Hours;
+    Currency Charge;
+    std::int16_t JobNo = 0;
+    std::string JobName;         // 30
+    std::int16_t Marked = 0;
+    std::array<char, 38> Reserved{}; // never written by us; carried unchanged
+
+    // The one test every reader uses to tell invoices from time.
+    bool isInvoice() const;
+};
+
+struct EmployeeRecord {
+    static constexpr std::size_t kLength = 40;
+    std::string Name;            // 30
+    Currency Rate;
+    std::int16_t Number = 0;
+};
+
+struct NameRecord {
+    static constexpr std::size_t kLength = 32;
+    std::string Name;            // 30
+    std::int16_t Number = 0;
+};
+
+struct LocationRecord {
+    static constexpr std::size_t kLength = 202;
+    static constexpr std::size_t kPathWidth = 200;
+    std::string Path;            // 200
+    std::int16_t PathLength = 0;
+};
+
+std::string encode(const EntryRecord& r);
+std::string encode(const EmployeeRecord& r);
+std::string encode(const NameRecord& r);
+std::string encode(const LocationRecord& r);
+
+// Each decoder takes exactly kLength bytes (or more; the rest is ignored).
+EntryRecord decodeEntry(std::string_view bytes);
+EmployeeRecord decodeEmployee(std::string_view bytes);
+NameRecord decodeName(std::string_view bytes);
+LocationRecord decodeLocation(std::string_view bytes);
+
+template <typename Record> Record decodeRecord(std::string_view bytes);
+template <> inline EntryRecord decodeRecord<EntryRecord>(std::string_view b) { return decodeEntry(b); }
+template <> inline EmployeeRecord decodeRecord<EmployeeRecord>(std::string_view b) { return decodeEmployee(b); }
+template <> inline NameRecord decodeRecord<NameRecord>(std::string_view b) { return decodeName(b); }
+template <> inline LocationRecord decodeRecord<LocationRecord>(std::string_view b) { return decodeLocation(b); }
+
+// Dates: the stored number yyyymmdd.
+struct Date {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend auto operator<=>(const Date&, const Date&) = default;
+};
+Currency dateToCurrency(const Date& d);  // 31/01/2005 -> 20050131
+Date currencyToDate(Currency c);         // whole part read as yyyymmdd
+std::string dateToDdmmyyyy(const Date& d); // "31012005"
+
+} // namespace horavia

@@ -1,0 +1,171 @@
+#include "text.h"
+
+#include <array>
+#include <cstdint>
+
+namespace horavia {
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five undefined bytes map to the C1 control with the
+// same value so that every byte survives a round trip.
+constexpr std::array<char32_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Reads one code point; malformed input yields U+FFFD and consumes one byte.
+char32_t nextCodePoint(std::string_view s, std::size_t& i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](std::size_t k) -> int {
+        if (i + k >= s.size())
+            return -1;
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
+    };
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        const int c1 = cont(1);
+        if (c1 >= 0) {
+            i += 2;
+            return static_cast<char32_t>(((b0 & 0x1F) << 6) | c1);
+        }
+    } else if ((b0 & 0xF0) == 0xE0) {
+        const int c1 = cont(1), c2 = cont(2);
+        if (c1 >= 0 && c2 >= 0) {
+            i += 3;
+            return static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
+        }
+    } else if ((b0 & 0xF8) == 0xF0) {
+        const int c1 = cont(1), c2 = cont(2), c3 = cont(3);
+        if (c1 >= 0 && c2 >= 0 && c3 >= 0) {
+            i += 4;
+            return static_cast<char32_t>(((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3);
+        }
+    }
+    ++i;
+    return 0xFFFD;
+}
+
+char toAnsiByte(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<char>(cp);
+    for (std::size_t k = 0; k < kHigh.size(); ++k)
+        if (kHigh[k] == cp)
+            return static_cast<char>(0x80 + k);
+    return '?';
+}
+
+} // namespace
+
+std::string toAnsi(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();)
+        out += toAnsiByte(nextCodePoint(utf8, i));
+    return out;
+}
+
+std::string fromAnsi(std::string_view ansi)
+{
+    std::string out;
+    out.reserve(ansi.size());
+    for (const char ch : ansi) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            out += ch;
+        else if (b < 0xA0)
+            appendUtf8(out, kHigh[b - 0x80]);
+        else
+            appendUtf8(out, b);
+    }
+    return out;
+}
+
+std::string encodeTextField(std::string_view utf8, std::size_t width)
+{
+    std::string bytes = toAnsi(utf8);
+    bytes.resize(std::min(bytes.size(), width));
+    bytes.append(width - bytes.size(), ' ');
+    return bytes;
+}
+
+std::string decodeTextField(std::string_view bytes)
+{
+    // Plain ASCII needs no conversion; most stored names are.
+    for (const char ch : bytes)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return fromAnsi(bytes);
+    return std::string(bytes);
+}
+
+std::string trimSpaces(std::string_view s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(' ');
+    return std::string(s.substr(first, last - first + 1));
+}
+
+std::string upperText(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = nextCodePoint(utf8, i);
+        if (cp >= 'a' && cp <= 'z')
+            cp -= 32;
+        else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)
+            cp -= 32;
+        else if (cp == 0xFF)
+            cp = 0x178;
+        else if (cp == 0x161 || cp == 0x153 || cp == 0x17E)
+            cp -= 1;
+        appendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::size_t textLength(std::string_view utf8)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++n)
+        nextCodePoint(utf8, i);
+    return n;
+}
+
+std::string leftChars(std::string_view utf8, std::size_t n)
+{
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < n && i < utf8.size(); ++k)
+        nextCodePoint(utf8, i);
+    return std::string(utf8.substr(0, i));
+}
+
+} // namespace horavia

@@ -1,0 +1,31 @@
+#pragma once
+// Fixed-width text fields: one byte per character in Windows-1252, left-justified,
+// space padded, cut at the width. In memory, text is UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace horavia {
+
+// UTF-8 -> Windows-1252 bytes; characters outside the code page become '?'.
+std::string toAnsi(std::string_view utf8);
+// Windows-1252 bytes -> UTF-8 (every byte maps; zero bytes stay zero bytes).
+std::string fromAnsi(std::string_view ansi);
+
+// Encodes a value into exactly `width` bytes: cut to width, padded with spaces.
+std::string encodeTextField(std::string_view utf8, std::size_t width);
+// Decodes a stored field as it stands (padding and zero bytes kept).
+std::string decodeTextField(std::string_view bytes);
+
+// Removes leading and trailing spaces (0x20 only, never zero bytes).
+std::string trimSpaces(std::string_view s);
+// Upper-cases ASCII and the Latin-1 letters of Windows-1252 (for name comparisons).
+std::string upperText(std::string_view utf8);
+
+// Number of characters (code points) in a UTF-8 string.
+std::size_t textLength(std::string_view utf8);
+// The first n characters (code points) of a UTF-8 string.
+std::string leftChars(std::string_view utf8, std::size_t n);
+
+} // namespace horavia
