@@ -19,10 +19,14 @@ struct PrintFont {
 
 struct PrintRun {
     enum class Unit { Twips, Column };
+    // Right: the text ends where `position` begins, so columns of figures line up in
+    // proportional fonts.
+    enum class Align { Left, Right };
     Unit unit = Unit::Twips;
     int position = 0; // twips from the left margin, or 1-based print column
     std::string text;
     PrintFont font;
+    Align align = Align::Left;
     friend bool operator==(const PrintRun&, const PrintRun&) = default;
 };
 
@@ -50,6 +54,11 @@ inline PrintRun runAt(int twips, std::string text, PrintFont font = {})
 inline PrintRun runAtColumn(int column, std::string text, PrintFont font = {})
 {
     return PrintRun{PrintRun::Unit::Column, column, std::move(text), std::move(font)};
+}
+// Right-aligned so that the text's last character fills print column `lastColumn`.
+inline PrintRun runEndingAtColumn(int lastColumn, std::string text, PrintFont font = {})
+{
+    return PrintRun{PrintRun::Unit::Column, lastColumn + 1, std::move(text), std::move(font), PrintRun::Align::Right};
 }
 
 } // namespace horavia

@@ -50,9 +50,10 @@ PrintOutcome renderDocument(const PrintDocument& document, QPrinter& printer)
             for (const PrintRun& run : line.runs) {
                 const QFont font = toQFont(run.font, &printer);
                 const QFontMetricsF fm(font, &printer);
-                const double x = run.unit == PrintRun::Unit::Twips
-                                     ? run.position * pxPerTwip
-                                     : std::max(0, run.position - 1) * fm.averageCharWidth();
+                double x = run.unit == PrintRun::Unit::Twips ? run.position * pxPerTwip
+                                                              : std::max(0, run.position - 1) * fm.averageCharWidth();
+                if (run.align == PrintRun::Align::Right)
+                    x -= fm.horizontalAdvance(qs(run.text));
                 painter.setFont(font);
                 painter.drawText(QPointF(x, y + ascent), qs(run.text));
             }

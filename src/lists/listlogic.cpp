@@ -1,0 +1,170 @@
+#include "listlogic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "records/itemtext.h"
+#include "records/numbers.h"
+#include "records/text.h"
+
+namespace horavia::lists {
+namespace {
+
+bool isBlank(std::string_view text)
+{
+    return trimSpaces(text).empty();
+}
+
+// The whole stored field as the edit box shows it: 30 characters, padding kept.
+std::string paddedName(std::string_view name)
+{
+    std::string out = leftChars(name, kNameWidth);
+    const std::size_t length = textLength(out);
+    if (length < kNameWidth)
+        out.append(kNameWidth - length, ' ');
+    return out;
+}
+
+template <typename Record, typename MakeRecord>
+SaveResult writeItem(const std::filesystem::path& file, const ListFormState& state, std::string_view newName,
+                     std::string_view editedName, MakeRecord make)
+{
+    const bool adding = !isBlank(newName) && state.AddPending;
+    const bool renaming = !adding && !isBlank(editedName) && state.AmendPending && state.ChosenNumber > 0;
+    if (!adding && !renaming)
+        return {SaveResult::Outcome::Nothing, 0};
+
+    TypedRecordFile<Record> f;
+    switch (f.open(file)) {
+    case FileStatus::Ok: break;
+    case FileStatus::InUse: return {SaveResult::Outcome::InUse, 0};
+    case FileStatus::Failed: return {SaveResult::Outcome::Failed, 0};
+    }
+    if (adding) {
+        const std::int64_t n = f.count() + 1;
+        if (!f.write(n, make(newName, true, n)))
+            return {SaveResult::Outcome::Failed, 0};
+        return {SaveResult::Outcome::Added, n};
+    }
+    // A rename rewrites the item where it is; it never extends or moves the list.
+    const std::int64_t n = state.ChosenNumber;
+    if (n > f.count() || !f.write(n, make(editedName, false, 0)))
+        return {SaveResult::Outcome::Failed, 0};
+    return {SaveResult::Outcome::Renamed, n};
+}
+
+} // namespace
+
+void sortIgnoringCase(std::vector<std::string>& items)
+{
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items)
+        keyed.emplace_back(upperText(item), std::move(item));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = std::move(keyed[i].second);
+}
+
+NameListLoad loadNameList(const std::filesystem::path& file)
+{
+    NameListLoad load;
+    std::vector<NameRecord> records;
+    load.status = readAllRecords(file, records);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        load.items.push_back(ItemText(records[i].Name, static_cast<std::int64_t>(i) + 1));
+    sortIgnoringCase(load.items);
+    return load;
+}
+
+EmployeeListLoad loadEmployeeList(const std::filesystem::path& file)
+{
+    EmployeeListLoad load;
+    std::vector<EmployeeRecord> records;
+    load.status = readAllRecords(file, records);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        load.items.push_back(ItemText(records[i].Name, static_cast<std::int64_t>(i) + 1));
+        load.printLines.push_back(EmployeePrintLine(records[i]));
+    }
+    sortIgnoringCase(load.items);
+    sortIgnoringCase(load.printLines);
+    return load;
+}
+
+FileStatus readNameItem(const std::filesystem::path& file, int number, NameRecord& out)
+{
+    TypedRecordFile<NameRecord> f;
+    if (const FileStatus s = f.open(file); s != FileStatus::Ok)
+        return s;
+    const auto record = f.read(number);
+    if (!record)
+        return FileStatus::Failed;
+    out = *record;
+    out.Name = paddedName(out.Name);
+    return FileStatus::Ok;
+}
+
+FileStatus readEmployeeItem(const std::filesystem::path& file, int number, EmployeeRecord& out)
+{
+    TypedRecordFile<EmployeeRecord> f;
+    if (const FileStatus s = f.open(file); s != FileStatus::Ok)
+        return s;
+    const auto record = f.read(number);
+    if (!record)
+        return FileStatus::Failed;
+    out = *record;
+    out.Name = paddedName(out.Name);
+    return FileStatus::Ok;
+}
+
+Currency ReadRate(std::string_view typed)
+{
+    const double value = LeadingNumber(typed);
+    // Beyond this a Currency cannot hold the value; such a rate is no rate at all.
+    constexpr double kLimit = 922337203685477.0;
+    if (!std::isfinite(value) || std::fabs(value) > kLimit)
+        return Currency{};
+    return Currency::fromDouble(value);
+}
+
+std::string RateText(Currency rate)
+{
+    const std::int64_t raw = rate.raw;
+    const std::uint64_t magnitude = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::string out = raw < 0 ? "-" : "";
+    out += std::to_string(magnitude / 10000);
+    std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    if (!fraction.empty())
+        out += "." + fraction;
+    return out;
+}
+
+std::string EmployeePrintLine(const EmployeeRecord& employee)
+{
+    return paddedName(employee.Name) + RateText(employee.Rate);
+}
+
+SaveResult saveNameList(const std::filesystem::path& file, const ListFormState& state, std::string_view newName,
+                        std::string_view editedName)
+{
+    return writeItem<NameRecord>(file, state, newName, editedName,
+                                 [](std::string_view name, bool, std::int64_t n) {
+                                     return NameRecord{std::string(name), static_cast<std::int16_t>(n)};
+                                 });
+}
+
+SaveResult saveEmployeeList(const std::filesystem::path& file, const ListFormState& state,
+                            std::string_view newName, std::string_view newRate, std::string_view editedName,
+                            std::string_view editedRate)
+{
+    return writeItem<EmployeeRecord>(
+        file, state, newName, editedName, [&](std::string_view name, bool adding, std::int64_t n) {
+            return EmployeeRecord{std::string(name), ReadRate(adding ? newRate : editedRate),
+                                  static_cast<std::int16_t>(n)};
+        });
+}
+
+} // namespace horavia::lists
