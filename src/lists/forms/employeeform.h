@@ -1,0 +1,32 @@
+#pragma once
+// AddEmployee: the employee list with each employee's hourly rate.
+
+#include "listformbase.h"
+
+namespace horavia::lists {
+
+class EmployeeForm final : public ListFormBase {
+    Q_OBJECT
+public:
+    explicit EmployeeForm(Shell& shell, QWidget* parent = nullptr);
+
+    void load() override;
+
+private:
+    void newNameTyped();
+    void pick(int index);
+    void save();
+    void printList();
+
+    int m_pickedIndex = -1;
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QComboBox* m_combo1 = nullptr;
+    QLabel* m_label3 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QLabel* m_label5 = nullptr;
+    QLineEdit* m_text4 = nullptr;
+    QComboBox* m_combo2 = nullptr;
+};
+
+} // namespace horavia::lists

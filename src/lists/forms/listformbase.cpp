@@ -1,0 +1,107 @@
+#include "listformbase.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include "lists/listkinds.h"
+#include "records/forms/formkit.h"
+#include "records/forms/shell.h"
+
+namespace horavia::lists {
+
+ListFormBase::ListFormBase(Shell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void ListFormBase::finish()
+{
+    emit closedByButton();
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        window()->close();
+}
+
+bool ListFormBase::acceptSave(const SaveResult& result)
+{
+    if (result.outcome == SaveResult::Outcome::InUse)
+        reportInUse(kInUseSaving);
+    return result.closesForm();
+}
+
+bool ListFormBase::printDocument(const PrintDocument& document)
+{
+    auto target = m_shell.modal().printerSetup(document.landscape);
+    if (!target)
+        return false;
+    const BusyGuard busy(m_shell.modal());
+    const PrintOutcome outcome = target->print(document);
+    if (outcome.errorNumber != 0)
+        m_shell.modal().inform("Error: " + std::to_string(outcome.errorNumber) + " " + outcome.description,
+                               kProgramTitle);
+    return outcome.printed;
+}
+
+void ListFormBase::reportInUse(const char* text)
+{
+    m_shell.modal().inform(text, kMessageTitle);
+}
+
+QLabel* ListFormBase::addLabel(const char* name, const char* text)
+{
+    auto* label = new QLabel(qs(text), this);
+    label->setObjectName(qs(name));
+    return label;
+}
+
+QLineEdit* ListFormBase::addTextBox(const char* name, int maxLength)
+{
+    auto* box = new QLineEdit(this);
+    box->setObjectName(qs(name));
+    if (maxLength > 0)
+        box->setMaxLength(maxLength);
+    return box;
+}
+
+QComboBox* ListFormBase::addChooser(const char* name)
+{
+    auto* chooser = new QComboBox(this);
+    chooser->setObjectName(qs(name));
+    // Items carry their record number far to the right; show the names, not the tail.
+    chooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    chooser->setMinimumContentsLength(30);
+    chooser->view()->setTextElideMode(Qt::ElideNone);
+    return chooser;
+}
+
+QPushButton* ListFormBase::addButton(const char* name, const char* caption)
+{
+    auto* button = new QPushButton(qs(caption), this);
+    button->setObjectName(qs(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+void ListFormBase::restorePick(QComboBox* chooser, int previous)
+{
+    const QSignalBlocker block(chooser);
+    chooser->setCurrentIndex(previous);
+}
+
+void ListFormBase::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_onClose)
+        m_onClose();
+}
+
+} // namespace horavia::lists

@@ -1,0 +1,505 @@
+// The list forms driven offscreen through their own controls, with scripted dialogs
+// and a second process holding the list file for the "in use" paths.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "fakeshell.h"
+#include "fileholder.h"
+#include "lists/forms/employeeform.h"
+#include "lists/forms/listforms.h"
+#include "lists/forms/namelistform.h"
+#include "lists/listkinds.h"
+#include "records/itemtext.h"
+#include "records/recordfile.h"
+#include "tempdir.h"
+
+using namespace horavia;
+using namespace horavia::lists;
+
+Q_DECLARE_METATYPE(horavia::lists::NameListKind)
+
+namespace {
+
+template <typename T>
+T* child(QWidget* form, const char* name)
+{
+    T* w = form->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void click(QWidget* form, const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(form, button), Qt::LeftButton);
+}
+
+void type(QWidget* form, const char* box, const char* text)
+{
+    QTest::keyClicks(child<QLineEdit>(form, box), QString::fromUtf8(text));
+}
+
+void pickItem(QWidget* form, int index)
+{
+    auto* combo = child<QComboBox>(form, "Combo1");
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+std::string padded(const std::string& name)
+{
+    return name + std::string(30 - name.size(), ' ');
+}
+
+void seedNames(const test::TempDir& dir, const char* file, const std::vector<std::string>& names)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        bytes += encode(NameRecord{names[i], static_cast<std::int16_t>(i + 1)});
+    dir.writeFile(file, bytes);
+}
+
+void seedEmployees(const test::TempDir& dir, const std::vector<EmployeeRecord>& employees)
+{
+    std::string bytes;
+    for (const auto& e : employees)
+        bytes += encode(e);
+    dir.writeFile("employ.dat", bytes);
+}
+
+QStringList items(QWidget* form, const char* chooser = "Combo1")
+{
+    QStringList out;
+    auto* combo = child<QComboBox>(form, chooser);
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+QWidget* openForm(test::FakeShell& shell, NameListKind kind)
+{
+    switch (kind) {
+    case NameListKind::Client: return openAddClient(shell);
+    case NameListKind::Category: return openAddCategory(shell);
+    case NameListKind::Job: break;
+    }
+    // The job form is normally modal; its behaviour inside is the same form's.
+    auto* form = new NameListForm(shell, NameListKind::Job);
+    form->load();
+    form->show();
+    return form;
+}
+
+} // namespace
+
+class ListFormsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void kinds_data();
+    void nameFormShowsItsListSorted_data() { kinds_data(); }
+    void nameFormShowsItsListSorted();
+    void addSavesNewItemAndReopensEntryForm();
+    void renameRewritesPickedItemInPlace();
+    void cancelAndCloseWriteNothingAndReopenOnce();
+    void inUseWhileLoading_data() { kinds_data(); }
+    void inUseWhileLoading();
+    void inUseWhileSavingKeepsFormOpen();
+    void inUseWhilePickingKeepsEarlierPick();
+    void printingNamesLeavesFirstItemPicked();
+    void printCancelOrFailure();
+    void employeeAddRenameAndPrint();
+    void employeeInUseWhileLoadingAndSaving();
+    void jobDialogIsModalAndFocusesEntryForm();
+    void closingTheMdiFrameReopensEntryForm();
+};
+
+void ListFormsTest::kinds_data()
+{
+    QTest::addColumn<NameListKind>("kind");
+    QTest::newRow("clients") << NameListKind::Client;
+    QTest::newRow("categories") << NameListKind::Category;
+    QTest::newRow("jobs") << NameListKind::Job;
+}
+
+void ListFormsTest::nameFormShowsItsListSorted()
+{
+    QFETCH(NameListKind, kind);
+    const NameListTraits& t = traitsOf(kind);
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, t.fileName, {"zeta", "  Alpha", "beta"});
+    test::FakeShell shell;
+    QWidget* form = openForm(shell, kind);
+
+    QCOMPARE(form->objectName(), QString::fromLatin1(t.formName));
+    QCOMPARE(form->windowTitle(), QString::fromLatin1(t.caption));
+    QCOMPARE(child<QLabel>(form, "Label1")->text(), QString::fromLatin1(t.newLabel));
+    QCOMPARE(child<QLineEdit>(form, "Text1")->accessibleName(), QString::fromLatin1(t.newLabel));
+    QCOMPARE(child<QComboBox>(form, "Combo1")->accessibleName(), QString::fromLatin1(t.editLabel));
+    QCOMPARE(child<QLineEdit>(form, "Text2")->maxLength(), 30);
+    QVERIFY(child<QLabel>(form, "Label3")->isHidden());
+    QVERIFY(child<QLineEdit>(form, "Text2")->isHidden());
+    QCOMPARE(child<QPushButton>(form, "Command1")->text(), QStringLiteral("Print full list"));
+    QCOMPARE(child<QPushButton>(form, "CmdOk")->text(), QStringLiteral("Save"));
+    QCOMPARE(child<QPushButton>(form, "CmdCancel")->text(), QStringLiteral("Cancel"));
+
+    const QStringList expected = {QString::fromStdString(ItemText("Alpha", 2)),
+                                  QString::fromStdString(ItemText("beta", 3)),
+                                  QString::fromStdString(ItemText("zeta", 1))};
+    QCOMPARE(items(form), expected);
+    QCOMPARE(child<QComboBox>(form, "Combo1")->currentIndex(), -1);
+    QVERIFY(shell.scripted.messages.empty());
+    form->close();
+}
+
+void ListFormsTest::addSavesNewItemAndReopensEntryForm()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"Acme", "Brown"});
+    test::FakeShell shell;
+    QPointer<QWidget> form = openAddClient(shell);
+
+    type(form, "Text1", "  Carter");
+    QVERIFY(!child<QComboBox>(form, "Combo1")->isEnabled());
+    QVERIFY(static_cast<ListFormBase*>(form.data())->formState().AddPending);
+    click(form, "CmdOk");
+
+    std::vector<NameRecord> recs;
+    QCOMPARE(readAllRecords("clients.dat", recs), FileStatus::Ok);
+    QCOMPARE(recs.size(), std::size_t(3));
+    QCOMPARE(recs[2].Name, padded("  Carter"));
+    QCOMPARE(recs[2].Number, std::int16_t(3));
+    QCOMPARE(shell.reopenCalls, 1);
+    QTRY_VERIFY(form.isNull());
+}
+
+void ListFormsTest::renameRewritesPickedItemInPlace()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "category.dat", {"Audit", "Tax"});
+    test::FakeShell shell;
+    QPointer<QWidget> form = openAddCategory(shell);
+
+    pickItem(form, 1); // "Tax", record 2
+    auto* text2 = child<QLineEdit>(form, "Text2");
+    QVERIFY(text2->isVisible());
+    QVERIFY(child<QLabel>(form, "Label3")->isVisible());
+    QVERIFY(!child<QLineEdit>(form, "Text1")->isEnabled());
+    QCOMPARE(text2->text(), QString::fromStdString(padded("Tax")));
+    const auto& state = static_cast<ListFormBase*>(form.data())->formState();
+    QCOMPARE(state.ChosenNumber, std::int16_t(2));
+    QVERIFY(state.AmendPending);
+
+    text2->setText(QStringLiteral("Taxation"));
+    click(form, "CmdOk");
+    std::vector<NameRecord> recs;
+    QCOMPARE(readAllRecords("category.dat", recs), FileStatus::Ok);
+    QCOMPARE(recs.size(), std::size_t(2));
+    QCOMPARE(recs[1].Name, padded("Taxation"));
+    QCOMPARE(recs[1].Number, std::int16_t(0));
+    QCOMPARE(recs[0].Number, std::int16_t(1));
+    QTRY_VERIFY(form.isNull());
+}
+
+void ListFormsTest::cancelAndCloseWriteNothingAndReopenOnce()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"Acme"});
+    const std::string before = dir.readFile("clients.dat");
+    for (const bool viaCancel : {true, false}) {
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddClient(shell);
+        type(form, "Text1", "Zed");
+        if (viaCancel)
+            click(form, "CmdCancel");
+        else
+            form->close();
+        QCOMPARE(shell.reopenCalls, 1);
+        QTRY_VERIFY(form.isNull());
+    }
+    // Typed and erased: Save writes nothing but still closes.
+    test::FakeShell shell;
+    QPointer<QWidget> form = openAddClient(shell);
+    type(form, "Text1", "Z");
+    QTest::keyClick(child<QLineEdit>(form, "Text1"), Qt::Key_Backspace);
+    click(form, "CmdOk");
+    QCOMPARE(shell.reopenCalls, 1);
+    QCOMPARE(dir.readFile("clients.dat"), before);
+}
+
+void ListFormsTest::inUseWhileLoading()
+{
+    QFETCH(NameListKind, kind);
+    const NameListTraits& t = traitsOf(kind);
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, t.fileName, {"Acme"});
+    test::FileHolder holder(dir / t.fileName);
+    QVERIFY(holder.holding());
+    test::FakeShell shell;
+    QWidget* form = openForm(shell, kind);
+
+    QCOMPARE(shell.scripted.texts(), std::vector<std::string>{t.inUseLoading});
+    QCOMPARE(shell.scripted.lastMessage().title, std::string("Message"));
+    QCOMPARE(shell.scripted.lastMessage().icon, MsgIcon::Information);
+    QVERIFY(form->isVisible());
+    QCOMPARE(child<QComboBox>(form, "Combo1")->count(), 0);
+    form->close();
+}
+
+void ListFormsTest::inUseWhileSavingKeepsFormOpen()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"Acme"});
+    const std::string before = dir.readFile("clients.dat");
+    test::FakeShell shell;
+    QPointer<QWidget> form = openAddClient(shell);
+    type(form, "Text1", "Brown");
+    {
+        test::FileHolder holder(dir / "clients.dat");
+        QVERIFY(holder.holding());
+        click(form, "CmdOk");
+        QCOMPARE(shell.scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+        QCOMPARE(shell.scripted.lastMessage().title, std::string("Message"));
+        QVERIFY(!form.isNull() && form->isVisible());
+        QCOMPARE(shell.reopenCalls, 0);
+        QCOMPARE(dir.readFile("clients.dat"), before);
+    }
+    // Once the other machine lets go, Save goes through.
+    click(form, "CmdOk");
+    std::vector<NameRecord> recs;
+    QCOMPARE(readAllRecords("clients.dat", recs), FileStatus::Ok);
+    QCOMPARE(recs.size(), std::size_t(2));
+    QCOMPARE(shell.reopenCalls, 1);
+}
+
+void ListFormsTest::inUseWhilePickingKeepsEarlierPick()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "jobnames.dat", {"Year end", "Payroll"});
+    test::FakeShell shell;
+    QWidget* form = openForm(shell, NameListKind::Job);
+    pickItem(form, 0); // "Payroll", record 2
+    {
+        test::FileHolder holder(dir / "jobnames.dat");
+        QVERIFY(holder.holding());
+        pickItem(form, 1);
+    }
+    QCOMPARE(shell.scripted.texts(),
+             std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+    QCOMPARE(child<QComboBox>(form, "Combo1")->currentIndex(), 0);
+    QCOMPARE(static_cast<ListFormBase*>(form)->formState().ChosenNumber, std::int16_t(2));
+    QCOMPARE(child<QLineEdit>(form, "Text2")->text(), QString::fromStdString(padded("Payroll")));
+    form->close();
+}
+
+void ListFormsTest::printingNamesLeavesFirstItemPicked()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"delta", "Bravo", "alpha", "Charlie"});
+    test::FakeShell shell;
+    shell.scripted.printerAnswers = {true};
+    QWidget* form = openAddClient(shell);
+    click(form, "Command1");
+
+    QCOMPARE(shell.scripted.printerSetups, std::vector<bool>{false}); // portrait
+    QCOMPARE(shell.scripted.printed->size(), std::size_t(1));
+    const PrintDocument& doc = shell.scripted.printed->front();
+    std::vector<std::string> printed;
+    for (const auto& line : doc.pages.at(0).lines)
+        if (!line.runs.empty())
+            printed.push_back(line.runs[0].text);
+    QCOMPARE(printed, (std::vector<std::string>{"CLIENT LIST ", padded("alpha"), padded("Bravo"), padded("Charlie"),
+                                                padded("delta")}));
+    QVERIFY(shell.scripted.messages.empty());
+    QCOMPARE(shell.scripted.busyDepth, 0);
+    QCOMPARE(child<QComboBox>(form, "Combo1")->currentIndex(), 0);
+    QCOMPARE(static_cast<ListFormBase*>(form)->formState().ChosenNumber, std::int16_t(3));
+    QCOMPARE(child<QLineEdit>(form, "Text2")->text(), QString::fromStdString(padded("alpha")));
+    form->close();
+}
+
+void ListFormsTest::printCancelOrFailure()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"Acme"});
+    test::FakeShell shell;
+    QWidget* form = openAddClient(shell);
+
+    // Cancelled (or no printer at all): nothing printed, nothing said, nothing picked.
+    click(form, "Command1");
+    QVERIFY(shell.scripted.printed->empty());
+    QVERIFY(shell.scripted.messages.empty());
+    QVERIFY(child<QLineEdit>(form, "Text2")->isHidden());
+
+    shell.scripted.printerAnswers = {true};
+    shell.scripted.printOutcome = PrintOutcome{false, 482, "Printer error"};
+    click(form, "Command1");
+    QCOMPARE(shell.scripted.texts(), std::vector<std::string>{"Error: 482 Printer error"});
+    QCOMPARE(shell.scripted.lastMessage().title, std::string(kProgramTitle));
+    QCOMPARE(shell.scripted.busyDepth, 0);
+    form->close();
+}
+
+void ListFormsTest::employeeAddRenameAndPrint()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedEmployees(dir, {{"Murphy, J", Currency::fromRaw(455000), 1}, {"adams, K", Currency::fromRaw(600000), 2}});
+    {
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddEmployee(shell);
+        QCOMPARE(form->objectName(), QStringLiteral("AddEmployee"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Add/Amend Employees"));
+        QCOMPARE(child<QLineEdit>(form, "Text3")->accessibleName(), QStringLiteral("Hourly Rate"));
+        QVERIFY(child<QComboBox>(form, "Combo2")->isHidden());
+        QCOMPARE(items(form), (QStringList{QString::fromStdString(ItemText("adams, K", 2)),
+                                           QString::fromStdString(ItemText("Murphy, J", 1))}));
+        QCOMPARE(items(form, "Combo2"), (QStringList{QString::fromStdString(padded("adams, K") + "60"),
+                                                     QString::fromStdString(padded("Murphy, J") + "45.5")}));
+
+        // Printing leaves the form as it was.
+        shell.scripted.printerAnswers = {true};
+        click(form, "Command1");
+        QCOMPARE(shell.scripted.printed->size(), std::size_t(1));
+        const auto& lines = shell.scripted.printed->front().pages.at(0).lines;
+        QCOMPARE(lines.back().runs.at(1).text, std::string("45.50"));
+        QVERIFY(child<QLineEdit>(form, "Text2")->isHidden());
+
+        pickItem(form, 1);
+        QVERIFY(child<QLineEdit>(form, "Text4")->isVisible());
+        QVERIFY(child<QLabel>(form, "Label5")->isVisible());
+        QVERIFY(!child<QLineEdit>(form, "Text3")->isEnabled());
+        QCOMPARE(child<QLineEdit>(form, "Text2")->text(), QString::fromStdString(padded("Murphy, J")));
+        QCOMPARE(child<QLineEdit>(form, "Text4")->text(), QStringLiteral("45.5"));
+        child<QLineEdit>(form, "Text4")->setText(QStringLiteral("12.34567"));
+        click(form, "CmdOk");
+        QCOMPARE(shell.reopenCalls, 1);
+    }
+    {
+        test::FakeShell shell;
+        QWidget* form = openAddEmployee(shell);
+        type(form, "Text1", "Brady, P");
+        type(form, "Text3", "abc");
+        click(form, "CmdOk");
+    }
+    std::vector<EmployeeRecord> recs;
+    QCOMPARE(readAllRecords("employ.dat", recs), FileStatus::Ok);
+    QCOMPARE(recs.size(), std::size_t(3));
+    QCOMPARE(recs[0].Rate.raw, std::int64_t(123457));
+    QCOMPARE(recs[0].Number, std::int16_t(0));
+    QCOMPARE(recs[1].Rate.raw, std::int64_t(600000));
+    QCOMPARE(recs[2].Name, padded("Brady, P"));
+    QCOMPARE(recs[2].Rate.raw, std::int64_t(0));
+    QCOMPARE(recs[2].Number, std::int16_t(3));
+}
+
+void ListFormsTest::employeeInUseWhileLoadingAndSaving()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedEmployees(dir, {{"Murphy, J", Currency::fromRaw(455000), 1}});
+    const std::string before = dir.readFile("employ.dat");
+    test::FakeShell shell;
+    QPointer<QWidget> form;
+    {
+        test::FileHolder holder(dir / "employ.dat");
+        QVERIFY(holder.holding());
+        form = openAddEmployee(shell);
+        QCOMPARE(shell.scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Click on End and try again in a few moments"});
+        QCOMPARE(child<QComboBox>(form, "Combo1")->count(), 0);
+
+        type(form, "Text1", "Brady, P");
+        click(form, "CmdOk");
+        QCOMPARE(shell.scripted.texts().back(),
+                 std::string("File being used by another user. Try again in a few moments"));
+        QVERIFY(!form.isNull() && form->isVisible());
+        QCOMPARE(shell.reopenCalls, 0);
+    }
+    QCOMPARE(dir.readFile("employ.dat"), before);
+    form->close();
+    QCOMPARE(shell.reopenCalls, 1);
+}
+
+void ListFormsTest::jobDialogIsModalAndFocusesEntryForm()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "jobnames.dat", {"Year end"});
+    test::FakeShell shell;
+    // A stand-in entry form: employee chooser disabled, so the client chooser gets the focus.
+    QWidget entry;
+    auto* employees = new QComboBox(&entry);
+    employees->setObjectName(QStringLiteral("Combo1"));
+    employees->setEnabled(false);
+    auto* clients = new QComboBox(&entry);
+    clients->setObjectName(QStringLiteral("Combo2"));
+    entry.show();
+
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        wasModal = true;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Add/Amend Job Type"));
+        auto* form = dialog->findChild<NameListForm*>(QStringLiteral("AddJob"));
+        QVERIFY(form);
+        type(form, "Text1", "Payroll");
+        click(form, "CmdOk");
+    });
+    execAddJob(shell, &entry);
+
+    QVERIFY(wasModal);
+    std::vector<NameRecord> recs;
+    QCOMPARE(readAllRecords("jobnames.dat", recs), FileStatus::Ok);
+    QCOMPARE(recs.size(), std::size_t(2));
+    QCOMPARE(recs[1].Name, padded("Payroll"));
+    QCOMPARE(entry.focusWidget(), clients);
+    QCOMPARE(shell.reopenCalls, 0); // the entry form stayed open
+
+    employees->setEnabled(true);
+    QTimer::singleShot(0, [&] { click(QApplication::activeModalWidget(), "CmdCancel"); });
+    execAddJob(shell, &entry);
+    QCOMPARE(entry.focusWidget(), employees);
+}
+
+void ListFormsTest::closingTheMdiFrameReopensEntryForm()
+{
+    test::TempDir dir;
+    dir.enter();
+    test::FakeShell shell;
+    QMdiArea area;
+    area.show();
+    auto* form = new NameListForm(shell, NameListKind::Client);
+    int reopened = 0;
+    form->setOnClose([&] { ++reopened; });
+    form->load();
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(form, Qt::FramelessWindowHint);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+
+    click(form, "CmdCancel");
+    QCOMPARE(reopened, 1);
+    QTRY_VERIFY(frame.isNull());
+}
+
+QTEST_MAIN(ListFormsTest)
+#include "listforms_test.moc"
