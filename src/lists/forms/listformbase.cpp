@@ -4,15 +4,30 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 #include "lists/listkinds.h"
+#include "records/records.h"
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
 
 namespace horavia::lists {
+namespace {
+
+// Chooser items end in their record number, 81 spaces after the name; the popup shows
+// the names only, so it neither widens to fit nor shows a ragged column of numbers.
+class NameOnlyDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return value.toString().left(static_cast<qsizetype>(kNameWidth)).trimmed();
+    }
+};
+
+} // namespace
 
 ListFormBase::ListFormBase(Shell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
@@ -76,7 +91,7 @@ QComboBox* ListFormBase::addChooser(const char* name)
     // Items carry their record number far to the right; show the names, not the tail.
     chooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     chooser->setMinimumContentsLength(30);
-    chooser->view()->setTextElideMode(Qt::ElideNone);
+    chooser->setItemDelegate(new NameOnlyDelegate(chooser));
     return chooser;
 }
 
