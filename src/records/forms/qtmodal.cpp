@@ -13,12 +13,12 @@
 namespace horavia {
 namespace {
 
-struct ButtonSpec {
+struct ButtonChoice {
     QMessageBox::StandardButton button;
     MsgAnswer answer;
 };
 
-std::vector<ButtonSpec> buttonsFor(MsgButtons b)
+std::vector<ButtonChoice> buttonsFor(MsgButtons b)
 {
     switch (b) {
     case MsgButtons::Ok: return {{QMessageBox::Ok, MsgAnswer::Ok}};
@@ -69,20 +69,20 @@ private:
 MsgAnswer QtModalService::message(const MessageRequest& request)
 {
     QMessageBox box(iconFor(request.icon), qs(request.title), qs(request.text), QMessageBox::NoButton, m_parent);
-    const auto specs = buttonsFor(request.buttons);
-    for (const auto& spec : specs)
-        box.addButton(spec.button);
+    const auto choices = buttonsFor(request.buttons);
+    for (const auto& choice : choices)
+        box.addButton(choice.button);
     const std::size_t def = static_cast<std::size_t>(std::max(0, request.defaultButton));
-    if (def < specs.size())
-        box.setDefaultButton(specs[def].button);
+    if (def < choices.size())
+        box.setDefaultButton(choices[def].button);
     box.setAccessibleName(qs(request.title));
     box.setAccessibleDescription(qs(request.text));
     const int result = box.exec();
-    for (const auto& spec : specs)
-        if (result == spec.button)
-            return spec.answer;
+    for (const auto& choice : choices)
+        if (result == choice.button)
+            return choice.answer;
     // Closed by Escape or the title bar: the cancelling answer.
-    return specs.size() == 1 ? specs.front().answer : MsgAnswer::Cancel;
+    return choices.size() == 1 ? choices.front().answer : MsgAnswer::Cancel;
 }
 
 std::optional<std::string> QtModalService::openFile(const FileDialogRequest& request)
