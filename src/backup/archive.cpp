@@ -1,0 +1,317 @@
+#include "archive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace horavia {
+namespace {
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool matchFrom(std::string_view name, std::string_view pattern)
+{
+    // Iterative glob with one backtrack point for the last "*".
+    std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+ZipResult openFailure(int zipError)
+{
+    switch (zipError) {
+    case ZIP_ER_NOENT: return ZipResult::ArchiveMissing;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_MULTIDISK:
+    case ZIP_ER_EOF: return ZipResult::NotAnArchive;
+    default: return ZipResult::ArchiveUnreadable;
+    }
+}
+
+ZipResult closeFailure(int zipError)
+{
+    switch (zipError) {
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ: return ZipResult::SourceUnreadable;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS: return ZipResult::NotAnArchive;
+    default: return ZipResult::WriteFailed;
+    }
+}
+
+ZipResult readFailure(int zipError)
+{
+    switch (zipError) {
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_COMPNOTSUPP: return ZipResult::UnsupportedMember;
+    default: return ZipResult::DamagedMember;
+    }
+}
+
+// Closes a libzip archive on every path.
+struct ArchiveHandle {
+    zip_t* za = nullptr;
+    ~ArchiveHandle()
+    {
+        if (za)
+            zip_discard(za);
+    }
+};
+
+// A member unpacked beside its target, waiting to replace it.
+struct StagedFile {
+    fs::path temp;
+    fs::path target;
+    std::time_t modified = 0;
+};
+
+// Removes the staged copies that never replaced anything.
+struct StagedFiles {
+    std::vector<StagedFile> files;
+    std::size_t committed = 0;
+    ~StagedFiles()
+    {
+        std::error_code ec;
+        for (std::size_t i = committed; i < files.size(); ++i)
+            fs::remove(files[i].temp, ec);
+    }
+};
+
+// True when a member is a plain file: no link, folder or device, whichever system made it.
+bool isPlainFileMember(zip_t* za, zip_uint64_t index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
+        return false;
+    if (opsys == ZIP_OPSYS_UNIX) {
+        const zip_uint32_t type = (attributes >> 16) & 0170000u;
+        return type == 0 || type == 0100000u;
+    }
+    // MS-DOS attributes: folder bit.
+    return (attributes & 0x10u) == 0;
+}
+
+// A fresh file in `folder` that nobody else can have opened or pointed elsewhere. The name
+// matches neither data pattern, so a leftover is never backed up or read as data.
+std::FILE* createTemp(const fs::path& folder, fs::path& created)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::array<char, 32> name{};
+        std::snprintf(name.data(), name.size(), ".~hv%016llx.tmp", static_cast<unsigned long long>(random()));
+        created = folder / name.data();
+        if (std::FILE* f = std::fopen(created.string().c_str(), "wbx"))
+            return f;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool flushToDisk(std::FILE* f)
+{
+    if (std::fflush(f) != 0)
+        return false;
+#ifndef _WIN32
+    return ::fsync(fileno(f)) == 0;
+#else
+    return true;
+#endif
+}
+
+ZipResult unpackMember(zip_t* za, zip_uint64_t index, const fs::path& destination, StagedFile& staged)
+{
+    std::FILE* out = createTemp(destination, staged.temp);
+    if (!out)
+        return ZipResult::WriteFailed;
+    bool written = true;
+    ZipResult result = ZipResult::Ok;
+
+    zip_file_t* in = zip_fopen_index(za, index, 0);
+    if (!in) {
+        result = readFailure(zip_error_code_zip(zip_get_error(za)));
+    } else {
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+            if (n < 0) {
+                result = readFailure(zip_error_code_zip(zip_file_get_error(in)));
+                break;
+            }
+            if (n == 0)
+                break;
+            if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+                written = false;
+                break;
+            }
+        }
+        zip_fclose(in);
+    }
+    written = flushToDisk(out) && written;
+    written = std::fclose(out) == 0 && written;
+    if (result == ZipResult::Ok && !written)
+        result = ZipResult::WriteFailed;
+    if (result != ZipResult::Ok) {
+        std::error_code ec;
+        fs::remove(staged.temp, ec);
+        staged.temp.clear();
+    }
+    return result;
+}
+
+} // namespace
+
+bool MatchesPattern(std::string_view name, std::string_view pattern)
+{
+    return matchFrom(name, pattern);
+}
+
+std::optional<std::string> PlainMemberName(std::string_view memberName)
+{
+    const auto cut = memberName.find_last_of("/\\:");
+    const std::string_view plain = cut == std::string_view::npos ? memberName : memberName.substr(cut + 1);
+    if (plain.empty() || plain == "." || plain == "..")
+        return std::nullopt;
+    return std::string(plain);
+}
+
+ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::string_view pattern)
+{
+    std::error_code ec;
+    std::vector<std::string> names;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return ZipResult::SourceUnreadable;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc) || !MatchesPattern(name, pattern))
+            continue;
+        if (fs::equivalent(it->path(), archive, typeEc))
+            continue;
+        names.push_back(name);
+    }
+    if (ec)
+        return ZipResult::SourceUnreadable;
+    std::sort(names.begin(), names.end());
+
+    int error = 0;
+    ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_CREATE, &error)};
+    if (!handle.za)
+        return openFailure(error);
+
+    for (const std::string& name : names) {
+        const std::string source = (folder / name).string();
+        zip_source_t* src = zip_source_file(handle.za, source.c_str(), 0, -1);
+        if (!src)
+            return ZipResult::SourceUnreadable;
+        if (zip_file_add(handle.za, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(src);
+            return ZipResult::WriteFailed;
+        }
+    }
+    if (zip_close(handle.za) != 0)
+        return closeFailure(zip_error_code_zip(zip_get_error(handle.za)));
+    handle.za = nullptr;
+    return ZipResult::Ok;
+}
+
+ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destination, std::string_view pattern)
+{
+    int error = 0;
+    ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
+    if (!handle.za)
+        return openFailure(error);
+
+    // Choose and check every member before writing anything.
+    struct Member {
+        zip_uint64_t index;
+        std::string plain;
+        std::time_t modified;
+    };
+    std::vector<Member> members;
+    const zip_int64_t count = zip_get_num_entries(handle.za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(handle.za, index, 0);
+        if (!name)
+            return ZipResult::NotAnArchive;
+        const auto plain = PlainMemberName(name);
+        if (!plain || !MatchesPattern(*plain, pattern))
+            continue;
+        if (!isPlainFileMember(handle.za, index))
+            return ZipResult::UnsafeMember;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(handle.za, index, 0, &st) != 0)
+            return ZipResult::NotAnArchive;
+        if (((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) ||
+            ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)))
+            return ZipResult::UnsupportedMember;
+        members.push_back({index, *plain, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0});
+    }
+
+    StagedFiles staged;
+    for (const Member& m : members) {
+        StagedFile file;
+        file.target = destination / m.plain;
+        file.modified = m.modified;
+        const ZipResult r = unpackMember(handle.za, m.index, destination, file);
+        if (r != ZipResult::Ok)
+            return r;
+        staged.files.push_back(std::move(file));
+    }
+
+    // Each rename swaps a complete file in, so an interruption never leaves a half-written one.
+    for (; staged.committed < staged.files.size(); ++staged.committed) {
+        const StagedFile& f = staged.files[staged.committed];
+        std::error_code ec;
+        const auto old = fs::status(f.target, ec);
+        if (!ec && fs::is_regular_file(old))
+            fs::permissions(f.temp, old.permissions(), ec); // a shared folder's access rights stay
+        if (f.modified != 0)
+            fs::last_write_time(f.temp,
+                                std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(f.modified)),
+                                ec);
+        fs::rename(f.temp, f.target, ec);
+        if (ec)
+            return ZipResult::WriteFailed;
+    }
+    return ZipResult::Ok;
+}
+
+} // namespace horavia

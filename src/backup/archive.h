@@ -1,0 +1,53 @@
+#pragma once
+// The two zip operations behind backup and restore, on standard zip archives.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace horavia {
+
+// Result of one pass; the number is what the user is shown when it is not Ok.
+enum class ZipResult : std::int16_t {
+    Ok = 0,
+    ArchiveMissing = 1,       // the archive to read does not exist
+    NotAnArchive = 2,         // not a zip archive, or its directory is damaged or cut short
+    ArchiveUnreadable = 3,    // the archive cannot be opened or read
+    DamagedMember = 4,        // a member's data fails its check or is cut short
+    UnsupportedMember = 5,    // encrypted, or packed by a method this build cannot unpack
+    UnsafeMember = 6,         // a matching member is a link or another kind of non-file
+    SourceUnreadable = 7,     // the folder cannot be listed or one of its files read
+    WriteFailed = 8,          // the archive or a destination file cannot be written
+    OldArchiveNotRemoved = 9, // a backup could not delete the previous archive
+};
+
+inline int code(ZipResult r)
+{
+    return static_cast<int>(r);
+}
+
+// File-name pattern with "*" and "?", ASCII letters compared without regard to case
+// (the data files come from Windows machines, where "TIME01.HVT" is "time01.hvt").
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// The name a member is restored under: whatever follows its last "/", "\" or drive colon.
+// Nothing when that leaves no usable file name ("", ".", "..").
+std::optional<std::string> PlainMemberName(std::string_view memberName);
+
+// Adds every file of `folder` itself (no subfolders) matching `pattern` to `archive`,
+// stored under its plain name. Creates the archive when missing and keeps the members
+// already in it; a member of the same name is replaced. The archive file is replaced
+// as a whole when the pass completes, so a failed pass leaves it as it was.
+ZipResult AddToArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                       std::string_view pattern);
+
+// Writes every member of `archive` whose plain name matches `pattern` into `destination`
+// under that plain name, replacing files there. The directory is read and every
+// matching member unpacked beside its target before anything is replaced; any failure
+// up to then leaves the destination as it was. Links and other non-files are refused.
+ZipResult ExtractFromArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                             std::string_view pattern);
+
+} // namespace horavia

@@ -1,0 +1,131 @@
+#include "dzform2.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "backup/backup.h"
+#include "backup/forms/browselists.h"
+#include "records/forms/formkit.h"
+#include "records/forms/shell.h"
+
+namespace horavia {
+
+DZForm2::DZForm2(Shell& shell, const QStringList& drives, QWidget* parent) : QDialog(parent), m_shell(shell)
+{
+    setObjectName(QStringLiteral("DZForm2"));
+    setWindowTitle(QStringLiteral("Restore"));
+    if (QWidget* frame = shell.dialogParent())
+        setWindowIcon(frame->windowIcon());
+
+    m_drive1 = new DriveList(drives, this);
+    m_drive1->setObjectName(QStringLiteral("Drive1"));
+    m_drive1->setAccessibleName(QStringLiteral("Drive"));
+    m_dir1 = new FolderList(this);
+    m_dir1->setObjectName(QStringLiteral("Dir1"));
+    m_dir1->setAccessibleName(QStringLiteral("Folder"));
+    m_file1 = new FileList(QStringLiteral("*.zip"), this);
+    m_file1->setObjectName(QStringLiteral("File1"));
+    m_file1->setAccessibleName(QStringLiteral("Archives"));
+    m_label2 = new QLabel(QStringLiteral("Name of file to restore"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label1 = makeWhiteBox(this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setAccessibleName(m_label2->text());
+    m_cmdRestore = new QPushButton(QStringLiteral("Restore"), this);
+    m_cmdRestore->setObjectName(QStringLiteral("CmdRestore"));
+    m_cmdRestore->setDefault(true);
+    m_command1 = new QPushButton(QStringLiteral("Cancel"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_text2 = new QLineEdit(this);
+    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2->hide();
+    // The data folder as found at opening: restores go here whatever is browsed.
+    m_label3 = new QLabel(QDir::toNativeSeparators(QDir::currentPath()), this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->hide();
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_drive1, 0, 0);
+    grid->addWidget(m_dir1, 1, 0, 4, 1);
+    grid->addWidget(m_file1, 0, 1, 5, 1);
+    grid->addWidget(m_label2, 0, 2);
+    grid->addWidget(m_label1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cmdRestore);
+    buttons->addWidget(m_command1);
+    grid->addLayout(buttons, 4, 2);
+    grid->setRowStretch(3, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    m_dir1->setFixedSize(240, 220);
+    m_file1->setFixedSize(200, 250);
+
+    m_drive1->showDriveOf(m_label3->text());
+    m_drive = m_drive1->drive();
+    m_dir1->setPath(m_label3->text());
+    m_file1->setFolder(m_dir1->path());
+
+    connect(m_drive1, &DriveList::driveChanged, this, &DZForm2::driveChanged);
+    connect(m_dir1, &FolderList::pathChanged, m_file1, &FileList::setFolder);
+    connect(m_file1, &QListWidget::itemSelectionChanged, this, &DZForm2::fileChosen);
+    connect(m_cmdRestore, &QPushButton::clicked, this, &DZForm2::runRestore);
+    connect(m_command1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void DZForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_centred) {
+        m_centred = true;
+        CentreForm(this);
+    }
+}
+
+void DZForm2::driveChanged(const QString& root)
+{
+    if (!driveAvailable(root)) {
+        m_drive1->restoreDrive(m_drive);
+        m_shell.modal().inform("Device Unavailable", "Error", MsgIcon::Exclamation);
+        return;
+    }
+    m_drive = root;
+    m_dir1->setPath(root);
+    m_file1->setFolder(m_dir1->path());
+}
+
+void DZForm2::fileChosen()
+{
+    const QString name = m_file1->fileName();
+    if (!name.isEmpty())
+        m_label1->setText(qs(JoinFolder(ss(m_file1->folder()), ss(name))));
+}
+
+void DZForm2::runRestore()
+{
+    const std::string archive = ss(m_label1->text());
+    if (!NamesZipArchive(archive)) {
+        m_shell.modal().inform("Please select a file to restore.", "Error", MsgIcon::Exclamation);
+        return;
+    }
+    ZipResult result;
+    {
+        BusyGuard busy(m_shell.modal());
+        result = RestoreDataFiles(archive, ss(m_label3->text()));
+    }
+    m_text2->setText(QString::number(code(result)));
+    if (result != ZipResult::Ok) {
+        m_shell.modal().inform("There was an error. The function failed. Error is " + std::to_string(code(result)),
+                               "Horavia", MsgIcon::None);
+        reject();
+        return;
+    }
+    m_shell.modal().inform("The requested files were successfully restored.", "Restore successful",
+                           MsgIcon::Information);
+    accept();
+}
+
+} // namespace horavia
