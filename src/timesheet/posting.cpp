@@ -23,7 +23,7 @@ std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, 
 
     FileDialogRequest request;
     request.title = "Save timesheet entries";
-    request.filterName = "Timesheet Files (*.hvt)";
+    request.filterName = "Timesheet Files"; // shown as "Timesheet Files (*.hvt)"
     request.filterPattern = "*.hvt";
     request.initialFolder = trimSpaces(state.SavedDataPath);
     request.pathMustExist = true;

@@ -173,7 +173,7 @@ TEST_F(PostingTest, TheSaveDialogWantsAnHvtNameAndCancelChangesNothing)
     ASSERT_EQ(modal.saveDialogs.size(), 1u);
     const FileDialogRequest& first = modal.saveDialogs[0];
     EXPECT_EQ(first.title, "Save timesheet entries");
-    EXPECT_EQ(first.filterName, "Timesheet Files (*.hvt)");
+    EXPECT_EQ(first.filterName, "Timesheet Files");
     EXPECT_EQ(first.filterPattern, "*.hvt");
     EXPECT_EQ(first.initialFolder, dir.path().string());
     EXPECT_EQ(first.initialName, "");
