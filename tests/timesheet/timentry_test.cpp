@@ -6,58 +6,14 @@
 
 #include "fakeshell.h"
 #include "fileholder.h"
+#include "formdriver.h"
 #include "records/recordfile.h"
 #include "records/text.h"
 #include "tempdir.h"
 #include "timesheet/forms/timentry.h"
 
 using namespace horavia;
-
-namespace {
-
-template <typename T = QWidget>
-T* ctl(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void choose(QWidget* form, const char* combo, const char* name)
-{
-    auto* c = ctl<QComboBox>(form, combo);
-    const int i = c->findText(QString::fromUtf8(name));
-    QVERIFY2(i >= 0, name);
-    c->setCurrentIndex(i);
-}
-
-void type(QWidget* form, const char* box, const char* text)
-{
-    auto* b = ctl<QLineEdit>(form, box);
-    b->setFocus();
-    b->selectAll();
-    QTest::keyClicks(b, QString::fromUtf8(text));
-}
-
-void click(QWidget* form, const char* button)
-{
-    QTest::mouseClick(ctl<QPushButton>(form, button), Qt::LeftButton);
-    QCoreApplication::processEvents();
-}
-
-QString text(QWidget* form, const char* box)
-{
-    return ctl<QLineEdit>(form, box)->text();
-}
-
-void addNames(const char* file, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        appendRecord(file, NameRecord{n, 0});
-}
-
-} // namespace
+using namespace horavia::test;
 
 class TimentryTest : public QObject {
     Q_OBJECT
