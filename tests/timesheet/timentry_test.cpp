@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
 
@@ -280,6 +282,36 @@ private slots:
         QVERIFY(form.isNull());
     }
 
+    void tabbingPastTheJobButtonReloadsTheJobs()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo4", "VAT J/F");
+        addNames("jobnames.dat", {"Accts y/e"});
+        ctl(form, "CmdAddJob")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ctl(form, "CmdAddJob"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text2"));
+        auto* jobs = ctl<QComboBox>(form, "Combo4");
+        QCOMPARE(jobs->count(), 3);
+        QCOMPARE(jobs->currentText(), QStringLiteral(" N/A"));
+        QVERIFY(m_hooksRun.empty());
+    }
+
+    void aRateThatCannotBeReadKeepsThePreviousEmployee()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        test::FileHolder holder(m_data->path() / "employ.dat");
+        QVERIFY(holder.holding());
+        choose(form, "Combo1", "Byrne");
+        QCOMPARE(m_shell->scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+        QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("Murphy"));
+        QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
+        holder.release();
+        choose(form, "Combo1", "Byrne");
+        QCOMPARE(text(form, "Text43"), QStringLiteral("37.5"));
+    }
+
     void f8PersonalisesAndReopensWithOnlyThatEmployee()
     {
         QPointer<QWidget> form = openForm();
@@ -325,6 +357,43 @@ private slots:
                  std::vector<std::string>{"Someone else is already using a file required by the start up screen. "
                                           "Wait a few seconds and try again."});
         QVERIFY(m_shell->children.empty());
+    }
+
+    void insideTheFrameItsSubWindowHasNoCloseBoxAndCloseUnlocksTheMenus()
+    {
+        // A frame that puts child windows into an MDI area, as the main window does.
+        struct MdiShell final : Shell {
+            test::FakeShell* fake;
+            QMdiArea area;
+            explicit MdiShell(test::FakeShell* f) : fake(f) {}
+            ProgramState& state() override { return fake->state(); }
+            ModalService& modal() override { return fake->modal(); }
+            const Clock& clock() const override { return fake->clock(); }
+            void lockMenus() override { fake->lockMenus(); }
+            void unlockMenus() override { fake->unlockMenus(); }
+            QWidget* addChildWindow(QWidget* form, bool) override
+            {
+                QMdiSubWindow* sub = area.addSubWindow(form);
+                sub->show();
+                return sub;
+            }
+            QWidget* dialogParent() override { return &area; }
+            void reopenEntryForm() override {}
+            void endProgram() override {}
+        } shell(m_shell.get());
+        shell.area.show();
+        QPointer<QWidget> form = openTimentry(shell, m_hooks);
+        QVERIFY(form);
+        QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        QVERIFY(sub);
+        QVERIFY(!(sub->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        QVERIFY(sub->isVisible());
+        click(form, "cmdClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        QVERIFY(!sub || !sub->isVisible());
+        QCOMPARE(m_shell->unlockCalls, 1);
+        delete sub.data();
     }
 
     void screenshotOfAFilledForm()

@@ -171,6 +171,12 @@ QWidget* EntryForm::open()
     applyBatchState();
 
     QWidget* shown = m_shell.addChildWindow(this);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // Closed only through its own "Close": no minimise, maximise or close box.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        sub->setFixedSize(sub->sizeHint());
+        sub->show();
+    }
     CentreForm(shown);
     m_dateBox->setFocus(Qt::OtherFocusReason);
     return this;
@@ -288,8 +294,8 @@ void EntryForm::next()
 void EntryForm::emptied(bool posted)
 {
     m_panel->showBatch(m_session.batch);
-    batchEmptied(posted);
     applyBatchState();
+    batchEmptied(posted);
     m_shell.unlockMenus(); // the form stays open
 }
 
@@ -319,19 +325,22 @@ void EntryForm::openList(const std::function<void()>& hook)
 
 void EntryForm::addJob()
 {
+    const int refreshesBefore = m_jobRefreshes;
     if (m_hooks.execJobs)
         m_hooks.execJobs(this);
-    // Back from the job list the focus leaves the button, which reloads the jobs; when
-    // this window is not active no focus event comes, so reload here instead.
-    const bool active = isActiveWindow() && m_addJob->hasFocus();
-    QWidget* target = m_employee->isEnabled() ? static_cast<QWidget*>(m_employee) : m_client;
-    target->setFocus(Qt::OtherFocusReason);
-    if (!active)
+    // Back from the job list the focus leaves the button, which reloads the jobs. When
+    // the list did not move it, or no focus event came (window not active), do both here.
+    if (m_addJob->hasFocus()) {
+        QWidget* target = m_employee->isEnabled() ? static_cast<QWidget*>(m_employee) : m_client;
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_jobRefreshes == refreshesBefore)
         refreshJobs();
 }
 
 void EntryForm::refreshJobs()
 {
+    ++m_jobRefreshes;
     if (const auto jobs = RefreshJobs()) {
         fill(m_job, *jobs);
         setNoJob();

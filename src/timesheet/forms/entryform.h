@@ -104,6 +104,7 @@ private:
     EntryFormKind m_kind;
     Reopen m_reopen;
     int m_employeeIndex = -1; // the choice kept when a new one cannot be read
+    int m_jobRefreshes = 0;
     bool m_unloaded = false;
 };
 
