@@ -1,0 +1,103 @@
+#include "choosers.h"
+
+#include <algorithm>
+
+#include "records/itemtext.h"
+#include "records/text.h"
+
+namespace horavia {
+namespace {
+
+template <typename Record, typename Keep>
+FileStatus readItems(const char* file, std::vector<std::string>& out, Keep keep)
+{
+    TypedRecordFile<Record> f;
+    const FileStatus s = f.open(file);
+    if (s != FileStatus::Ok)
+        return s;
+    const std::int64_t total = f.count();
+    std::vector<std::string> items;
+    for (std::int64_t n = 1; n <= total; ++n) {
+        const auto record = f.read(n);
+        if (!record) {
+            out.insert(out.end(), items.begin(), items.end());
+            return FileStatus::Failed;
+        }
+        if (keep(*record))
+            items.push_back(ItemText(record->Name, n));
+    }
+    f.close();
+    out.insert(out.end(), items.begin(), items.end());
+    return FileStatus::Ok;
+}
+
+const auto keepAll = [](const auto&) { return true; };
+
+} // namespace
+
+void sortItems(std::vector<std::string>& items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const std::string& a, const std::string& b) { return upperText(a) < upperText(b); });
+}
+
+namespace {
+// " N/A" stays on top whatever the job names are.
+void sortJobs(std::vector<std::string>& jobs)
+{
+    std::vector<std::string> rest(jobs.begin() + 1, jobs.end());
+    sortItems(rest);
+    std::copy(rest.begin(), rest.end(), jobs.begin() + 1);
+}
+} // namespace
+
+LoadedChoosers LoadChoosers(const ProgramState& state)
+{
+    LoadedChoosers loaded;
+    ChooserItems& items = loaded.items;
+    // Each chooser is shown sorted; filling stops at the first file that fails.
+    auto finish = [&](FileStatus s) {
+        sortItems(items.clients);
+        sortItems(items.categories);
+        sortItems(items.employees);
+        if (!items.jobs.empty())
+            sortJobs(items.jobs);
+        loaded.status = s;
+        return loaded;
+    };
+
+    if (auto s = readItems<NameRecord>("clients.dat", items.clients, keepAll); s != FileStatus::Ok)
+        return finish(s);
+    if (auto s = readItems<NameRecord>("category.dat", items.categories, keepAll); s != FileStatus::Ok)
+        return finish(s);
+    const std::optional<std::string> personal =
+        state.PersonalisedEmployee ? std::optional(trimSpaces(*state.PersonalisedEmployee)) : std::nullopt;
+    auto keepEmployee = [&](const EmployeeRecord& e) { return !personal || trimSpaces(e.Name) == *personal; };
+    if (auto s = readItems<EmployeeRecord>("employ.dat", items.employees, keepEmployee); s != FileStatus::Ok)
+        return finish(s);
+    items.jobs.push_back(kNoJobItem);
+    return finish(readItems<NameRecord>("jobnames.dat", items.jobs, keepAll));
+}
+
+std::optional<std::vector<std::string>> RefreshJobs()
+{
+    std::vector<std::string> jobs{kNoJobItem};
+    if (readItems<NameRecord>("jobnames.dat", jobs, keepAll) != FileStatus::Ok)
+        return std::nullopt;
+    sortJobs(jobs);
+    return jobs;
+}
+
+EmployeeRate readEmployeeRate(int employeeNo)
+{
+    TypedRecordFile<EmployeeRecord> f;
+    const FileStatus s = f.open("employ.dat");
+    if (s != FileStatus::Ok)
+        return {s, {}};
+    const auto record = f.read(employeeNo);
+    if (!record)
+        return {FileStatus::Failed, {}};
+    return {FileStatus::Ok, record->Rate};
+}
+
+} // namespace horavia

@@ -1,0 +1,62 @@
+#include "entrybatch.h"
+
+#include "records/modal.h"
+#include "records/numbers.h"
+
+namespace horavia {
+
+BatchState EntryBatch::state() const
+{
+    if (m_count == 0)
+        return BatchState::Empty;
+    return m_count == kBatchSlots ? BatchState::Full : BatchState::Collecting;
+}
+
+int EntryBatch::add(const BatchLine& line, const PanelRow& row)
+{
+    if (m_count == kBatchSlots)
+        return 0;
+    m_lines[static_cast<std::size_t>(m_count)] = line;
+    m_rows[static_cast<std::size_t>(m_count)] = row;
+    return ++m_count;
+}
+
+void EntryBatch::removeLast()
+{
+    if (m_count == 0)
+        return;
+    m_lines[static_cast<std::size_t>(m_count - 1)] = BatchLine{};
+    --m_count;
+}
+
+void EntryBatch::clear()
+{
+    m_lines.fill(BatchLine{});
+    m_rows.fill(PanelRow{});
+    m_count = 0;
+}
+
+std::string EntryBatch::total() const
+{
+    // A panel with nothing on show has an empty total box, not "0".
+    double sum = 0;
+    bool anyShown = false;
+    for (const PanelRow& r : m_rows) {
+        sum += LeadingNumber(r.shown);
+        anyShown = anyShown || !r.shown.empty();
+    }
+    return anyShown ? NumberText(sum) : std::string();
+}
+
+EntryField firstFailingCheck(const std::vector<LineCheck>& checks, ModalService& modal)
+{
+    for (const LineCheck& c : checks) {
+        if (c.fails) {
+            modal.inform(c.message, "Message");
+            return c.focus;
+        }
+    }
+    return EntryField::None;
+}
+
+} // namespace horavia

@@ -1,0 +1,141 @@
+#include "timentry.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "batchpanel.h"
+#include "records/forms/formkit.h"
+#include "records/forms/shell.h"
+#include "records/numbers.h"
+#include "timesheet/choosers.h"
+#include "timesheet/timesheet.h"
+
+namespace horavia {
+namespace {
+
+QLineEdit* box(QWidget* parent, const char* name, int width)
+{
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFixedWidth(width);
+    return b;
+}
+
+} // namespace
+
+Timentry::Timentry(Shell& shell, const ListFormHooks& hooks)
+    : EntryForm(shell, hooks, EntryFormKind::Timesheet, [&shell, hooks] { return openTimentry(shell, hooks); })
+{
+    setObjectName(QStringLiteral("Timentry"));
+    setWindowTitle(QStringLiteral("Wrenfield Timesheet"));
+
+    m_hours = box(this, "Text2", 80);
+    m_minutes = box(this, "Text64", 80);
+    m_comment = box(this, "Text49", 220);
+    m_comment->setMaxLength(30);
+    m_rate = box(this, "Text43", 80);
+    m_charge = box(this, "Text44", 120);
+    m_charge->setReadOnly(true);
+    m_charge->setFocusPolicy(Qt::ClickFocus);
+
+    m_panel = new BatchPanel(QStringLiteral("Timesheet Details"),
+                             {{QStringLiteral("Client"), BatchPanel::Field::First, 3, 2, 110},
+                              {QStringLiteral("Category"), BatchPanel::Field::Category, 4, 2, 95},
+                              {QStringLiteral("Job"), BatchPanel::Field::Job, 65, 1, 85},
+                              {QStringLiteral("Comment"), BatchPanel::Field::Comment, 50, 1, 190},
+                              {QStringLiteral("Hrs"), BatchPanel::Field::Shown, 29, 1, 60}},
+                             this);
+
+    auto* grid = new QGridLayout;
+    auto* dateLabel = new QLabel(QStringLiteral("Date (ddmmyyyy)"), this);
+    labelFor(dateLabel, m_dateBox);
+    m_dateBox->setFixedWidth(100);
+    grid->addWidget(dateLabel, 0, 0);
+    grid->addWidget(m_dateBox, 0, 1, Qt::AlignLeft);
+    addChooserRow(grid, 1, QStringLiteral("Employee"), m_employee, m_addEmployee);
+    addChooserRow(grid, 2, QStringLiteral("Client/Dept"), m_client, m_addClient);
+    addChooserRow(grid, 3, QStringLiteral("Category"), m_category, m_addCategory);
+    addChooserRow(grid, 4, QStringLiteral("Job"), m_job, m_addJob);
+    int row = 5;
+    for (auto [label, control] : {std::pair{"Hours", m_hours}, std::pair{"Minutes", m_minutes},
+                                  std::pair{"Comment", m_comment}, std::pair{"Rate", m_rate},
+                                  std::pair{"Charge", m_charge}}) {
+        auto* l = new QLabel(QString::fromLatin1(label), this);
+        labelFor(l, control);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(control, row, 1, 1, control == m_comment ? 2 : 1, Qt::AlignLeft);
+        ++row;
+    }
+    finishLayout(grid, row + 1);
+
+    moveOnWithReturn({m_hours, m_minutes, m_comment});
+    for (QLineEdit* b : {m_hours, m_minutes, m_rate})
+        connect(b, &QLineEdit::textChanged, this, &Timentry::computeCharge);
+
+    QWidget* order[] = {m_dateBox, m_employee, m_addEmployee, m_client, m_addClient, m_category, m_addCategory,
+                        m_job, m_addJob, m_hours, m_minutes, m_comment, m_rate, m_clear, m_next, m_save, m_close};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Timentry::computeCharge()
+{
+    m_charge->setText(qs(ComputeCharge(ss(m_rate->text()), ss(m_hours->text()), ss(m_minutes->text()))));
+}
+
+bool Timentry::employeeChosen(int employeeNo)
+{
+    const EmployeeRate r = readEmployeeRate(employeeNo);
+    if (r.status != FileStatus::Ok) {
+        // The rate shown must stay the one of the employee shown.
+        if (r.status == FileStatus::InUse)
+            m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
+        return false;
+    }
+    m_session.employeeRate = r.rate;
+    m_rate->setText(qs(NumberText(r.rate.toDouble())));
+    return true;
+}
+
+AddLineResult Timentry::addLine()
+{
+    const TimesheetLine line{itemOf(m_client),       itemOf(m_category),     itemOf(m_job),
+                             ss(m_hours->text()),    ss(m_minutes->text()),  ss(m_comment->text()),
+                             ss(m_rate->text()),     ss(m_charge->text())};
+    return AddLine(m_session, line, m_shell.modal());
+}
+
+void Timentry::lineAdded()
+{
+    m_hours->clear();
+    m_comment->clear();
+    m_minutes->clear();
+    setNoJob();
+    // Undoes a rate overtyped for the line just added.
+    m_rate->setText(qs(NumberText(m_session.employeeRate.toDouble())));
+}
+
+void Timentry::batchEmptied(bool)
+{
+    m_hours->clear();
+}
+
+EntryRecord Timentry::recordFor(int n) const
+{
+    return timesheetRecord(m_session, n, itemOf(m_employee));
+}
+
+QWidget* Timentry::fieldWidget(EntryField field) const
+{
+    return field == EntryField::HoursBox ? m_hours : EntryForm::fieldWidget(field);
+}
+
+QWidget* openTimentry(Shell& shell, const ListFormHooks& hooks)
+{
+    return (new Timentry(shell, hooks))->open();
+}
+
+} // namespace horavia

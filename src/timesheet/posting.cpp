@@ -1,0 +1,77 @@
+#include "posting.h"
+
+#include "records/modal.h"
+#include "records/recordfile.h"
+#include "records/text.h"
+
+namespace horavia {
+namespace {
+
+bool hasEntryFileExtension(const std::string& name)
+{
+    const std::string upper = upperText(name);
+    return upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "HVT") == 0;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, ModalService& modal)
+{
+    const std::string startUpFile = trimSpaces(state.EntryFileName);
+    if (!startUpFile.empty())
+        return std::filesystem::path(startUpFile);
+
+    FileDialogRequest request;
+    request.title = "Save timesheet entries";
+    request.filterName = "Timesheet Files"; // shown as "Timesheet Files (*.hvt)"
+    request.filterPattern = "*.hvt";
+    request.initialFolder = trimSpaces(state.SavedDataPath);
+    request.pathMustExist = true;
+    request.overwritePrompt = false; // posting appends to an existing file
+    for (;;) {
+        const std::optional<std::string> chosen = modal.saveFile(request);
+        if (!chosen)
+            return std::nullopt;
+        if (hasEntryFileExtension(*chosen))
+            return std::filesystem::path(*chosen);
+        modal.message({"Invalid file type.\r\rUse .hvt extension\r\re.g. Instead of saving as CHARGES use CHARGES.HVT",
+                       "Missing or incorrect file extension", MsgIcon::Exclamation, MsgButtons::Ok, 0});
+        request.initialName = *chosen;
+    }
+}
+
+PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService& modal,
+                      const RecordForSlot& recordFor)
+{
+    if (batch.count() == 0) {
+        modal.inform("Nothing to save !", "Message");
+        return PostOutcome::NothingToSave;
+    }
+    const std::optional<std::filesystem::path> target = TargetEntryFile(state, modal);
+    if (!target)
+        return PostOutcome::Cancelled;
+
+    while (batch.count() >= 1) {
+        const int n = batch.count();
+        const EntryRecord record = recordFor(n);
+        TypedRecordFile<EntryRecord> file;
+        const FileStatus status = file.open(*target);
+        if (status == FileStatus::InUse) {
+            modal.inform("File being used by another user. Try again in a few moments", "Message");
+            return PostOutcome::Stopped;
+        }
+        // A line that could not be written stays in the batch, and the user is told: a
+        // silent stop would look much like a posting that went through.
+        if (status != FileStatus::Ok || file.append(record) == 0) {
+            modal.message({"The entries could not be saved to " + target->string() + ".\r\r" + file.lastError(),
+                           "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
+            return PostOutcome::Stopped;
+        }
+        file.close();
+        batch.removeLast();
+    }
+    batch.clear();
+    return PostOutcome::Posted;
+}
+
+} // namespace horavia

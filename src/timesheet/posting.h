@@ -1,0 +1,34 @@
+#pragma once
+// Posting a batch to an entry file: the target file, then the lines from last to first,
+// each with its own open, append and close, so another machine can interleave.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "entrybatch.h"
+#include "records/programstate.h"
+#include "records/records.h"
+
+namespace horavia {
+
+class ModalService;
+
+// The entry file chosen at start-up (by bare name, in the data folder), or one picked in
+// the save dialog; nothing when the user cancels the dialog.
+std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, ModalService& modal);
+
+enum class PostOutcome {
+    NothingToSave, // empty batch: told so, nothing touched
+    Cancelled,     // the dialog was cancelled: batch unchanged
+    Posted,        // every line written; the batch and its panel are empty
+    Stopped,       // stopped part-way: the lines not written are still in the batch
+};
+
+// Builds the record of slot n from the batch as it stands.
+using RecordForSlot = std::function<EntryRecord(int n)>;
+
+PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService& modal,
+                      const RecordForSlot& recordFor);
+
+} // namespace horavia

@@ -1,0 +1,80 @@
+#include "timesheet.h"
+
+#include <cmath>
+
+#include "choosers.h"
+#include "records/itemtext.h"
+#include "records/numbers.h"
+#include "records/text.h"
+
+namespace horavia {
+
+std::string ComputeCharge(std::string_view rateBox, std::string_view hoursBox, std::string_view minutesBox)
+{
+    return NumberText(LeadingNumber(rateBox) * (LeadingNumber(hoursBox) + LeadingNumber(minutesBox) / 60));
+}
+
+std::string HoursShown(std::string_view hoursBox, std::string_view minutesBox)
+{
+    const double minutesShare = std::floor(LeadingNumber(minutesBox) * 10000 / 60) / 10000;
+    return NumberText(LeadingNumber(hoursBox) + minutesShare);
+}
+
+Currency HoursHeld(std::string_view hoursBox, std::string_view minutesBox)
+{
+    return Currency::fromDouble(LeadingNumber(hoursBox) + LeadingNumber(minutesBox) / 60);
+}
+
+AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalService& modal)
+{
+    const EntryField failed = firstFailingCheck(
+        {
+            {session.date.entryDate.raw == 0, "Please select date", EntryField::DateBox},
+            {session.employeeNo == 0, "Please choose employee", EntryField::EmployeeChooser},
+            {session.clientNo == 0, "Please choose client", EntryField::ClientChooser},
+            {session.categoryNo == 0, "Please choose category", EntryField::CategoryChooser},
+            {LeadingNumber(line.hours) == 0 && LeadingNumber(line.minutes) == 0, "Please enter time",
+             EntryField::HoursBox},
+            {!DateRule(session.date), "Invalid Date", EntryField::DateBox},
+        },
+        modal);
+    if (failed != EntryField::None)
+        return {false, failed};
+
+    BatchLine slot;
+    slot.employeeNo = static_cast<std::int16_t>(session.employeeNo);
+    slot.clientNo = static_cast<std::int16_t>(session.clientNo);
+    slot.categoryNo = static_cast<std::int16_t>(session.categoryNo);
+    slot.jobNo = static_cast<std::int16_t>(session.jobNo);
+    slot.hours = HoursHeld(line.hours, line.minutes);
+    slot.charge = Currency::fromDouble(LeadingNumber(line.charge));
+    slot.rate = Currency::fromDouble(LeadingNumber(line.rate));
+    const PanelRow row{line.clientItem, line.categoryItem, line.jobItem.empty() ? kNoJobItem : line.jobItem,
+                       leftChars(line.comment, 30), HoursShown(line.hours, line.minutes)};
+    if (session.batch.add(slot, row) == 0)
+        return {false, EntryField::None};
+    return {true, EntryField::ClientChooser};
+}
+
+EntryRecord timesheetRecord(const EntrySession& session, int n, std::string_view employeeItem)
+{
+    const BatchLine& slot = session.batch.line(n);
+    const PanelRow& row = session.batch.row(n);
+    EntryRecord r;
+    r.EntryDate = session.date.entryDate;
+    r.EmployeeNo = static_cast<std::int16_t>(session.employeeNo);
+    r.EmployeeName = leftChars(employeeItem, kNameWidth);
+    r.ClientNo = slot.clientNo;
+    r.ClientName = leftChars(row.first, kNameWidth);
+    r.CategoryNo = slot.categoryNo;
+    r.CategoryName = leftChars(row.category, kNameWidth);
+    r.Comment = leftChars(row.comment, kNameWidth);
+    r.Rate = slot.rate;
+    r.Hours = slot.hours;
+    r.Charge = slot.charge;
+    r.JobNo = slot.jobNo;
+    r.JobName = leftChars(row.job, kNameWidth);
+    return r;
+}
+
+} // namespace horavia

@@ -1,0 +1,207 @@
+#include <QApplication>
+#include <QtTest>
+
+#include "fakeshell.h"
+#include "invoice/forms/inventry.h"
+#include "records/formhelpers.h"
+#include "records/text.h"
+#include "tempdir.h"
+#include "timesheet/formdriver.h"
+
+using namespace horavia;
+using namespace horavia::test;
+
+class InventryTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> m_data;
+    std::unique_ptr<TempDir> m_program;
+    std::unique_ptr<FakeShell> m_shell;
+    std::vector<std::string> m_hooksRun;
+
+    QWidget* openForm()
+    {
+        ListFormHooks hooks;
+        hooks.openClients = [this] { m_hooksRun.push_back("clients"); };
+        hooks.execJobs = [this](QWidget*) { m_hooksRun.push_back("jobs"); };
+        QWidget* form = openInventry(*m_shell, hooks);
+        if (form) {
+            form->activateWindow();
+            if (!QTest::qWaitForWindowActive(form))
+                qWarning("form not active");
+        }
+        return form;
+    }
+
+    void addLine(QWidget* form, const char* employee, const char* amount)
+    {
+        choose(form, "Combo1", employee);
+        type(form, "Text44", amount);
+        click(form, "CmdNext");
+    }
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<TempDir>();
+        m_program = std::make_unique<TempDir>();
+        m_data->enter();
+        appendRecord("employ.dat", EmployeeRecord{"A", Currency::fromWhole(50), 1});
+        appendRecord("employ.dat", EmployeeRecord{"B", Currency::fromWhole(40), 2});
+        addNames("clients.dat", {"Other", "C"});
+        addNames("category.dat", {"Fees"});
+        addNames("jobnames.dat", {"VAT J/F"});
+        m_shell = std::make_unique<FakeShell>();
+        m_shell->programState.EntryFileName = "time01.hvt";
+        m_shell->programState.ProgramFolder = m_program->path();
+        m_hooksRun.clear();
+    }
+
+    void cleanup()
+    {
+        for (auto& w : m_shell->children)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_shell.reset();
+        m_data.reset();
+        m_program.reset();
+    }
+
+    void opensWithItsOwnRefreshLeftAvailable()
+    {
+        QWidget* form = openForm();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Invoices"));
+        QCOMPARE(ctl<QPushButton>(form, "CmdSave")->text(), QStringLiteral("Post Invoice"));
+        QCOMPARE(ctl(form, "Combo2")->accessibleName(), QStringLiteral("Client"));
+        QCOMPARE(ctl(form, "Text3")->accessibleName(), QStringLiteral("Employee 1"));
+        QCOMPARE(m_shell->programState.ActiveEntryForm, EntryFormKind::Invoice);
+        QCOMPARE(m_shell->lockCalls, 1);
+        const auto changes = LockMenus(m_shell->programState);
+        auto enabledAfterLock = [&](const std::string& control) {
+            for (const MenuChange& c : changes)
+                if (c.control == control)
+                    return c.enabled;
+            return true;
+        };
+        QVERIFY(enabledAfterLock("mnuInvoiceRefresh"));
+        QVERIFY(!enabledAfterLock("MenuRefresh"));
+        QVERIFY(!enabledAfterLock("mnuPostInvoice"));
+    }
+
+    void postsABatchThroughTheWidgets()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo2", "C");
+        choose(form, "Combo3", "Fees");
+        addLine(form, "A", "250.5");
+        QVERIFY(m_shell->scripted.messages.empty());
+        // The amount stays; the focus goes to the employee; the client is locked, the employee not.
+        QCOMPARE(text(form, "Text44"), QStringLiteral("250.5"));
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Combo1"));
+        QVERIFY(!ctl(form, "Combo2")->isEnabled());
+        QVERIFY(!ctl(form, "Text1")->isEnabled());
+        QVERIFY(ctl(form, "Combo1")->isEnabled());
+        addLine(form, "B", "100");
+        QCOMPARE(text(form, "Text3"), QStringLiteral("A"));
+        QCOMPARE(text(form, "Text5"), QStringLiteral("B"));
+        QCOMPARE(text(form, "Text65"), QStringLiteral(" N/A"));
+        QCOMPARE(text(form, "Text29"), QStringLiteral("250.5"));
+        QCOMPARE(text(form, "Text30"), QStringLiteral("100"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("350.5"));
+
+        const int unlocks = m_shell->unlockCalls;
+        click(form, "CmdSave");
+        QVERIFY(m_shell->scripted.messages.empty());
+        std::vector<EntryRecord> posted;
+        QCOMPARE(readAllRecords("time01.hvt", posted), FileStatus::Ok);
+        QCOMPARE(posted.size(), std::size_t{2});
+        QCOMPARE(trimSpaces(posted[0].EmployeeName), std::string("B"));
+        QCOMPARE(posted[0].EmployeeNo, std::int16_t{2});
+        QCOMPARE(posted[0].Charge, Currency::fromWhole(-100));
+        QCOMPARE(trimSpaces(posted[1].EmployeeName), std::string("A"));
+        QCOMPARE(posted[1].Charge, Currency::fromDouble(-250.5));
+        for (const EntryRecord& r : posted) {
+            QCOMPARE(trimSpaces(r.ClientName), std::string("C"));
+            QCOMPARE(r.ClientNo, std::int16_t{2});
+            QVERIFY(r.isInvoice());
+            QCOMPARE(r.JobName, " N/A" + std::string(26, ' '));
+        }
+        // Empty again: amount 0, focus in the date box, client free, menus unlocked.
+        QCOMPARE(text(form, "Text44"), QStringLiteral("0"));
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text1"));
+        QVERIFY(ctl(form, "Combo2")->isEnabled());
+        for (const char* cell : {"Text3", "Text5", "Text65", "Text29", "Text30", "Text42"})
+            QVERIFY2(text(form, cell).isEmpty(), cell);
+        QCOMPARE(m_shell->unlockCalls, unlocks + 1);
+    }
+
+    void checksAndClear()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "A");
+        type(form, "Text44", "abc");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"Please choose client"});
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Combo2"));
+        choose(form, "Combo2", "C");
+        choose(form, "Combo3", "Fees");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Please enter amount"));
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text44"));
+
+        addLine(form, "A", "-40");
+        QCOMPARE(text(form, "Text29"), QStringLiteral("-40"));
+        click(form, "CmdClear");
+        QCOMPARE(text(form, "Text44"), QStringLiteral("-40")); // Clear keeps the amount
+        QVERIFY(text(form, "Text29").isEmpty());
+        QVERIFY(ctl(form, "Combo2")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text1"));
+    }
+
+    void f8DuringABatchReopensTheFormEmpty()
+    {
+        QPointer<QWidget> form = openForm();
+        choose(form, "Combo2", "C");
+        choose(form, "Combo3", "Fees");
+        addLine(form, "B", "75");
+        QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
+        QCOMPARE(m_shell->programState.PersonalisedEmployee, "B" + std::string(29, ' '));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        QWidget* fresh = m_shell->children.back();
+        QVERIFY(text(fresh, "Text29").isEmpty());
+        QCOMPARE(ctl<QComboBox>(fresh, "Combo1")->count(), 1);
+        QCOMPARE(ctl<QComboBox>(fresh, "Combo1")->currentText(), QStringLiteral("B"));
+        QCOMPARE(m_shell->programState.ActiveEntryForm, EntryFormKind::Invoice);
+    }
+
+    void theListButtonsRunTheirHooks()
+    {
+        QPointer<QWidget> form = openForm();
+        click(form, "CmdAddJob");
+        QCOMPARE(m_hooksRun, std::vector<std::string>{"jobs"});
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Combo1"));
+        click(form, "CmdAddClient");
+        QCOMPARE(m_hooksRun, (std::vector<std::string>{"jobs", "clients"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+    }
+
+    void screenshotOfAFilledForm()
+    {
+        const QByteArray dir = qgetenv("HORAVIA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set HORAVIA_SCREENSHOT_DIR to save the picture");
+        QWidget* form = openForm();
+        choose(form, "Combo2", "C");
+        choose(form, "Combo3", "Fees");
+        addLine(form, "A", "250.5");
+        choose(form, "Combo4", "VAT J/F");
+        addLine(form, "B", "100");
+        QVERIFY(form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/inventry.png")));
+    }
+};
+
+QTEST_MAIN(InventryTest)
+#include "inventry_test.moc"

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "records/itemtext.h"
+#include "records/numbers.h"
+#include "scriptedmodal.h"
+#include "timesheet/choosers.h"
+#include "timesheet/timesheet.h"
+
+using namespace horavia;
+
+namespace {
+
+// A session with date, employee, client and category chosen.
+EntrySession readySession()
+{
+    EntrySession s;
+    DefaultEntryDate(s.date, {2024, 6, 15});
+    s.employeeNo = 2;
+    s.clientNo = 5;
+    s.categoryNo = 3;
+    s.employeeRate = Currency::fromWhole(50);
+    return s;
+}
+
+TimesheetLine typedLine(const std::string& hours, const std::string& minutes, const std::string& rate)
+{
+    TimesheetLine l;
+    l.clientItem = ItemText("Acme Ltd", 5);
+    l.categoryItem = ItemText("Audit", 3);
+    l.jobItem = kNoJobItem;
+    l.hours = hours;
+    l.minutes = minutes;
+    l.rate = rate;
+    l.charge = ComputeCharge(rate, hours, minutes);
+    l.comment = "year end";
+    return l;
+}
+
+} // namespace
+
+TEST(TimesheetLine, ChargeShownHoursAndHeldAmounts)
+{
+    struct Case {
+        const char* hours;
+        const char* minutes;
+        const char* rate;
+        const char* chargeBox;
+        const char* hrsCell;
+        std::int64_t hoursRaw;
+        std::int64_t chargeRaw;
+    };
+    const Case cases[] = {
+        {"0", "30", "60", "30", "0.5", 5000, 300000},
+        {"1", "40", "50", "83.3333333333333", "1.6666", 16667, 833333},
+        {"0", "10", "100", "16.6666666666667", "0.1666", 1667, 166667},
+        {"-2", "", "45", "-90", "-2", -20000, -900000},
+        {"1,5", "", "10", "10", "1", 10000, 100000}, // a comma ends the number
+        {"1", "20", "45", "60", "1.3333", 13333, 600000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hours) + " h " + c.minutes + " min at " + c.rate);
+        EXPECT_EQ(ComputeCharge(c.rate, c.hours, c.minutes), c.chargeBox);
+        EXPECT_EQ(HoursShown(c.hours, c.minutes), c.hrsCell);
+
+        test::ScriptedModal modal;
+        EntrySession s = readySession();
+        ASSERT_TRUE(AddLine(s, typedLine(c.hours, c.minutes, c.rate), modal).added);
+        EXPECT_EQ(s.batch.line(1).hours.raw, c.hoursRaw);
+        EXPECT_EQ(s.batch.line(1).charge.raw, c.chargeRaw);
+        EXPECT_EQ(s.batch.line(1).rate, Currency::fromDouble(LeadingNumber(c.rate)));
+        EXPECT_EQ(s.batch.row(1).shown, c.hrsCell);
+        EXPECT_EQ(s.batch.total(), c.hrsCell);
+    }
+}
+
+TEST(TimesheetLine, ChecksRunInOrderAndAFailureAddsNothing)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(EntrySession&, TimesheetLine&);
+        const char* message;
+        EntryField focus;
+    };
+    const Case cases[] = {
+        {"everything missing",
+         [](EntrySession& s, TimesheetLine& l) {
+             s = EntrySession{};
+             l.hours = l.minutes = "";
+         },
+         "Please select date", EntryField::DateBox},
+        {"no employee, no client", [](EntrySession& s, TimesheetLine&) { s.employeeNo = s.clientNo = 0; },
+         "Please choose employee", EntryField::EmployeeChooser},
+        {"no client, no category", [](EntrySession& s, TimesheetLine&) { s.clientNo = s.categoryNo = 0; },
+         "Please choose client", EntryField::ClientChooser},
+        {"no category", [](EntrySession& s, TimesheetLine&) { s.categoryNo = 0; }, "Please choose category",
+         EntryField::CategoryChooser},
+        {"no time and a bad date",
+         [](EntrySession& s, TimesheetLine& l) {
+             l.hours = "abc";
+             l.minutes = "0";
+             s.date.dayText = "30";
+             s.date.monthText = "02";
+         },
+         "Please enter time", EntryField::HoursBox},
+        {"30 February",
+         [](EntrySession& s, TimesheetLine&) {
+             s.date.dayText = "30";
+             s.date.monthText = "02";
+         },
+         "Invalid Date", EntryField::DateBox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedModal modal;
+        EntrySession s = readySession();
+        TimesheetLine line = typedLine("1", "0", "50");
+        c.spoil(s, line);
+        const AddLineResult r = AddLine(s, line, modal);
+        EXPECT_FALSE(r.added);
+        EXPECT_EQ(r.focus, c.focus);
+        ASSERT_EQ(modal.messages.size(), 1u);
+        EXPECT_EQ(modal.lastMessage().text, c.message);
+        EXPECT_EQ(modal.lastMessage().title, "Message");
+        EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Information);
+        EXPECT_EQ(s.batch.count(), 0);
+        EXPECT_TRUE(s.batch.row(1).empty());
+    }
+}
+
+TEST(TimesheetLine, NoJobAndNoRateAreStillALine)
+{
+    test::ScriptedModal modal;
+    EntrySession s = readySession();
+    TimesheetLine line = typedLine("0", "15", "0");
+    line.jobItem.clear();
+    const AddLineResult r = AddLine(s, line, modal);
+    EXPECT_TRUE(r.added);
+    EXPECT_EQ(r.focus, EntryField::ClientChooser);
+    EXPECT_EQ(s.batch.row(1).job, kNoJobItem);
+    EXPECT_EQ(s.batch.line(1).jobNo, 0);
+    EXPECT_TRUE(modal.messages.empty());
+}
+
+TEST(EntryBatch, ThirteenLinesFillItAndNegativeHoursLowerTheTotal)
+{
+    test::ScriptedModal modal;
+    EntrySession s = readySession();
+    EXPECT_EQ(s.batch.state(), BatchState::Empty);
+    EXPECT_EQ(s.batch.total(), "");
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(AddLine(s, typedLine("1", "30", "50"), modal).added);
+    EXPECT_EQ(s.batch.state(), BatchState::Collecting);
+    EXPECT_EQ(s.batch.total(), "18");
+    ASSERT_TRUE(AddLine(s, typedLine("-2", "", "45"), modal).added);
+    EXPECT_EQ(s.batch.state(), BatchState::Full);
+    EXPECT_EQ(s.batch.total(), "16");
+    EXPECT_FALSE(AddLine(s, typedLine("1", "", "45"), modal).added);
+    EXPECT_EQ(s.batch.count(), 13);
+
+    s.batch.clear();
+    EXPECT_EQ(s.batch.state(), BatchState::Empty);
+    EXPECT_EQ(s.batch.total(), "");
+    for (int n = 1; n <= kBatchSlots; ++n)
+        EXPECT_TRUE(s.batch.row(n).empty());
+}
+
+TEST(EntryBatch, AfterAPartialPostingANewLineReplacesTheRowOfTheFirstLineWritten)
+{
+    EntryBatch b;
+    b.add({}, {"a", "c", " N/A", "", "1"});
+    b.add({}, {"b", "c", " N/A", "", "2"});
+    b.add({}, {"c", "c", " N/A", "", "4"});
+    b.removeLast(); // line 3 written
+    EXPECT_EQ(b.count(), 2);
+    EXPECT_EQ(b.row(3).first, "c"); // still on show
+    EXPECT_EQ(b.total(), "7");
+    EXPECT_EQ(b.add({}, {"d", "c", " N/A", "", "8"}), 3);
+    EXPECT_EQ(b.row(3).first, "d");
+    EXPECT_EQ(b.total(), "11");
+}

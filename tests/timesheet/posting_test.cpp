@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fileholder.h"
+#include "records/itemtext.h"
+#include "records/recordfile.h"
+#include "records/text.h"
+#include "scriptedmodal.h"
+#include "tempdir.h"
+#include "timesheet/choosers.h"
+#include "timesheet/posting.h"
+#include "timesheet/timesheet.h"
+
+using namespace horavia;
+
+namespace {
+
+const std::string kEmployee = ItemText("Murphy", 2);
+
+// A batch of three lines on 15 June 2024: 1 h 40 min at 50, 0 h 30 min at 60 with job 4,
+// and -2 h at 45.
+EntrySession threeLines()
+{
+    test::ScriptedModal modal;
+    EntrySession s;
+    DefaultEntryDate(s.date, {2024, 6, 15});
+    s.employeeNo = 2;
+    s.categoryNo = 3;
+    struct Typed {
+        int client;
+        const char* clientName;
+        int job;
+        const char* hours;
+        const char* minutes;
+        const char* rate;
+        const char* comment;
+    };
+    for (const Typed& t : {Typed{5, "Acme Ltd", 0, "1", "40", "50", "first"},
+                           Typed{6, "Beta & Sons", 4, "0", "30", "60", "second"},
+                           Typed{5, "Acme Ltd", 0, "-2", "", "45", "a correction"}}) {
+        s.clientNo = t.client;
+        s.jobNo = t.job;
+        TimesheetLine l{ItemText(t.clientName, t.client), ItemText("Audit", 3),
+                        t.job ? ItemText("VAT J/F", t.job) : kNoJobItem, t.hours, t.minutes, t.comment, t.rate,
+                        ComputeCharge(t.rate, t.hours, t.minutes)};
+        EXPECT_TRUE(AddLine(s, l, modal).added);
+    }
+    return s;
+}
+
+std::string padded(const std::string& s)
+{
+    return s + std::string(30 - s.size(), ' ');
+}
+std::string i16(std::int16_t v)
+{
+    return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
+}
+std::string cur(std::int64_t raw)
+{
+    std::string b(8, '\0');
+    std::memcpy(b.data(), &raw, 8); // little-endian host
+    return b;
+}
+
+// The 230 bytes a posted line must have, spelled out field by field.
+std::string expectedBytes(std::int16_t clientNo, const std::string& client, const std::string& comment,
+                          std::int64_t rate, std::int64_t hours, std::int64_t charge, std::int16_t jobNo,
+                          const std::string& job)
+{
+    return cur(20240615LL * 10000) + i16(2) + padded("Murphy") + i16(clientNo) + padded(client) + i16(3) +
+           padded("Audit") + padded(comment) + cur(rate) + cur(hours) + cur(charge) + i16(jobNo) + padded(job) +
+           i16(0) + std::string(38, '\0');
+}
+
+PostOutcome post(EntrySession& s, const ProgramState& state, test::ScriptedModal& modal)
+{
+    return PostBatch(s.batch, state, modal, [&](int n) { return timesheetRecord(s, n, kEmployee); });
+}
+
+class PostingTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir.enter(); }
+    test::TempDir dir;
+    test::ScriptedModal modal;
+    ProgramState state;
+};
+
+} // namespace
+
+TEST_F(PostingTest, LinesGoLastToFirstAfterTheExistingRecordsByteForByte)
+{
+    std::string existing;
+    for (int i = 0; i < 10; ++i)
+        existing += encode(EntryRecord{});
+    dir.writeFile("time01.hvt", existing);
+    state.EntryFileName = "time01.hvt  ";
+    EntrySession s = threeLines();
+    s.batch.setComment(1, "changed after Next");
+
+    ASSERT_EQ(post(s, state, modal), PostOutcome::Posted);
+    EXPECT_TRUE(modal.messages.empty());
+    EXPECT_TRUE(modal.saveDialogs.empty());
+    const std::string file = dir.readFile("time01.hvt");
+    ASSERT_EQ(file.size(), 13u * 230u);
+    EXPECT_EQ(file.substr(0, 2300), existing);
+    EXPECT_EQ(file.substr(10 * 230, 230), expectedBytes(5, "Acme Ltd", "a correction", 450000, -20000, -900000, 0, " N/A"));
+    EXPECT_EQ(file.substr(11 * 230, 230), expectedBytes(6, "Beta & Sons", "second", 600000, 5000, 300000, 4, "VAT J/F"));
+    EXPECT_EQ(file.substr(12 * 230, 230),
+              expectedBytes(5, "Acme Ltd", "changed after Next", 500000, 16667, 833333, 0, " N/A"));
+
+    EXPECT_EQ(s.batch.count(), 0);
+    EXPECT_EQ(s.batch.total(), "");
+    EXPECT_TRUE(s.batch.row(1).empty());
+}
+
+TEST_F(PostingTest, AMissingFileIsCreatedAndNothingIsTouchedForAnEmptyBatch)
+{
+    state.EntryFileName = "new.hvt";
+    EntrySession empty;
+    EXPECT_EQ(post(empty, state, modal), PostOutcome::NothingToSave);
+    EXPECT_EQ(modal.texts(), std::vector<std::string>{"Nothing to save !"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.hvt"));
+
+    EntrySession s = threeLines();
+    ASSERT_EQ(post(s, state, modal), PostOutcome::Posted);
+    std::vector<EntryRecord> records;
+    ASSERT_EQ(readAllRecords(dir / "new.hvt", records), FileStatus::Ok);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(trimSpaces(records[0].Comment), "a correction");
+    EXPECT_EQ(trimSpaces(records[2].Comment), "first");
+}
+
+TEST_F(PostingTest, AFileHeldBeforeLineTwoStopsThePostingAndTheRetryFinishesIt)
+{
+    state.EntryFileName = "time01.hvt";
+    EntrySession s = threeLines();
+    std::unique_ptr<test::FileHolder> holder;
+    auto recordFor = [&](int n) {
+        if (n == 2 && !holder) // line 3 is written and its file closed by now
+            holder = std::make_unique<test::FileHolder>(dir / "time01.hvt");
+        return timesheetRecord(s, n, kEmployee);
+    };
+
+    ASSERT_EQ(PostBatch(s.batch, state, modal, recordFor), PostOutcome::Stopped);
+    ASSERT_TRUE(holder && holder->holding());
+    EXPECT_EQ(modal.texts(), std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+    EXPECT_EQ(modal.lastMessage().title, "Message");
+    EXPECT_EQ(std::filesystem::file_size(dir / "time01.hvt"), 230u);
+    EXPECT_EQ(s.batch.count(), 2);
+    EXPECT_EQ(s.batch.row(3).comment, "a correction"); // the panel is untouched
+    EXPECT_EQ(s.batch.total(), "0.1666");
+
+    holder->release();
+    ASSERT_EQ(PostBatch(s.batch, state, modal, recordFor), PostOutcome::Posted);
+    std::vector<EntryRecord> records;
+    ASSERT_EQ(readAllRecords(dir / "time01.hvt", records), FileStatus::Ok);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(trimSpaces(records[0].Comment), "a correction");
+    EXPECT_EQ(trimSpaces(records[1].Comment), "second");
+    EXPECT_EQ(trimSpaces(records[2].Comment), "first");
+    EXPECT_TRUE(s.batch.row(3).empty());
+}
+
+TEST_F(PostingTest, TheSaveDialogWantsAnHvtNameAndCancelChangesNothing)
+{
+    state.SavedDataPath = dir.path().string() + "   ";
+    EntrySession s = threeLines();
+    EXPECT_EQ(post(s, state, modal), PostOutcome::Cancelled);
+    EXPECT_TRUE(modal.messages.empty());
+    EXPECT_EQ(s.batch.count(), 3);
+    ASSERT_EQ(modal.saveDialogs.size(), 1u);
+    const FileDialogRequest& first = modal.saveDialogs[0];
+    EXPECT_EQ(first.title, "Save timesheet entries");
+    EXPECT_EQ(first.filterName, "Timesheet Files");
+    EXPECT_EQ(first.filterPattern, "*.hvt");
+    EXPECT_EQ(first.initialFolder, dir.path().string());
+    EXPECT_EQ(first.initialName, "");
+    EXPECT_TRUE(first.pathMustExist);
+    EXPECT_FALSE(first.overwritePrompt);
+
+    const std::string charges = (dir / "CHARGES").string();
+    modal.saveDialogs.clear();
+    modal.fileAnswers = {charges, charges + ".hvt"};
+    ASSERT_EQ(post(s, state, modal), PostOutcome::Posted);
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_EQ(modal.lastMessage().text,
+              "Invalid file type.\r\rUse .hvt extension\r\re.g. Instead of saving as CHARGES use CHARGES.HVT");
+    EXPECT_EQ(modal.lastMessage().title, "Missing or incorrect file extension");
+    EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
+    ASSERT_EQ(modal.saveDialogs.size(), 2u);
+    EXPECT_EQ(modal.saveDialogs[1].initialName, charges);
+    EXPECT_FALSE(std::filesystem::exists(charges));
+    EXPECT_EQ(std::filesystem::file_size(charges + ".hvt"), 3u * 230u);
+
+    // The dialog's choice is not remembered.
+    EntrySession again = threeLines();
+    modal.saveDialogs.clear();
+    EXPECT_EQ(post(again, state, modal), PostOutcome::Cancelled);
+    EXPECT_EQ(modal.saveDialogs.size(), 1u);
+}
+
+TEST_F(PostingTest, AFileThatCannotBeWrittenKeepsTheLineAndSaysSo)
+{
+    modal.fileAnswers = {(dir / "no such folder" / "time01.hvt").string()};
+    EntrySession s = threeLines();
+    EXPECT_EQ(post(s, state, modal), PostOutcome::Stopped);
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_NE(modal.lastMessage().text.find("could not be saved"), std::string::npos);
+    EXPECT_EQ(s.batch.count(), 3);
+}

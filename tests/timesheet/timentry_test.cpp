@@ -1,0 +1,419 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+#include "fakeshell.h"
+#include "fileholder.h"
+#include "formdriver.h"
+#include "records/recordfile.h"
+#include "records/text.h"
+#include "tempdir.h"
+#include "timesheet/forms/timentry.h"
+
+using namespace horavia;
+using namespace horavia::test;
+
+class TimentryTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> m_data;
+    std::unique_ptr<test::TempDir> m_program;
+    std::unique_ptr<test::FakeShell> m_shell;
+    ListFormHooks m_hooks;
+    std::vector<std::string> m_hooksRun;
+
+    QWidget* openForm()
+    {
+        QWidget* form = openTimentry(*m_shell, m_hooks);
+        if (form) {
+            form->activateWindow();
+            if (!QTest::qWaitForWindowActive(form))
+                qWarning("form not active");
+        }
+        return form;
+    }
+
+    // Employee, client and category chosen, then one line typed and added.
+    void addLine(QWidget* form, const char* client, const char* hours, const char* minutes, const char* comment)
+    {
+        choose(form, "Combo2", client);
+        choose(form, "Combo3", "Audit");
+        type(form, "Text2", hours);
+        type(form, "Text64", minutes);
+        type(form, "Text49", comment);
+        click(form, "CmdNext");
+    }
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<test::TempDir>();
+        m_program = std::make_unique<test::TempDir>();
+        m_data->enter();
+        appendRecord("employ.dat", EmployeeRecord{"Murphy", Currency::fromWhole(50), 1});
+        appendRecord("employ.dat", EmployeeRecord{"Byrne", Currency::fromDouble(37.5), 2});
+        addNames("clients.dat", {"Acme Ltd", "Beta & Sons"});
+        addNames("category.dat", {"Audit", "Tax"});
+        addNames("jobnames.dat", {"VAT J/F"});
+        m_shell = std::make_unique<test::FakeShell>();
+        m_shell->programState.EntryFileName = "time01.hvt";
+        m_shell->programState.ProgramFolder = m_program->path();
+        m_hooksRun.clear();
+        m_hooks.openClients = [this] { m_hooksRun.push_back("clients"); };
+        m_hooks.openCategories = [this] { m_hooksRun.push_back("categories"); };
+        m_hooks.openEmployees = [this] { m_hooksRun.push_back("employees"); };
+        m_hooks.execJobs = [this](QWidget*) {
+            m_hooksRun.push_back("jobs");
+            addNames("jobnames.dat", {"Accts y/e"});
+        };
+    }
+
+    void cleanup()
+    {
+        for (auto& w : m_shell->children)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_shell.reset();
+        m_data.reset();
+        m_program.reset();
+    }
+
+    void opensEmptyWithTodayAndLockedMenus()
+    {
+        QWidget* form = openForm();
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Wrenfield Timesheet"));
+        QCOMPARE(m_shell->programState.ActiveEntryForm, EntryFormKind::Timesheet);
+        QCOMPARE(m_shell->lockCalls, 1);
+        QCOMPARE(text(form, "Text1"), QStringLiteral("15062024"));
+        QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentIndex(), -1);
+        QCOMPARE(ctl<QComboBox>(form, "Combo4")->currentText(), QStringLiteral(" N/A"));
+        QCOMPARE(ctl<QComboBox>(form, "Combo4")->itemText(1), QStringLiteral("VAT J/F"));
+        QCOMPARE(ctl<QComboBox>(form, "Combo2")->itemText(0), QStringLiteral("Acme Ltd"));
+        QCOMPARE(ctl(form, "Text3")->accessibleName(), QStringLiteral("Client 1"));
+        QCOMPARE(ctl(form, "Text2")->accessibleName(), QStringLiteral("Hours"));
+        QVERIFY(ctl<QLineEdit>(form, "Text44")->isReadOnly());
+        QCOMPARE(ctl<QLineEdit>(form, "Text49")->maxLength(), 30);
+    }
+
+    void typesABatchThroughTheWidgetsAndPostsIt()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
+        choose(form, "Combo2", "Acme Ltd");
+        choose(form, "Combo3", "Audit");
+        type(form, "Text2", "1");
+        type(form, "Text64", "40");
+        QCOMPARE(text(form, "Text44"), QStringLiteral("83.3333333333333"));
+        type(form, "Text49", "year end");
+        click(form, "CmdNext");
+
+        QVERIFY(m_shell->scripted.messages.empty());
+        QCOMPARE(text(form, "Text3"), QStringLiteral("Acme Ltd"));
+        QCOMPARE(text(form, "Text4"), QStringLiteral("Audit"));
+        QCOMPARE(text(form, "Text65"), QStringLiteral(" N/A"));
+        QCOMPARE(text(form, "Text50"), QStringLiteral("year end"));
+        QCOMPARE(text(form, "Text29"), QStringLiteral("1.6666"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("1.6666"));
+        // Ready for the next line: boxes empty, job back to none, client kept, focus on it.
+        QCOMPARE(text(form, "Text2"), QString());
+        QCOMPARE(text(form, "Text64"), QString());
+        QCOMPARE(text(form, "Text49"), QString());
+        QCOMPARE(text(form, "Text44"), QStringLiteral("0"));
+        QCOMPARE(ctl<QComboBox>(form, "Combo2")->currentText(), QStringLiteral("Acme Ltd"));
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Combo2"));
+        for (const char* locked : {"Text1", "Combo1", "CmdAddEmployee", "CmdAddClient", "CmdAddCategory"})
+            QVERIFY2(!ctl(form, locked)->isEnabled(), locked);
+        QVERIFY(ctl(form, "CmdAddJob")->isEnabled());
+
+        // A second line at an overtyped rate, on a job.
+        choose(form, "Combo2", "Beta & Sons");
+        choose(form, "Combo4", "VAT J/F");
+        type(form, "Text2", "-2");
+        type(form, "Text43", "80");
+        QCOMPARE(text(form, "Text44"), QStringLiteral("-160"));
+        click(form, "CmdNext");
+        QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("-0.3334"));
+        // The comment of line 1 changed in the panel is the one posted.
+        auto* comment = ctl<QLineEdit>(form, "Text50");
+        comment->setFocus();
+        comment->selectAll();
+        QTest::keyClicks(comment, QStringLiteral("revised"));
+
+        const int unlocks = m_shell->unlockCalls;
+        click(form, "CmdSave");
+        QVERIFY(m_shell->scripted.messages.empty());
+        std::vector<EntryRecord> posted;
+        QCOMPARE(readAllRecords("time01.hvt", posted), FileStatus::Ok);
+        QCOMPARE(posted.size(), std::size_t{2});
+        QCOMPARE(trimSpaces(posted[0].ClientName), std::string("Beta & Sons"));
+        QCOMPARE(posted[0].Rate, Currency::fromWhole(80));
+        QCOMPARE(posted[0].Charge, Currency::fromWhole(-160));
+        QCOMPARE(posted[0].JobNo, std::int16_t{1});
+        QCOMPARE(trimSpaces(posted[1].Comment), std::string("revised"));
+        QCOMPARE(posted[1].Hours.raw, std::int64_t{16667});
+        QCOMPARE(posted[1].Charge.raw, std::int64_t{833333});
+        QCOMPARE(trimSpaces(posted[1].EmployeeName), std::string("Murphy"));
+        QCOMPARE(posted[1].EmployeeNo, std::int16_t{1});
+        QCOMPARE(posted[1].EntryDate, Currency::fromWhole(20240615));
+
+        // Back to empty: panel and total cleared, controls enabled, menus unlocked.
+        for (const char* cell : {"Text3", "Text5", "Text4", "Text65", "Text66", "Text50", "Text29", "Text42"})
+            QVERIFY2(text(form, cell).isEmpty(), cell);
+        for (const char* c : {"Text1", "Combo1", "CmdAddEmployee", "CmdAddClient", "CmdAddCategory", "CmdNext"})
+            QVERIFY2(ctl(form, c)->isEnabled(), c);
+        QCOMPARE(m_shell->unlockCalls, unlocks + 1);
+    }
+
+    void aFailedCheckOnlyMovesTheFocus()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        choose(form, "Combo2", "Acme Ltd");
+        type(form, "Text2", "abc");
+        type(form, "Text64", "0");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"Please choose category"});
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Combo3"));
+        choose(form, "Combo3", "Tax");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Please enter time"));
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text2"));
+        QVERIFY(text(form, "Text29").isEmpty());
+        QVERIFY(ctl(form, "Combo1")->isEnabled());
+    }
+
+    void thirteenLinesDisableNextAndClearEmptiesEverything()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Byrne");
+        for (int i = 0; i < 13; ++i)
+            addLine(form, "Acme Ltd", "0", "30", "x");
+        QVERIFY(!ctl(form, "CmdNext")->isEnabled());
+        QCOMPARE(text(form, "Text41"), QStringLiteral("0.5"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("6.5"));
+        type(form, "Text2", "3");
+        type(form, "Text49", "kept");
+        click(form, "CmdClear");
+        QVERIFY(ctl(form, "CmdNext")->isEnabled());
+        QVERIFY(ctl(form, "Combo1")->isEnabled());
+        for (const char* cell : {"Text27", "Text28", "Text77", "Text62", "Text41", "Text42"})
+            QVERIFY2(text(form, cell).isEmpty(), cell);
+        QCOMPARE(text(form, "Text2"), QString());
+        QCOMPARE(text(form, "Text49"), QStringLiteral("kept"));
+        QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("Byrne"));
+    }
+
+    void aPostingStoppedPartWayKeepsThePanelAndFinishesLater()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        for (int i = 0; i < 13; ++i)
+            addLine(form, "Acme Ltd", "1", "", "line");
+        auto holder = std::make_unique<test::FileHolder>(m_data->path() / "time01.hvt");
+        QVERIFY(holder->holding());
+        click(form, "CmdSave");
+        QCOMPARE(m_shell->scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+        QCOMPARE(text(form, "Text42"), QStringLiteral("13"));
+        QVERIFY(!ctl(form, "CmdNext")->isEnabled());
+        holder->release();
+        click(form, "CmdSave");
+        QCOMPARE(std::filesystem::file_size(m_data->path() / "time01.hvt"), std::uintmax_t{13 * 230});
+        QVERIFY(text(form, "Text42").isEmpty());
+    }
+
+    void theDateBoxHoldsTheFocusUntilItsTextPasses()
+    {
+        QWidget* form = openForm();
+        auto* date = ctl<QLineEdit>(form, "Text1");
+        date->setFocus();
+        QTest::keyClicks(date, QStringLiteral("1506202"));
+        QTest::keyClick(date, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(date));
+        QVERIFY(m_shell->scripted.messages.empty());
+
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("30022024"));
+        QTest::keyClick(date, Qt::Key_Return); // moves on like Tab
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"Invalid Date"});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(date));
+
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("15061995"));
+        QTest::keyClick(date, Qt::Key_Return);
+        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Date may be incorrect"));
+        QTRY_COMPARE(QApplication::focusWidget(), ctl(form, "Combo1"));
+
+        choose(form, "Combo1", "Murphy");
+        addLine(form, "Acme Ltd", "1", "", "old date");
+        click(form, "CmdSave");
+        std::vector<EntryRecord> posted;
+        QCOMPARE(readAllRecords("time01.hvt", posted), FileStatus::Ok);
+        QCOMPARE(posted.at(0).EntryDate, Currency::fromWhole(19950615));
+    }
+
+    void addAmendButtonsCloseTheFormOrRefreshTheJobs()
+    {
+        QPointer<QWidget> form = openForm();
+        choose(form, "Combo1", "Murphy");
+        addLine(form, "Acme Ltd", "1", "", "kept");
+        click(form, "CmdAddJob");
+        QCOMPARE(m_hooksRun, std::vector<std::string>{"jobs"});
+        auto* jobs = ctl<QComboBox>(form, "Combo4");
+        QCOMPARE(jobs->count(), 3);
+        QCOMPARE(jobs->itemText(1), QStringLiteral("Accts y/e"));
+        QCOMPARE(jobs->currentText(), QStringLiteral(" N/A"));
+        QCOMPARE(text(form, "Text29"), QStringLiteral("1")); // the batch survives the job list
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Combo2"));
+
+        click(form, "CmdClear");
+        const int unlocks = m_shell->unlockCalls;
+        click(form, "CmdAddClient");
+        QCOMPARE(m_hooksRun, (std::vector<std::string>{"jobs", "clients"}));
+        QCOMPARE(m_shell->unlockCalls, unlocks + 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+    }
+
+    void tabbingPastTheJobButtonReloadsTheJobs()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo4", "VAT J/F");
+        addNames("jobnames.dat", {"Accts y/e"});
+        ctl(form, "CmdAddJob")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ctl(form, "CmdAddJob"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text2"));
+        auto* jobs = ctl<QComboBox>(form, "Combo4");
+        QCOMPARE(jobs->count(), 3);
+        QCOMPARE(jobs->currentText(), QStringLiteral(" N/A"));
+        QVERIFY(m_hooksRun.empty());
+    }
+
+    void aRateThatCannotBeReadKeepsThePreviousEmployee()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        test::FileHolder holder(m_data->path() / "employ.dat");
+        QVERIFY(holder.holding());
+        choose(form, "Combo1", "Byrne");
+        QCOMPARE(m_shell->scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+        QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("Murphy"));
+        QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
+        holder.release();
+        choose(form, "Combo1", "Byrne");
+        QCOMPARE(text(form, "Text43"), QStringLiteral("37.5"));
+    }
+
+    void f8PersonalisesAndReopensWithOnlyThatEmployee()
+    {
+        QPointer<QWidget> form = openForm();
+        QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8); // nobody chosen: nothing happens
+        QVERIFY(!m_shell->programState.PersonalisedEmployee);
+        choose(form, "Combo1", "Byrne");
+        QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
+        QCOMPARE(m_shell->scripted.texts(),
+                 std::vector<std::string>{"The Horavia program is now personalised to this machine."});
+        QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Done"));
+        QCOMPARE(m_program->readFile("employee.dat"), "Byrne" + std::string(25, ' ') + std::string(10, '\0'));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        QCOMPARE(m_shell->children.size(), std::size_t{2});
+        QWidget* fresh = m_shell->children.back();
+        auto* employees = ctl<QComboBox>(fresh, "Combo1");
+        QCOMPARE(employees->count(), 1);
+        QCOMPARE(employees->currentText(), QStringLiteral("Byrne"));
+        QCOMPARE(text(fresh, "Text43"), QStringLiteral("37.5"));
+        QVERIFY(!ctl(fresh, "CmdAddEmployee")->isEnabled());
+        QCOMPARE(std::filesystem::current_path(), m_data->path());
+    }
+
+    void aPersonalisingThatCannotWriteSaysSoAndChangesNothing()
+    {
+        m_shell->programState.ProgramFolder = m_program->path() / "gone";
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Byrne");
+        QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
+        QVERIFY(!m_shell->programState.PersonalisedEmployee);
+        QCOMPARE(m_shell->scripted.messages.size(), std::size_t{1});
+        QCOMPARE(m_shell->scripted.lastMessage().icon, MsgIcon::Exclamation);
+        QVERIFY(ctl(form, "CmdAddEmployee")->isEnabled());
+    }
+
+    void aListHeldAtOpeningEndsTheProgram()
+    {
+        test::FileHolder holder(m_data->path() / "category.dat");
+        QVERIFY(holder.holding());
+        QVERIFY(!openForm());
+        QCOMPARE(m_shell->endCalls, 1);
+        QCOMPARE(m_shell->scripted.texts(),
+                 std::vector<std::string>{"Someone else is already using a file required by the start up screen. "
+                                          "Wait a few seconds and try again."});
+        QVERIFY(m_shell->children.empty());
+    }
+
+    void insideTheFrameItsSubWindowHasNoCloseBoxAndCloseUnlocksTheMenus()
+    {
+        // A frame that puts child windows into an MDI area, as the main window does.
+        struct MdiShell final : Shell {
+            test::FakeShell* fake;
+            QMdiArea area;
+            explicit MdiShell(test::FakeShell* f) : fake(f) {}
+            ProgramState& state() override { return fake->state(); }
+            ModalService& modal() override { return fake->modal(); }
+            const Clock& clock() const override { return fake->clock(); }
+            void lockMenus() override { fake->lockMenus(); }
+            void unlockMenus() override { fake->unlockMenus(); }
+            QWidget* addChildWindow(QWidget* form, bool) override
+            {
+                QMdiSubWindow* sub = area.addSubWindow(form);
+                sub->show();
+                return sub;
+            }
+            QWidget* dialogParent() override { return &area; }
+            void reopenEntryForm() override {}
+            void endProgram() override {}
+        } shell(m_shell.get());
+        shell.area.show();
+        QPointer<QWidget> form = openTimentry(shell, m_hooks);
+        QVERIFY(form);
+        QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        QVERIFY(sub);
+        QVERIFY(!(sub->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        QVERIFY(sub->isVisible());
+        click(form, "cmdClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(form.isNull());
+        QVERIFY(!sub || !sub->isVisible());
+        QCOMPARE(m_shell->unlockCalls, 1);
+        delete sub.data();
+    }
+
+    void screenshotOfAFilledForm()
+    {
+        const QByteArray dir = qgetenv("HORAVIA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set HORAVIA_SCREENSHOT_DIR to save the picture");
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        addLine(form, "Acme Ltd", "1", "40", "year end accounts");
+        choose(form, "Combo4", "VAT J/F");
+        addLine(form, "Beta & Sons", "0", "30", "VAT return");
+        addLine(form, "Acme Ltd", "-2", "", "correction");
+        choose(form, "Combo2", "Beta & Sons");
+        type(form, "Text2", "2");
+        type(form, "Text64", "15");
+        type(form, "Text49", "next line");
+        QVERIFY(form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/timentry.png")));
+    }
+};
+
+QTEST_MAIN(TimentryTest)
+#include "timentry_test.moc"
