@@ -103,23 +103,26 @@ void IniFile::parse()
 
 std::size_t IniFile::findSection(std::string_view section) const
 {
-    section = trim(section);
+    // An empty name stands for the lines before the first section header.
+    if (section.empty())
+        return 0;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         if (m_lines[i].isSection && equalsNoCase(m_lines[i].name, section))
-            return i;
+            return i + 1;
     }
     return std::string::npos;
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::size_t bufferSize) const
 {
+    // A single value is looked up with both names trimmed; a key list (below) with the section as given.
     key = trim(key);
-    if (key.empty() || bufferSize == 0)
+    if (bufferSize == 0)
         return {};
-    std::size_t at = findSection(section);
+    std::size_t at = findSection(trim(section));
     if (at == std::string::npos)
         return {};
-    for (std::size_t i = at + 1; i < m_lines.size() && !m_lines[i].isSection; ++i) {
+    for (std::size_t i = at; i < m_lines.size() && !m_lines[i].isSection; ++i) {
         const Line& line = m_lines[i];
         if (!equalsNoCase(line.name, key))
             continue;
@@ -147,7 +150,7 @@ std::vector<std::string> IniFile::readKeys(std::string_view section, std::size_t
     if (at == std::string::npos)
         return keys;
     std::size_t left = bufferSize;
-    for (std::size_t i = at + 1; i < m_lines.size() && !m_lines[i].isSection; ++i) {
+    for (std::size_t i = at; i < m_lines.size() && !m_lines[i].isSection; ++i) {
         const Line& line = m_lines[i];
         if (left <= 2)
             break;

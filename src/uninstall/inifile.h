@@ -47,7 +47,7 @@ private:
     };
 
     void parse();
-    // Index of the first line of the first section called `section`, or npos.
+    // Index of the first line inside the first section called `section`, or npos.
     std::size_t findSection(std::string_view section) const;
 
     std::string m_bytes;
