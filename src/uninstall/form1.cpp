@@ -3,8 +3,10 @@
 #include "uninstaller.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 
 namespace horavia::uninstall {
 
@@ -16,6 +18,8 @@ Form1::Form1(MessageBoxFunction messageBox)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kInitialCaption));
     setFixedSize(344, 46);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     m_progress->setObjectName(QStringLiteral("PB1"));
     m_progress->setAccessibleName(QStringLiteral("Progress"));
     m_progress->setGeometry(8, 11, 329, 25);
@@ -66,6 +70,14 @@ void Form1::setCaption(const std::string& caption)
 void Form1::setProgress(int percent)
 {
     m_progress->setValue(percent);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (m_busy)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void Form1::processEvents()

@@ -26,11 +26,17 @@ public:
     void processEvents() override;
 
     QProgressBar* progressBar() const { return m_progress; }
+    // While busy the close box does nothing: a removal cannot be broken off half-way.
+    void setBusy(bool busy) { m_busy = busy; }
 
     static Answer showMessageBox(QWidget* owner, const Message& message);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     MessageBoxFunction m_messageBox;
+    bool m_busy = false;
     QProgressBar* m_progress;
 };
 

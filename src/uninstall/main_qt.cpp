@@ -23,7 +23,9 @@ int main(int argc, char* argv[])
     form.show();
     // The removal runs once the window is up; the window closes when it is done.
     QTimer::singleShot(0, &form, [&] {
+        form.setBusy(true);
         uninstaller.runRemoval(startUp.prefix);
+        form.setBusy(false);
         form.close();
     });
     return app.exec();

@@ -14,6 +14,7 @@ class Form1Test : public QObject {
 private slots:
     void layoutMatchesTheForm();
     void removalUpdatesCaptionAndProgress();
+    void closeBoxWaitsWhileBusy();
 };
 
 void Form1Test::layoutMatchesTheForm()
@@ -59,6 +60,17 @@ void Form1Test::removalUpdatesCaptionAndProgress()
     const QString shot = QString::fromLocal8Bit(qgetenv("HORAVIA_SCREENSHOT"));
     if (!shot.isEmpty())
         form.grab().save(shot);
+}
+
+void Form1Test::closeBoxWaitsWhileBusy()
+{
+    Form1 form;
+    form.show();
+    form.setBusy(true);
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+    form.setBusy(false);
+    QVERIFY(form.close());
 }
 
 QTEST_MAIN(Form1Test)

@@ -138,6 +138,7 @@ TEST_F(Win32PlatformTest, deleteFolderTreeNeverFollowsALinkOutOfTheTree)
                     == (std::vector<std::string>{"outside\\", "outside\\keep.txt", "tree\\", "tree\\sub\\",
                                                  "tree\\sub\\link\\"}))
         << testing::PrintToString(left);
+    removeFolderLink(tree + "\\sub\\link");
 }
 
 TEST_F(Win32PlatformTest, foldersEntryKeepsAFolderThatHoldsFiles)

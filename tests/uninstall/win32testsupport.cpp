@@ -142,28 +142,57 @@ int run(const std::string& commandLine)
     return static_cast<int>(code);
 }
 
+namespace {
+
+using UnixName = char*(CDECL*)(const WCHAR*);
+
+// Wine's way to a host file name; null on Windows.
+UnixName wineUnixName()
+{
+    return reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+// The host name of a Windows path whose folder exists.
+std::string hostName(UnixName unixName, const std::string& path)
+{
+    const std::size_t cut = path.find_last_of('\\');
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.substr(0, cut).c_str(), -1, wide, MAX_PATH);
+    char* name = unixName(wide);
+    std::string result = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result + "/" + path.substr(cut + 1);
+}
+
+// Runs a host program and waits until `done` holds: start returns before the host program ends.
+template <typename Done>
+bool runOnHost(const std::string& commandLine, Done done)
+{
+    run("start.exe /wait /unix " + commandLine);
+    for (int i = 0; i < 100 && !done(); ++i)
+        Sleep(50);
+    return done();
+}
+
+} // namespace
+
 bool makeFolderLink(const std::string& link, const std::string& target)
 {
-    using UnixName = char*(CDECL*)(const WCHAR*);
-    auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    const UnixName unixName = wineUnixName();
     if (!unixName)
         return CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
-    auto toUnix = [&](const std::string& path) {
-        WCHAR wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-        char* name = unixName(wide);
-        std::string result = name ? name : "";
-        HeapFree(GetProcessHeap(), 0, name);
-        return result;
-    };
-    // The folder of the link exists, so its host name is known; the link's own name is added to it.
-    const std::size_t cut = link.find_last_of('\\');
-    const std::string unixLink = toUnix(link.substr(0, cut)) + "/" + link.substr(cut + 1);
-    run("start.exe /wait /unix /bin/ln -s \"" + toUnix(target) + "\" \"" + unixLink + "\"");
-    for (int i = 0; i < 100 && GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-        Sleep(50); // the host program runs on after start has returned
-    return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return runOnHost("/bin/ln -s \"" + hostName(unixName, target) + "\" \"" + hostName(unixName, link) + "\"",
+                     [&] { return exists(link); });
+}
+
+void removeFolderLink(const std::string& link)
+{
+    const UnixName unixName = wineUnixName();
+    if (!unixName)
+        RemoveDirectoryA(link.c_str());
+    else if (exists(link))
+        runOnHost("/bin/rm \"" + hostName(unixName, link) + "\"", [&] { return !exists(link); });
 }
 
 bool keyExists(HKEY root, const std::string& key)

@@ -36,6 +36,8 @@ std::vector<std::string> listTree(const std::string& folder);
 // Makes `link` a symbolic link to the folder `target`: under Wine a link of the host system, which
 // Wine shows as a reparse point; on Windows a symbolic link (which needs the right to make one).
 bool makeFolderLink(const std::string& link, const std::string& target);
+// Removes such a link where the test's own clean-up cannot (Wine keeps links to folders with files).
+void removeFolderLink(const std::string& link);
 // Runs a command line (such as "reg add ...") and returns its exit code, or -1.
 int run(const std::string& commandLine);
 bool keyExists(HKEY root, const std::string& key);
