@@ -167,16 +167,22 @@ std::vector<std::string> IniFile::readKeys(std::string_view section, std::size_t
 
 bool IniFile::removeKey(std::string_view section, std::string_view key)
 {
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (!m_lines[i].isSection || !equalsNoCase(m_lines[i].name, section))
-            continue;
-        for (std::size_t k = i + 1; k < m_lines.size() && !m_lines[k].isSection; ++k) {
+    auto removeFrom = [&](std::size_t first) {
+        for (std::size_t k = first; k < m_lines.size() && !m_lines[k].isSection; ++k) {
             if (equalsNoCase(m_lines[k].name, key)) {
                 m_bytes.erase(m_lines[k].begin, m_lines[k].end - m_lines[k].begin);
                 parse();
                 return true;
             }
         }
+        return false;
+    };
+    // Sections of the same name are searched in turn; an empty name means the lines before the first.
+    if (section.empty() && removeFrom(0))
+        return true;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].isSection && equalsNoCase(m_lines[i].name, section) && removeFrom(i + 1))
+            return true;
     }
     return false;
 }

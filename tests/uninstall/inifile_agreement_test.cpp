@@ -103,3 +103,35 @@ TEST(IniFileAgreement, keyListIsCutAtItsBuffer)
     EXPECT_LT(keys.size(), 700u);
     EXPECT_EQ(keys, IniFile::load(path).readKeys("Many"));
 }
+
+TEST(IniFileAgreement, removedKeyIsTheOneTheProfileWriterRemoves)
+{
+    // The system's writer reformats the whole file, so the two files are compared by what they read.
+    TempFolder folder;
+    Win32Platform platform;
+    const std::vector<Fixture> all = fixtures();
+    const struct {
+        std::size_t fixture;
+        const char* section;
+        const char* key;
+    } removals[] = {{2, "s", "A"}, {2, "S", "c"}, {1, "S", "E F"}, {0, "S", "K"}, {6, "", "before"}};
+    int file = 0;
+    for (const auto& removal : removals) {
+        const Fixture& fixture = all[removal.fixture];
+        const std::string ours = folder / ("ours" + std::to_string(++file) + ".ini");
+        const std::string theirs = folder / ("theirs" + std::to_string(file) + ".ini");
+        IniFile edited(fixture.text);
+        EXPECT_TRUE(edited.removeKey(removal.section, removal.key)) << fixture.name << " " << removal.key;
+        writeFile(ours, edited.bytes());
+        writeFile(theirs, fixture.text);
+        WritePrivateProfileStringA(removal.section, removal.key, nullptr, theirs.c_str());
+        for (const std::string& section : fixture.sections) {
+            EXPECT_EQ(platform.profileKeys(ours, section), platform.profileKeys(theirs, section))
+                << fixture.name << " without " << removal.key << ": keys of [" << section << "]";
+            for (const std::string& key : fixture.keys) {
+                EXPECT_EQ(platform.profileString(ours, section, key), platform.profileString(theirs, section, key))
+                    << fixture.name << " without " << removal.key << ": [" << section << "] " << key;
+            }
+        }
+    }
+}

@@ -50,3 +50,13 @@ TEST(IniFile, removeKeyChangesNothingElse)
     EXPECT_TRUE(ini.removeKey("Second", "path"));
     EXPECT_EQ(ini.bytes(), "; settings\r\n[Main]\r\nKeep = 1\r\n\r\nother=2\n[Second]\r\n");
 }
+
+TEST(IniFile, emptySectionNameMeansTheLinesBeforeTheFirstHeader)
+{
+    IniFile ini("top=1\n[A]\ntop=2\n");
+    EXPECT_EQ(ini.readString("", "top"), "1");
+    EXPECT_EQ(ini.readKeys(""), std::vector<std::string>{"top"});
+    EXPECT_TRUE(ini.removeKey("", "TOP"));
+    EXPECT_EQ(ini.bytes(), "[A]\ntop=2\n");
+    EXPECT_FALSE(ini.removeKey("", "top"));
+}
