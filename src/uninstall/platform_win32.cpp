@@ -1,0 +1,417 @@
+#include "platform_win32.h"
+
+#include "inifile.h"
+#include "scripttext.h"
+
+#include <windows.h>
+#include <oleauto.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+
+namespace horavia::uninstall {
+
+namespace {
+
+HKEY rootKey(RegistryRoot root)
+{
+    switch (root) {
+    case RegistryRoot::ClassesRoot:
+        return HKEY_CLASSES_ROOT;
+    case RegistryRoot::CurrentUser:
+        return HKEY_CURRENT_USER;
+    case RegistryRoot::LocalMachine:
+        return HKEY_LOCAL_MACHINE;
+    case RegistryRoot::Users:
+        return HKEY_USERS;
+    }
+    return HKEY_CURRENT_USER;
+}
+
+// The profile functions look for a bare file name in the Windows folder; the uninstaller's own
+// script is always named with its folder (or relative to the working folder), so it is made absolute.
+std::string absolutePath(const std::string& path)
+{
+    char buffer[MAX_PATH];
+    DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
+    return (length > 0 && length < MAX_PATH) ? std::string(buffer, length) : path;
+}
+
+// Where the profile functions would find an INI file named by an entry.
+std::string profileFilePath(const std::string& path)
+{
+    if (path.find_first_of("\\/") != std::string::npos || (path.size() > 1 && path[1] == ':'))
+        return path;
+    char folder[MAX_PATH];
+    UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return path;
+    return std::string(folder, length) + "\\" + path;
+}
+
+std::string upper(std::string text)
+{
+    if (!text.empty())
+        CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < (1LL << 30);
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)
+                               && read == bytes.size());
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// Rewrites an existing file in place, so its attributes and security stay as they were.
+bool rewriteFile(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = bytes.empty()
+        || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
+            && written == bytes.size());
+    CloseHandle(file);
+    return ok;
+}
+
+// Deletes a key with all its subkeys, the subkeys of each key from the last to the first.
+bool deleteKeyTree(HKEY parent, const std::string& name)
+{
+    HKEY key;
+    if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD count = 0;
+    DWORD longest = 0;
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr)
+        == ERROR_SUCCESS) {
+        std::string child(longest + 1, '\0');
+        for (DWORD index = count; index-- > 0;) {
+            DWORD length = static_cast<DWORD>(child.size());
+            if (RegEnumKeyExA(key, index, child.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+                deleteKeyTree(key, std::string(child.data(), length));
+        }
+    }
+    RegCloseKey(key);
+    return RegDeleteKeyA(parent, name.c_str()) == ERROR_SUCCESS;
+}
+
+void deleteTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + "\\" + name;
+            const DWORD attributes = found.dwFileAttributes;
+            const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                // A symbolic link or junction: remove the link, never what it points to.
+                if (isFolder)
+                    RemoveDirectoryA(path.c_str());
+                else
+                    DeleteFileA(path.c_str());
+            } else if (isFolder) {
+                deleteTree(path);
+            } else {
+                // Read-only, hidden and system files become deletable with the archive attribute alone.
+                if (attributes != FILE_ATTRIBUTE_ARCHIVE)
+                    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+} // namespace
+
+std::string Win32Platform::programPath()
+{
+    char buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return std::string(buffer, length < MAX_PATH ? length : 0);
+}
+
+std::string Win32Platform::tempPath()
+{
+    char buffer[256];
+    DWORD length = GetTempPathA(sizeof buffer, buffer);
+    std::string path(buffer, (length > 0 && length < sizeof buffer) ? length : 0);
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+bool Win32Platform::fileExists(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32Platform::folderExists(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32Platform::copyFile(const std::string& from, const std::string& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE);
+}
+
+bool Win32Platform::writeFile(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
+        && written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+void Win32Platform::sleep(int milliseconds)
+{
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+std::string Win32Platform::profileString(const std::string& file, const std::string& section, const std::string& key)
+{
+    char buffer[kValueBufferSize];
+    DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buffer, sizeof buffer,
+                                            absolutePath(file).c_str());
+    return std::string(buffer, length);
+}
+
+std::vector<std::string> Win32Platform::profileKeys(const std::string& file, const std::string& section)
+{
+    std::vector<char> buffer(kKeyListBufferSize);
+    DWORD length = GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
+                                            static_cast<DWORD>(buffer.size()), absolutePath(file).c_str());
+    std::vector<std::string> keys;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (buffer[i] == '\0') {
+            if (i > start)
+                keys.emplace_back(buffer.data() + start, i - start);
+            start = i + 1;
+        }
+    }
+    if (start < length)
+        keys.emplace_back(buffer.data() + start, length - start);
+    return keys;
+}
+
+bool Win32Platform::shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
+                              ShowMode mode)
+{
+    HINSTANCE result = ShellExecuteA(nullptr, "open", file.c_str(), parameters.empty() ? nullptr : parameters.c_str(),
+                                     folder.empty() ? nullptr : folder.c_str(), static_cast<int>(mode));
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool Win32Platform::runAndWait(const std::string& commandLine, const std::string& folder, ShowMode mode)
+{
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(mode);
+    PROCESS_INFORMATION process;
+    std::string line = commandLine; // CreateProcessA may write into its command line
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE,
+                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+bool Win32Platform::startHidden(const std::string& commandLine)
+{
+    return WinExec(commandLine.c_str(), SW_HIDE) > 31;
+}
+
+bool Win32Platform::removeFont(const std::string& path)
+{
+    if (!RemoveFontResourceA(path.c_str()))
+        return false;
+    SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    return true;
+}
+
+bool Win32Platform::unregisterServer(const std::string& path)
+{
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (!library)
+        return false;
+    using Unregister = HRESULT(WINAPI*)();
+    auto unregister = reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(library, "DllUnregisterServer")));
+    bool done = false;
+    if (unregister) {
+        const HRESULT com = CoInitialize(nullptr);
+        done = SUCCEEDED(unregister());
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    FreeLibrary(library);
+    return done;
+}
+
+bool Win32Platform::unregisterTypeLibrary(const std::string& path)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return false;
+    std::wstring widePath(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), length);
+    ITypeLib* library = nullptr;
+    if (FAILED(LoadTypeLib(widePath.c_str(), &library)) || !library)
+        return false;
+    TLIBATTR* attributes = nullptr;
+    bool done = false;
+    if (SUCCEEDED(library->GetLibAttr(&attributes)) && attributes) {
+        done = SUCCEEDED(UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
+                                           attributes->lcid, attributes->syskind));
+        library->ReleaseTLibAttr(attributes);
+    }
+    library->Release();
+    return done;
+}
+
+bool Win32Platform::deleteRegistryValue(RegistryRoot root, const std::string& key, const std::string& name)
+{
+    HKEY handle;
+    if (RegOpenKeyExA(rootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
+        return false;
+    bool done = false;
+    if (RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        done = RegDeleteValueA(handle, name.c_str()) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return done;
+}
+
+bool Win32Platform::deleteRegistryKey(RegistryRoot root, const std::string& key)
+{
+    return deleteKeyTree(rootKey(root), key);
+}
+
+bool Win32Platform::deleteIniKey(const std::string& file, const std::string& section, const std::string& key)
+{
+    // The system's own profile writer rewrites the whole file; the key's line is removed here instead so
+    // that nothing else in the file changes. The key is looked for as the profile functions list it.
+    const std::string path = profileFilePath(file);
+    if (!fileExists(path))
+        return false;
+    bool listed = false;
+    for (const std::string& name : profileKeys(path, section))
+        listed = listed || equalsNoCase(name, key);
+    std::string bytes;
+    if (!listed || !readWholeFile(path, bytes))
+        return false;
+    IniFile ini(std::move(bytes));
+    return ini.removeKey(section, key) && rewriteFile(path, ini.bytes());
+}
+
+bool Win32Platform::deleteFile(const std::string& path)
+{
+    return DeleteFileA(path.c_str());
+}
+
+bool Win32Platform::removeFolder(const std::string& path)
+{
+    return RemoveDirectoryA(path.c_str());
+}
+
+long Win32Platform::FindProcessByExe(const std::string& executable)
+{
+    OSVERSIONINFOA version;
+    std::memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExA(&version);
+    std::string wanted;
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        wanted = executable;
+    else if (version.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        wanted = fileNameOf(executable);
+    wanted = upper(wanted);
+
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    long found = -1;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && found == -1; more = Process32Next(snapshot, &entry)) {
+        if (upper(entry.szExeFile) == wanted)
+            found = static_cast<long>(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+void Win32Platform::EndProcess(long processId)
+{
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(processId));
+    if (!process)
+        return;
+    TerminateProcess(process, 4);
+    CloseHandle(process);
+}
+
+void Win32Platform::DeleteFolderTree(const std::string& path)
+{
+    std::string folder = path;
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveDirectoryA(folder.c_str()); // the link itself
+        return;
+    }
+    deleteTree(folder);
+}
+
+void Win32Platform::RestartSystem()
+{
+    if (ExitWindowsEx(EWX_REBOOT, 0))
+        return;
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return;
+    TOKEN_PRIVILEGES privileges;
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    bool enabled = LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid)
+        && AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
+    CloseHandle(token);
+    if (enabled)
+        ExitWindowsEx(EWX_REBOOT, 0);
+}
+
+} // namespace horavia::uninstall

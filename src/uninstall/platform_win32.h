@@ -1,0 +1,41 @@
+#pragma once
+// The uninstaller's system operations on Windows, through the Win32 API (ANSI functions).
+
+#include "platform.h"
+
+namespace horavia::uninstall {
+
+class Win32Platform : public Platform {
+public:
+    std::string programPath() override;
+    std::string tempPath() override;
+    bool fileExists(const std::string& path) override;
+    bool folderExists(const std::string& path) override;
+    bool copyFile(const std::string& from, const std::string& to) override;
+    bool writeFile(const std::string& path, const std::string& bytes) override;
+    void sleep(int milliseconds) override;
+
+    std::string profileString(const std::string& file, const std::string& section, const std::string& key) override;
+    std::vector<std::string> profileKeys(const std::string& file, const std::string& section) override;
+
+    bool shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
+                   ShowMode mode) override;
+    bool runAndWait(const std::string& commandLine, const std::string& folder, ShowMode mode) override;
+    bool startHidden(const std::string& commandLine) override;
+
+    bool removeFont(const std::string& path) override;
+    bool unregisterServer(const std::string& path) override;
+    bool unregisterTypeLibrary(const std::string& path) override;
+    bool deleteRegistryValue(RegistryRoot root, const std::string& key, const std::string& name) override;
+    bool deleteRegistryKey(RegistryRoot root, const std::string& key) override;
+    bool deleteIniKey(const std::string& file, const std::string& section, const std::string& key) override;
+    bool deleteFile(const std::string& path) override;
+    bool removeFolder(const std::string& path) override;
+
+    long FindProcessByExe(const std::string& executable) override;
+    void EndProcess(long processId) override;
+    void DeleteFolderTree(const std::string& path) override;
+    void RestartSystem() override;
+};
+
+} // namespace horavia::uninstall

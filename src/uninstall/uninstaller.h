@@ -1,0 +1,48 @@
+#pragma once
+// The uninstaller's run sequence: the start-up decided by the program's own file name, the removal
+// that works through the script's sections, the closing dialog and the clean-up batch file.
+
+#include "platform.h"
+#include "uninstallui.h"
+
+#include <string>
+
+namespace horavia::uninstall {
+
+inline constexpr const char* kInstalledProgram = "Uninstall.exe";
+inline constexpr const char* kInstalledScript = "Uninstall.ini";
+inline constexpr const char* kWorkingProgram = "QVUninstall.exe";
+inline constexpr const char* kWorkingScript = "QVUninstall.ini";
+inline constexpr const char* kCleanupBatch = "QVCommand.bat";
+inline constexpr const char* kInitialCaption = "Uninstall";
+inline constexpr const char* kInitialTitle = "Quillon Uninstaller";
+
+struct StartUp {
+    bool showWindow = false; // false: the program ends without showing its window
+    std::string prefix;      // folder (with separator) of the working script and the batch file
+};
+
+class Uninstaller {
+public:
+    Uninstaller(Platform& platform, UninstallUi& ui);
+
+    StartUp startUp();
+    // Runs the removal with the working script under `prefix`, then the closing dialog and the
+    // clean-up. Returns when the window is to close.
+    void runRemoval(const std::string& prefix);
+
+private:
+    std::string message(const std::string& key) const;
+    std::string general(const std::string& key) const;
+    void notFound(const std::string& path);
+    void runSection(const struct SectionStep& step);
+    void closingDialog();
+    void cleanUp(const std::string& prefix);
+
+    Platform& m_platform;
+    UninstallUi& m_ui;
+    std::string m_script;
+    std::string m_caption;
+};
+
+} // namespace horavia::uninstall
