@@ -32,7 +32,9 @@ MDIForm1::MDIForm1(ProgramState& state, ModalService& modal, const Clock& clock,
         QCoreApplication::exit(0);
     };
     buildMenus();
-    resize(1024, 720);
+    // The size it has before (or without) a window manager maximising it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     load();
 }
 
