@@ -248,6 +248,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         QTest::keyClick(f.form.get(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(f.calls["postTimesheet"], 2);
+
+        // A list form closing reopens the entry form opened last, and nothing when there was none.
+        f.state.ActiveEntryForm = EntryFormKind::None;
+        f.form->reopenEntryForm();
+        f.state.ActiveEntryForm = EntryFormKind::Invoice;
+        f.form->reopenEntryForm();
+        QCOMPARE(f.calls["postInvoice"], 2);
+        QCOMPARE(f.calls["postTimesheet"], 2);
     }
 
     void closingFromTheTitleBarIsRefusedAndClosesTheChildren()
