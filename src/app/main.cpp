@@ -1,7 +1,54 @@
+// Composition root: one ProgramState, the real dialogs and clock, the start window, then
+// the main frame.
+
 #include <QApplication>
+#include <QStandardPaths>
+#include <memory>
+
+#include "mainwin/forms/artwork.h"
+#include "mainwin/forms/mdiform1.h"
+#include "records/clock.h"
+#include "records/forms/dirsavefrm.h"
+#include "records/forms/formkit.h"
+#include "records/forms/qtmodal.h"
+#include "records/startup.h"
+
+namespace {
+
+std::filesystem::path toPath(const QString& text)
+{
+    const std::string utf8 = horavia::ss(text);
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Horavia"));
+    QApplication::setWindowIcon(horavia::programIcon());
+
+    horavia::ProgramState state;
+    state.ProgramFolder = toPath(QCoreApplication::applicationDirPath());
+    state.InstallationFolder = horavia::chooseInstallationFolder(
+        state.ProgramFolder, toPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+
+    horavia::QtModalService modal;
+    horavia::SystemClock clock;
+    // The other windows' commands are connected here as they join the program.
+    horavia::MainCommands commands;
+    std::unique_ptr<horavia::MDIForm1> frame;
+
+    horavia::StartupHooks hooks;
+    hooks.openMainWindow = [&]() -> horavia::Shell* {
+        frame = std::make_unique<horavia::MDIForm1>(state, modal, clock, commands);
+        modal.setParent(frame.get());
+        frame->showMaximized();
+        return frame.get();
+    };
+    hooks.endProgram = [] { QCoreApplication::exit(0); };
+    horavia::DirSaveFrm start(state, modal, hooks);
+    start.show();
+    return app.exec();
 }

@@ -14,6 +14,9 @@ struct ProgramState {
     // Where the program file lives; "saveddir.dat" and "employee.dat" are kept here
     // (or in the user's configuration folder when this one cannot be written).
     std::filesystem::path ProgramFolder;
+    // Where "saveddir.dat" and "employee.dat" actually are: ProgramFolder, or the user's
+    // configuration folder when ProgramFolder cannot be written. Set before the start window.
+    std::filesystem::path InstallationFolder;
 
     std::string SavedDataPath;                       // as saved, trailing spaces included
     std::string EntryFileName;                       // bare name picked at start-up; empty when none

@@ -1,0 +1,21 @@
+#pragma once
+// The background picture of the main window: fills itself with the artwork, takes no input.
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace horavia {
+
+class FrmImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmImage(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace horavia

@@ -1,0 +1,247 @@
+#include "mdiform1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "artwork.h"
+#include "frmhelp.h"
+#include "frmimage.h"
+#include "mainwin/mainwin.h"
+#include "records/formhelpers.h"
+#include "records/forms/formkit.h"
+
+namespace horavia {
+
+MDIForm1::MDIForm1(ProgramState& state, ModalService& modal, const Clock& clock, MainCommands commands,
+                   QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_modal(modal), m_clock(clock), m_commands(std::move(commands))
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowIcon(programIcon());
+    m_area = new QMdiArea(this);
+    m_area->setObjectName(QStringLiteral("MDIArea"));
+    m_area->viewport()->installEventFilter(this);
+    setCentralWidget(m_area);
+    m_endProgram = [this] {
+        hide();
+        QCoreApplication::exit(0);
+    };
+    buildMenus();
+    // The size it has before (or without) a window manager maximising it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    load();
+}
+
+QAction* MDIForm1::entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                         std::function<void()> command)
+{
+    QAction* action = menu ? menu->addAction(caption) : menuBar()->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    m_controls[name] = action;
+    m_hasCommand[name] = static_cast<bool>(command);
+    action->setEnabled(m_hasCommand[name]);
+    if (command)
+        connect(action, &QAction::triggered, this, [command] { command(); });
+    return action;
+}
+
+void MDIForm1::buildMenus()
+{
+    auto menu = [this](const char* name, const QString& caption) {
+        QMenu* m = menuBar()->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m_controls[name] = m->menuAction();
+        m_hasCommand[name] = true;
+        return m;
+    };
+    auto command = [](const std::function<void()>& hook) { return hook; };
+
+    QMenu* file = menu("MenuFile", QStringLiteral("&File"));
+    entry(file, "mnuBackup", QStringLiteral("Backup"), {}, command(m_commands.backup));
+    entry(file, "mnuRestore", QStringLiteral("Restore"), {}, command(m_commands.restore));
+    file->addSeparator()->setObjectName(QStringLiteral("aqw"));
+    entry(file, "MenuExit", QStringLiteral("E&xit"), {}, [this] { endProgram(); });
+
+    QMenu* timesheet = menu("mnuTimeSheet", QStringLiteral("Timesheet"));
+    entry(timesheet, "mnuPostTimeSheet", QStringLiteral("Post Timesheet"), QKeySequence(QStringLiteral("Ctrl+T")),
+          command(m_commands.postTimesheet));
+    entry(timesheet, "MenuRefresh", QStringLiteral("R&efresh"), {},
+          m_commands.postTimesheet ? std::function<void()>([this] { refresh(EntryFormKind::Timesheet); }) : nullptr);
+
+    QMenu* invoices = menu("mnuInvoices", QStringLiteral("Invoices"));
+    entry(invoices, "mnuPostInvoice", QStringLiteral("Post Invoice"), QKeySequence(QStringLiteral("Ctrl+I")),
+          command(m_commands.postInvoice));
+    entry(invoices, "mnuInvoiceRefresh", QStringLiteral("Refresh"), {},
+          m_commands.postInvoice ? std::function<void()>([this] { refresh(EntryFormKind::Invoice); }) : nullptr);
+
+    QMenu* reports = menu("MenuReports", QStringLiteral("Reports"));
+    entry(reports, "mnuPrepareReports", QStringLiteral("Prepare Reports"), QKeySequence(QStringLiteral("Ctrl+R")),
+          m_commands.prepareReports ? std::function<void()>([this] {
+              openReport(m_commands.prepareReports, kReportsNotAvailableText);
+          })
+                                    : nullptr);
+    entry(reports, "mnuHoursToday", QStringLiteral("Hours per employee posted today"),
+          QKeySequence(QStringLiteral("Ctrl+H")),
+          m_commands.hoursToday ? std::function<void()>([this] {
+              openReport(m_commands.hoursToday, kHoursTodayNotAvailableText);
+          })
+                                : nullptr);
+
+    entry(nullptr, "MnuHelp", QStringLiteral("&Help"), {}, [this] { showHelp(); });
+    entry(nullptr, "MenuAbout", QStringLiteral("&About"), {}, command(m_commands.about));
+}
+
+void MDIForm1::setControl(const std::string& name, bool enabled)
+{
+    const auto it = m_controls.find(name);
+    if (it == m_controls.end())
+        return;
+    // An entry whose window is not part of the program yet never pretends to work.
+    it->second->setEnabled(enabled && m_hasCommand[name]);
+}
+
+void MDIForm1::lockMenus()
+{
+    for (const MenuChange& change : LockMenus(m_state))
+        setControl(change.control, change.enabled);
+}
+
+void MDIForm1::unlockMenus()
+{
+    for (const MenuChange& change : UnlockMenus(m_state))
+        setControl(change.control, change.enabled);
+}
+
+QWidget* MDIForm1::addChildWindow(QWidget* form, bool borderless)
+{
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = m_area->addSubWindow(form, borderless ? Qt::FramelessWindowHint : Qt::SubWindow);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A form that closes itself takes its frame with it.
+    connect(form, &QObject::destroyed, sub, &QWidget::close, Qt::QueuedConnection);
+    sub->show();
+    return form;
+}
+
+void MDIForm1::reopenEntryForm()
+{
+    if (m_state.ActiveEntryForm == EntryFormKind::Timesheet && m_commands.postTimesheet)
+        m_commands.postTimesheet();
+    else if (m_state.ActiveEntryForm == EntryFormKind::Invoice && m_commands.postInvoice)
+        m_commands.postInvoice();
+}
+
+void MDIForm1::endProgram()
+{
+    if (m_endProgram)
+        m_endProgram();
+}
+
+QWidget* MDIForm1::backgroundPicture() const
+{
+    return m_image ? m_image->widget() : nullptr;
+}
+
+// Runs at the first show and again after every Refresh.
+void MDIForm1::load()
+{
+    m_area->setBackground(QColor(48, 131, 191));
+    m_state.VersionText = programVersionText();
+    m_state.ShowMarkedItems = false;
+    m_state.ExactNameOnly = loadExactNameOnly(m_state.InstallationFolder.empty() ? m_state.ProgramFolder
+                                                                                  : m_state.InstallationFolder);
+    setWindowTitle(qs(MainCaption(m_state.VersionText)));
+    showImage();
+    // The Vista administrator-rights check has no counterpart here: a program folder the
+    // user cannot write is handled at start-up by keeping the settings in the user's folder.
+}
+
+// Closes every child window; their own close handling runs (and unlocks the menus).
+void MDIForm1::unload()
+{
+    m_area->closeAllSubWindows();
+    m_image.clear(); // closed; deleted later, so a new one is made for the next show
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event)
+{
+    unload();
+    if (!m_state.RefreshPending) {
+        event->ignore();
+        m_modal.inform(kCloseRefusedText, kCloseRefusedTitle, MsgIcon::Information);
+        showImage();
+    }
+    m_state.RefreshPending = false;
+}
+
+void MDIForm1::refresh(EntryFormKind form)
+{
+    m_state.RefreshPending = true;
+    unload();
+    m_state.RefreshPending = false;
+    load();
+    if (form == EntryFormKind::Timesheet && m_commands.postTimesheet)
+        m_commands.postTimesheet();
+    else if (form == EntryFormKind::Invoice && m_commands.postInvoice)
+        m_commands.postInvoice();
+}
+
+void MDIForm1::showImage()
+{
+    if (m_image)
+        return;
+    auto* picture = new FrmImage;
+    m_image = m_area->addSubWindow(picture, Qt::FramelessWindowHint);
+    m_image->setObjectName(QStringLiteral("frmImageWindow"));
+    m_image->setAttribute(Qt::WA_DeleteOnClose);
+    m_image->setEnabled(false); // no input: it is scenery
+    m_image->setCursor(Qt::CrossCursor);
+    m_image->show();
+    placeImage();
+}
+
+void MDIForm1::placeImage()
+{
+    if (!m_image)
+        return;
+    // At the right-hand edge, raised 1000 twips above the bottom.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    const int raise = static_cast<int>(1000 * dpi / 1440.0);
+    const QSize area = m_area->viewport()->size();
+    const QSize own = m_image->size();
+    m_image->move(std::max(0, area.width() - own.width()), std::max(0, area.height() - own.height() - raise));
+}
+
+bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        placeImage();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::showHelp()
+{
+    FrmHelp help(this);
+    help.exec();
+}
+
+void MDIForm1::openReport(const std::function<void()>& command, const char* refusal)
+{
+    if (m_state.PersonalisedEmployee) {
+        m_modal.inform(refusal, kNotAvailableTitle, MsgIcon::Exclamation);
+        return;
+    }
+    command();
+}
+
+} // namespace horavia

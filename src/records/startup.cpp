@@ -1,0 +1,218 @@
+#include "startup.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "text.h"
+
+namespace horavia {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string pathText(const fs::path& p)
+{
+    const auto u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+fs::path pathFrom(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+fs::path startFolder(const ProgramState& state)
+{
+    return state.InstallationFolder.empty() ? state.ProgramFolder : state.InstallationFolder;
+}
+
+FileStatus readEmployeeRecord(const fs::path& folder, std::optional<std::string>& name)
+{
+    TypedRecordFile<EmployeeRecord> file;
+    const FileStatus status = file.open(folder / kEmployeeFile);
+    if (status != FileStatus::Ok)
+        return status;
+    name.reset();
+    if (file.count() >= 1) {
+        if (auto record = file.read(1))
+            name = trimSpaces(record->Name);
+    }
+    return FileStatus::Ok;
+}
+
+std::string lowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+MessageRequest exclamation(std::string text)
+{
+    return MessageRequest{std::move(text), "Horavia", MsgIcon::Exclamation, MsgButtons::Ok, 0};
+}
+
+} // namespace
+
+fs::path chooseInstallationFolder(const fs::path& programFolder, const fs::path& userFolder)
+{
+    if (!programFolder.empty()) {
+        // Opening creates the file, which is the first start's job anyway; "in use" means
+        // another instance of this installation has it, so the folder itself is fine.
+        RecordFile probe(LocationRecord::kLength);
+        const FileStatus status = probe.open(programFolder / kSavedDirFile);
+        if (status != FileStatus::Failed)
+            return programFolder;
+    }
+    std::error_code ec;
+    fs::create_directories(userFolder, ec);
+    return userFolder;
+}
+
+std::optional<std::string> readPersonalisedEmployee(const fs::path& installationFolder)
+{
+    std::optional<std::string> name;
+    if (readEmployeeRecord(installationFolder, name) != FileStatus::Ok)
+        return std::nullopt;
+    return name;
+}
+
+std::optional<LocationRecord> readSavedLocation(const fs::path& installationFolder)
+{
+    TypedRecordFile<LocationRecord> file;
+    if (file.open(installationFolder / kSavedDirFile) != FileStatus::Ok || file.count() < 1)
+        return std::nullopt;
+    return file.read(1);
+}
+
+std::string savedFolder(const LocationRecord& record)
+{
+    if (record.PathLength <= 0)
+        return {};
+    return leftChars(record.Path, static_cast<std::size_t>(record.PathLength));
+}
+
+FileStatus writeSavedLocation(const fs::path& installationFolder, const std::string& path, LocationRecord* written)
+{
+    LocationRecord record;
+    record.Path = path;
+    // Cut paths keep a length that matches the stored text, so the record stays readable.
+    record.PathLength = static_cast<std::int16_t>(std::min(textLength(path), LocationRecord::kPathWidth));
+    if (written)
+        *written = decodeLocation(encode(record));
+
+    TypedRecordFile<LocationRecord> file;
+    const FileStatus status = file.open(installationFolder / kSavedDirFile);
+    if (status != FileStatus::Ok)
+        return status;
+    return file.write(1, record) ? FileStatus::Ok : FileStatus::Failed;
+}
+
+std::vector<std::string> entryFilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        // Files copied from other machines may carry an upper-case extension.
+        if (lowerAscii(pathText(it->path().extension())) != ".hvt")
+            continue;
+        names.push_back(pathText(it->path().filename()));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = lowerAscii(a), lb = lowerAscii(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return names;
+}
+
+LocationView describeCurrentFolder()
+{
+    LocationView view;
+    std::error_code ec;
+    view.folder = fs::current_path(ec);
+    view.text = pathText(view.folder);
+    view.pathLength = static_cast<int>(textLength(view.text));
+    view.entryFiles = entryFilesIn(view.folder);
+    view.contents =
+        view.entryFiles.empty() ? "No files found" : "Optional: - Please choose a file to automatically save entries to";
+    return view;
+}
+
+LocationView LoadStartup(ProgramState& state)
+{
+    state.PersonalisedEmployee.reset();
+    const fs::path folder = startFolder(state);
+    std::error_code ec;
+    fs::current_path(folder, ec);
+    if (!ec) {
+        state.PersonalisedEmployee = readPersonalisedEmployee(folder);
+        if (auto record = readSavedLocation(folder)) {
+            state.SavedDataPath = record->Path;
+            const std::string saved = savedFolder(*record);
+            if (!saved.empty())
+                fs::current_path(pathFrom(saved), ec); // a folder that has gone is not reported
+        }
+    }
+    return describeCurrentFolder();
+}
+
+std::optional<LocationView> ChangeFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::current_path(folder, ec);
+    if (ec)
+        return std::nullopt;
+    return describeCurrentFolder();
+}
+
+ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
+{
+    ConfirmOutcome outcome;
+    std::error_code ec;
+    // Checked before anything is stored, so a folder removed meanwhile is not remembered.
+    if (!fs::is_directory(shown.folder, ec)) {
+        outcome.problem = exclamation("The folder " + shown.text +
+                                      " can no longer be opened. Please choose another location.");
+        return outcome;
+    }
+
+    const fs::path installation = startFolder(state);
+    fs::current_path(installation, ec);
+    LocationRecord written;
+    outcome.saved = writeSavedLocation(installation, shown.text, &written);
+    if (outcome.saved != FileStatus::Ok) {
+        const std::string why = outcome.saved == FileStatus::InUse ? "another user is using \"saveddir.dat\""
+                                                                   : "\"saveddir.dat\" cannot be written";
+        outcome.problem = exclamation("The location could not be stored for the next start because " + why +
+                                      ". It is used for this session.");
+    }
+
+    fs::current_path(shown.folder, ec);
+    if (ec) {
+        outcome.problem = exclamation("The folder " + shown.text +
+                                      " can no longer be opened. Please choose another location.");
+        return outcome;
+    }
+    outcome.accepted = true;
+    state.SavedDataPath = written.Path;
+    // A personalisation file held by another process keeps what was read at load.
+    std::optional<std::string> employee;
+    if (readEmployeeRecord(installation, employee) == FileStatus::Ok)
+        state.PersonalisedEmployee = employee;
+    return outcome;
+}
+
+std::optional<MessageRequest> entryFileMessage(const ProgramState& state, const fs::path& dataFolder)
+{
+    if (entryFilesIn(dataFolder).empty())
+        return std::nullopt;
+    const std::string name = trimSpaces(state.EntryFileName);
+    std::string text = name.empty() ? "No file name has been selected" : "Entries will be saved to " + name;
+    return MessageRequest{std::move(text), "Horavia", MsgIcon::Information, MsgButtons::Ok, 0};
+}
+
+} // namespace horavia

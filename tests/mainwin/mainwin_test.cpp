@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "mainwin/mainwin.h"
+#include "tempdir.h"
+
+using namespace horavia;
+
+TEST(MainCaption, ReleaseCaptionHasEightSpacesBeforeTheVersion)
+{
+    EXPECT_EQ(VersionText(2011, 0, 0), "       v2011.0.0");
+    EXPECT_EQ(programVersionText(), VersionText(2011, 0, 0)) << "the build's own version";
+    EXPECT_EQ(MainCaption(programVersionText()), "Horavia        v2011.0.0");
+    EXPECT_EQ(VersionText(3, 12, 7), "       v3.12.7");
+}
+
+TEST(ExactNameOnlySetting, StoredPerInstallationAndOffWhenMissingOrUnreadable)
+{
+    test::TempDir dir;
+    EXPECT_FALSE(loadExactNameOnly(dir.path()));
+    ASSERT_TRUE(storeExactNameOnly(dir.path(), true));
+    EXPECT_TRUE(loadExactNameOnly(dir.path()));
+    ASSERT_TRUE(storeExactNameOnly(dir.path(), false));
+    EXPECT_FALSE(loadExactNameOnly(dir.path()));
+
+    dir.writeFile(kSettingsFile, "[Reports]\r\nExactNameOnly = 1 \r\n");
+    EXPECT_TRUE(loadExactNameOnly(dir.path())) << "hand-edited files with CRLF and blanks";
+    dir.writeFile(kSettingsFile, "ExactNameOnly=yes\n");
+    EXPECT_FALSE(loadExactNameOnly(dir.path()));
+    EXPECT_FALSE(storeExactNameOnly(dir / "missing", true));
+}

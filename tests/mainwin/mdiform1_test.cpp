@@ -1,0 +1,407 @@
+// The main frame driven through its real menus and child windows.
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "fakeshell.h"
+#include "mainwin/forms/frmhelp.h"
+#include "mainwin/forms/mdiform1.h"
+#include "mainwin/mainwin.h"
+#include "records/forms/dirsavefrm.h"
+#include "records/forms/formkit.h"
+#include "records/startup.h"
+#include "scriptedmodal.h"
+#include "tempdir.h"
+
+using namespace horavia;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A working window that counts how often it was asked to close.
+class ChildForm : public QWidget {
+public:
+    explicit ChildForm(int* closes) : m_closes(closes) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++*m_closes;
+        QWidget::closeEvent(e);
+    }
+
+private:
+    int* m_closes;
+};
+
+struct Frame {
+    test::TempDir program;
+    ProgramState state;
+    test::ScriptedModal modal;
+    test::FixedClock clock;
+    std::map<std::string, int> calls;
+    int endCalls = 0;
+    std::unique_ptr<MDIForm1> form;
+
+    explicit Frame(bool allCommands = true)
+    {
+        state.ProgramFolder = state.InstallationFolder = program.path();
+        if (allCommands)
+            commands = {count("postTimesheet"), count("postInvoice"), count("prepareReports"),
+                        count("hoursToday"), count("backup"), count("restore"), count("about")};
+    }
+    std::function<void()> count(const std::string& name)
+    {
+        return [this, name] { ++calls[name]; };
+    }
+    MDIForm1& open()
+    {
+        form = std::make_unique<MDIForm1>(state, modal, clock, commands);
+        form->setEndProgram([this] { ++endCalls; });
+        form->show();
+        return *form;
+    }
+    QAction* control(const char* name)
+    {
+        QAction* a = form->findChild<QAction*>(QString::fromLatin1(name));
+        if (!a)
+            qFatal("no control %s", name);
+        return a;
+    }
+    std::map<std::string, bool> enabled()
+    {
+        std::map<std::string, bool> out;
+        for (const char* name : {"MenuReports", "MenuRefresh", "mnuInvoiceRefresh", "mnuBackup", "mnuRestore",
+                                 "mnuPostTimeSheet", "mnuPostInvoice", "MenuExit", "MnuHelp", "MenuAbout"})
+            out[name] = control(name)->isEnabled();
+        return out;
+    }
+    MainCommands commands;
+};
+
+} // namespace
+
+class MDIForm1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captionColourAndPicture()
+    {
+        Frame f;
+        MDIForm1& form = f.open();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Horavia        v2011.0.0"));
+        QCOMPARE(qs(f.state.VersionText), QStringLiteral("       v2011.0.0"));
+        QCOMPARE(form.area()->background().color(), QColor(48, 131, 191));
+        QWidget* picture = form.backgroundPicture();
+        QVERIFY(picture);
+        QVERIFY(!picture->parentWidget()->isEnabled());
+        QCOMPARE(picture->parentWidget()->cursor().shape(), Qt::CrossCursor);
+        QVERIFY(picture->parentWidget()->windowFlags() & Qt::FramelessWindowHint);
+        // Sits against the right-hand edge.
+        QCOMPARE(picture->parentWidget()->geometry().right(), form.area()->viewport()->width() - 1);
+    }
+
+    void menuEntriesCarryTheirCaptionsAndShortcuts()
+    {
+        Frame f;
+        f.open();
+        const struct {
+            const char* control;
+            const char* caption;
+            const char* shortcut;
+        } entries[] = {
+            {"MenuFile", "&File", ""},
+            {"mnuBackup", "Backup", ""},
+            {"mnuRestore", "Restore", ""},
+            {"MenuExit", "E&xit", ""},
+            {"mnuTimeSheet", "Timesheet", ""},
+            {"mnuPostTimeSheet", "Post Timesheet", "Ctrl+T"},
+            {"MenuRefresh", "R&efresh", ""},
+            {"mnuInvoices", "Invoices", ""},
+            {"mnuPostInvoice", "Post Invoice", "Ctrl+I"},
+            {"mnuInvoiceRefresh", "Refresh", ""},
+            {"MenuReports", "Reports", ""},
+            {"mnuPrepareReports", "Prepare Reports", "Ctrl+R"},
+            {"mnuHoursToday", "Hours per employee posted today", "Ctrl+H"},
+            {"MnuHelp", "&Help", ""},
+            {"MenuAbout", "&About", ""},
+        };
+        for (const auto& e : entries) {
+            QAction* a = f.control(e.control);
+            QCOMPARE(a->text(), QString::fromLatin1(e.caption));
+            QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(e.shortcut)));
+        }
+        QVERIFY(f.form->findChild<QAction*>(QStringLiteral("aqw"))->isSeparator());
+        // Left to right as the user reads them.
+        QStringList order;
+        for (QAction* a : f.form->menuBar()->actions())
+            order << a->objectName();
+        QCOMPARE(order, (QStringList{QStringLiteral("MenuFile"), QStringLiteral("mnuTimeSheet"),
+                                     QStringLiteral("mnuInvoices"), QStringLiteral("MenuReports"),
+                                     QStringLiteral("MnuHelp"), QStringLiteral("MenuAbout")}));
+        for (const auto& e : entries)
+            QVERIFY2(f.control(e.control)->isEnabled(), e.control);
+    }
+
+    void lockKeepsOnlyTheLastEntryFormsRefresh_data()
+    {
+        QTest::addColumn<int>("active");
+        QTest::addColumn<bool>("timesheetRefresh");
+        QTest::addColumn<bool>("invoiceRefresh");
+        QTest::newRow("none") << int(EntryFormKind::None) << false << false;
+        QTest::newRow("timesheet") << int(EntryFormKind::Timesheet) << true << false;
+        QTest::newRow("invoice") << int(EntryFormKind::Invoice) << false << true;
+    }
+    void lockKeepsOnlyTheLastEntryFormsRefresh()
+    {
+        QFETCH(int, active);
+        QFETCH(bool, timesheetRefresh);
+        QFETCH(bool, invoiceRefresh);
+        Frame f;
+        f.open();
+        f.state.ActiveEntryForm = static_cast<EntryFormKind>(active);
+        f.form->lockMenus();
+        std::map<std::string, bool> expected = {
+            {"MenuReports", false}, {"MenuRefresh", timesheetRefresh}, {"mnuInvoiceRefresh", invoiceRefresh},
+            {"mnuBackup", false},   {"mnuRestore", false},             {"mnuPostTimeSheet", false},
+            {"mnuPostInvoice", false}, {"MenuExit", true},             {"MnuHelp", true},
+            {"MenuAbout", true}};
+        QVERIFY(f.enabled() == expected);
+
+        f.form->unlockMenus();
+        for (auto& [name, on] : expected)
+            on = true;
+        QVERIFY(f.enabled() == expected);
+    }
+
+    void personalisedMachineKeepsReportsLockedAndRefusesThem()
+    {
+        Frame f;
+        f.state.PersonalisedEmployee = "Murphy, J";
+        f.open();
+        f.form->lockMenus();
+        f.form->unlockMenus();
+        QVERIFY(!f.control("MenuReports")->isEnabled());
+        QVERIFY(f.control("mnuPostTimeSheet")->isEnabled());
+
+        const struct {
+            const char* control;
+            const char* text;
+        } refusals[] = {
+            {"mnuPrepareReports", kReportsNotAvailableText},
+            {"mnuHoursToday", kHoursTodayNotAvailableText},
+        };
+        for (const auto& r : refusals) {
+            f.control(r.control)->trigger();
+            const MessageRequest& m = f.modal.lastMessage();
+            QCOMPARE(qs(m.text), QString::fromLatin1(r.text));
+            QCOMPARE(qs(m.title), QStringLiteral("Not available"));
+            QCOMPARE(m.icon, MsgIcon::Exclamation);
+        }
+        QCOMPARE(f.calls["prepareReports"] + f.calls["hoursToday"], 0);
+
+        f.state.PersonalisedEmployee.reset();
+        f.control("mnuPrepareReports")->trigger();
+        f.control("mnuHoursToday")->trigger();
+        QCOMPARE(f.calls["prepareReports"], 1);
+        QCOMPARE(f.calls["hoursToday"], 1);
+    }
+
+    void entriesWithoutACommandStayDisabled()
+    {
+        Frame f(false);
+        f.commands.postTimesheet = f.count("postTimesheet");
+        f.open();
+        f.form->lockMenus();
+        f.form->unlockMenus();
+        QVERIFY(f.control("mnuPostTimeSheet")->isEnabled());
+        QVERIFY(f.control("MenuRefresh")->isEnabled());
+        for (const char* idle : {"mnuPostInvoice", "mnuInvoiceRefresh", "mnuBackup", "mnuRestore",
+                                 "mnuPrepareReports", "mnuHoursToday", "MenuAbout"})
+            QVERIFY2(!f.control(idle)->isEnabled(), idle);
+        QVERIFY(f.control("MnuHelp")->isEnabled());
+        QVERIFY(f.control("MenuExit")->isEnabled());
+    }
+
+    void menuCommandsReachTheirHooks()
+    {
+        Frame f;
+        f.open();
+        const std::pair<const char*, const char*> wiring[] = {
+            {"mnuBackup", "backup"},         {"mnuRestore", "restore"},   {"mnuPostTimeSheet", "postTimesheet"},
+            {"mnuPostInvoice", "postInvoice"}, {"MenuAbout", "about"},
+        };
+        for (const auto& [control, hook] : wiring) {
+            f.control(control)->trigger();
+            QCOMPARE(f.calls[hook], 1);
+        }
+        QApplication::setActiveWindow(f.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QTest::keyClick(f.form.get(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(f.calls["postTimesheet"], 2);
+
+        // A list form closing reopens the entry form opened last, and nothing when there was none.
+        f.state.ActiveEntryForm = EntryFormKind::None;
+        f.form->reopenEntryForm();
+        f.state.ActiveEntryForm = EntryFormKind::Invoice;
+        f.form->reopenEntryForm();
+        QCOMPARE(f.calls["postInvoice"], 2);
+        QCOMPARE(f.calls["postTimesheet"], 2);
+    }
+
+    void closingFromTheTitleBarIsRefusedAndClosesTheChildren()
+    {
+        Frame f;
+        MDIForm1& form = f.open();
+        int closes = 0;
+        QPointer<QWidget> child = form.addChildWindow(new ChildForm(&closes));
+        QCOMPARE(form.area()->subWindowList().size(), 2);
+        form.area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
+
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QCOMPARE(closes, 1);
+        QTRY_VERIFY(!child);
+        QCOMPARE(f.modal.messages.size(), std::size_t{1});
+        QCOMPARE(qs(f.modal.lastMessage().text), QStringLiteral("Please use File and Exit to end the program"));
+        QCOMPARE(qs(f.modal.lastMessage().title), QStringLiteral("Help"));
+        QCOMPARE(f.modal.lastMessage().icon, MsgIcon::Information);
+        QTRY_COMPARE(form.area()->subWindowList().size(), 1);
+        QVERIFY(form.backgroundPicture());
+        QCOMPARE(f.endCalls, 0);
+        QVERIFY(!f.state.RefreshPending);
+    }
+
+    void refreshReloadsTheFrameAndReopensTheEntryForm_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("hook");
+        QTest::newRow("timesheet") << QStringLiteral("MenuRefresh") << QStringLiteral("postTimesheet");
+        QTest::newRow("invoice") << QStringLiteral("mnuInvoiceRefresh") << QStringLiteral("postInvoice");
+    }
+    void refreshReloadsTheFrameAndReopensTheEntryForm()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, hook);
+        Frame f;
+        MDIForm1& form = f.open();
+        int closes = 0;
+        QPointer<QWidget> child = form.addChildWindow(new ChildForm(&closes));
+        f.state.ShowMarkedItems = true; // switched on from the about box
+        storeExactNameOnly(f.program.path(), true);
+
+        f.control(qPrintable(control))->trigger();
+        QCOMPARE(closes, 1);
+        QTRY_VERIFY(!child);
+        QVERIFY(!f.state.ShowMarkedItems);
+        QVERIFY(f.state.ExactNameOnly);
+        QVERIFY(!f.state.RefreshPending);
+        QCOMPARE(f.calls[ss(hook)], 1);
+        QVERIFY(f.modal.messages.empty());
+        QVERIFY(form.isVisible());
+        QVERIFY(form.backgroundPicture());
+    }
+
+    void childThatClosesItselfTakesItsFrameAlong()
+    {
+        Frame f;
+        MDIForm1& form = f.open();
+        int closes = 0;
+        QWidget* child = form.addChildWindow(new ChildForm(&closes), true);
+        auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        QVERIFY(sub);
+        QVERIFY(sub->windowFlags() & Qt::FramelessWindowHint);
+        child->close();
+        QTRY_COMPARE(form.area()->subWindowList().size(), 1);
+    }
+
+    void fileExitEndsAtOnceWithoutClosingAnything()
+    {
+        Frame f;
+        MDIForm1& form = f.open();
+        int closes = 0;
+        form.addChildWindow(new ChildForm(&closes));
+        f.control("MenuExit")->trigger();
+        QCOMPARE(f.endCalls, 1);
+        QCOMPARE(closes, 0);
+        QVERIFY(f.modal.messages.empty());
+    }
+
+    void helpWindowShowsItsTextsAndClosesWithOk()
+    {
+        Frame f;
+        f.open();
+        QString title;
+        Qt::WindowFlags flags;
+        QStringList shown;
+        QTimer::singleShot(0, this, [&] {
+            auto* help = qobject_cast<FrmHelp*>(QApplication::activeModalWidget());
+            if (!help)
+                return;
+            title = help->windowTitle();
+            flags = help->windowFlags();
+            for (QLabel* label : help->findChildren<QLabel*>())
+                shown << label->text();
+            QTest::mouseClick(help->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+        });
+        f.control("MnuHelp")->trigger();
+        QCOMPARE(title, QStringLiteral("Help & Tips"));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        for (const HelpLine& line : HelpLines()) {
+            QVERIFY(shown.contains(qs(line.text)));
+            if (!line.heading.empty())
+                QVERIFY(shown.contains(qs(line.heading)));
+        }
+        QCOMPARE(shown.size(), 26); // 15 texts, 11 headings
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // From the start window to the frame, as the program runs them.
+    void startWindowOpensTheFrameWithReportsFollowingThePersonalisation_data()
+    {
+        QTest::addColumn<bool>("personalised");
+        QTest::newRow("shared machine") << false;
+        QTest::newRow("personalised machine") << true;
+    }
+    void startWindowOpensTheFrameWithReportsFollowingThePersonalisation()
+    {
+        QFETCH(bool, personalised);
+        const fs::path previous = fs::current_path();
+        {
+            Frame f;
+            test::TempDir data;
+            data.writeFile("time01.hvt", "");
+            const auto u = data.path().u8string();
+            const std::string text(u.begin(), u.end());
+            f.program.writeFile(kSavedDirFile,
+                                encode(LocationRecord{text, static_cast<std::int16_t>(text.size())}));
+            if (personalised)
+                f.program.writeFile(kEmployeeFile, encode(EmployeeRecord{"Murphy, J", {}, 0}));
+
+            StartupHooks hooks;
+            hooks.openMainWindow = [&]() -> Shell* { return &f.open(); };
+            DirSaveFrm start(f.state, f.modal, hooks);
+            start.show();
+            QTest::mouseClick(start.findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
+
+            QVERIFY(f.form && f.form->isVisible());
+            QCOMPARE(fs::current_path(), data.path());
+            QCOMPARE(f.control("MenuReports")->isEnabled(), !personalised);
+            QCOMPARE(qs(f.modal.lastMessage().text), QStringLiteral("No file name has been selected"));
+        }
+        fs::current_path(previous);
+    }
+};
+
+QTEST_MAIN(MDIForm1Test)
+#include "mdiform1_test.moc"

@@ -1,0 +1,269 @@
+// The start-up window driven through its real widgets.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "fakeshell.h"
+#include "records/forms/dirsavefrm.h"
+#include "records/forms/formkit.h"
+#include "records/text.h"
+#include "tempdir.h"
+
+using namespace horavia;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString pathString(const fs::path& p)
+{
+    const auto u = p.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(u.data()), static_cast<qsizetype>(u.size()));
+}
+
+// One start of the program: a program folder, a data folder, the window and the frame it opens.
+struct Start {
+    test::TempDir program;
+    test::TempDir data;
+    test::FakeShell shell;
+    int framesOpened = 0;
+    int endCalls = 0;
+    std::unique_ptr<DirSaveFrm> form;
+
+    Start() { state().ProgramFolder = state().InstallationFolder = program.path(); }
+    ProgramState& state() { return shell.programState; }
+    void saveLocation(const fs::path& folder)
+    {
+        const std::string text = ss(pathString(folder));
+        program.writeFile(kSavedDirFile, encode(LocationRecord{text, static_cast<std::int16_t>(text.size())}));
+    }
+    DirSaveFrm& open()
+    {
+        StartupHooks hooks;
+        hooks.openMainWindow = [this]() -> Shell* {
+            ++framesOpened;
+            return &shell;
+        };
+        hooks.endProgram = [this] { ++endCalls; };
+        form = std::make_unique<DirSaveFrm>(state(), shell.scripted, hooks);
+        form->show();
+        return *form;
+    }
+    template <typename W> W* child(const char* name) { return form->findChild<W*>(QString::fromLatin1(name)); }
+    QString text1() { return child<QLineEdit>("Text1")->text(); }
+    QString label7() { return child<QLabel>("Label7")->text(); }
+    void pressReturn() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Return); }
+    QTreeWidgetItem* folderItem(const fs::path& folder)
+    {
+        const QString wanted = pathString(folder);
+        auto* tree = child<QTreeWidget>("Dir1");
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == wanted)
+                return *it;
+        return nullptr;
+    }
+    void doubleClickFolder(const fs::path& folder)
+    {
+        auto* tree = child<QTreeWidget>("Dir1");
+        QTreeWidgetItem* item = folderItem(folder);
+        QVERIFY2(item, qPrintable(pathString(folder)));
+        emit tree->itemDoubleClicked(item, 0);
+    }
+    void clickFile(const QString& name)
+    {
+        auto* list = child<QListWidget>("File1");
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        const QRect r = list->visualItemRect(found.front());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+} // namespace
+
+class DirSaveFrmTest : public QObject {
+    Q_OBJECT
+    fs::path m_previous;
+
+private slots:
+    void init() { m_previous = fs::current_path(); }
+    void cleanup() { fs::current_path(m_previous); }
+
+    void controlsCarryTheirNamesAndCaptions()
+    {
+        Start s;
+        DirSaveFrm& form = s.open();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Specify Location of Timesheet Files"));
+        for (const char* name : {"Drive1", "Dir1", "Text1", "File1", "Label1", "Label2", "Label3", "Label4",
+                                 "Label5", "Label6", "Label7"})
+            QVERIFY2(form.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QCOMPARE(s.child<QPushButton>("CmdOK")->text(), QStringLiteral("OK"));
+        QCOMPARE(s.child<QPushButton>("CmdExit")->text(), QStringLiteral("Exit"));
+        QCOMPARE(s.child<QLabel>("Label1")->text(),
+                 QStringLiteral("If the location shown is correct, simply hit Return or Click on OK."));
+        QVERIFY(!s.child<QLineEdit>("Text1")->isEnabled());
+        QCOMPARE(s.child<QComboBox>("Drive1")->accessibleName(), QStringLiteral("Drive"));
+        QCOMPARE(s.child<QTreeWidget>("Dir1")->accessibleName(), QStringLiteral("Directory"));
+        QCOMPARE(s.child<QLineEdit>("Text1")->accessibleName(), QStringLiteral("Location"));
+    }
+
+    void firstStartShowsTheProgramFolderAndReturnSavesIt()
+    {
+        Start s;
+        s.open();
+        QCOMPARE(s.text1(), pathString(s.program.path()));
+        QCOMPARE(s.label7(), QStringLiteral("No files found"));
+
+        s.pressReturn();
+        QCOMPARE(s.framesOpened, 1);
+        QVERIFY(!s.form->isVisible());
+        QCOMPARE(s.endCalls, 0);
+        QCOMPARE(fs::current_path(), s.program.path());
+        const std::string bytes = s.program.readFile(kSavedDirFile);
+        QCOMPARE(bytes.size(), std::size_t{202});
+        const LocationRecord saved = decodeLocation(bytes);
+        QCOMPARE(qs(savedFolder(saved)), pathString(s.program.path()));
+        QCOMPARE(static_cast<int>(saved.PathLength), static_cast<int>(saved.Path.find_last_not_of(' ') + 1));
+        QCOMPARE(s.shell.lockCalls, 1);
+        QCOMPARE(s.shell.unlockCalls, 1);
+        QVERIFY(s.shell.scripted.messages.empty()); // no entry files, no message
+        QVERIFY(!s.state().PersonalisedEmployee);
+    }
+
+    void savedFolderThatNoLongerExistsOpensQuietlyOnTheProgramFolder()
+    {
+        Start s;
+        s.saveLocation(s.data / "removed");
+        s.open();
+        QCOMPARE(s.text1(), pathString(s.program.path()));
+        QVERIFY(s.shell.scripted.messages.empty());
+    }
+
+    void okNamesThePickedEntryFile_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("picked") << QStringLiteral("time02.hvt") << QStringLiteral("Entries will be saved to time02.hvt");
+        QTest::newRow("none picked") << QString() << QStringLiteral("No file name has been selected");
+    }
+    void okNamesThePickedEntryFile()
+    {
+        QFETCH(QString, pick);
+        QFETCH(QString, expected);
+        Start s;
+        s.data.writeFile("time01.hvt", "");
+        s.data.writeFile("time02.hvt", "");
+        s.saveLocation(s.data.path());
+        s.open();
+        QCOMPARE(s.text1(), pathString(s.data.path()));
+        QCOMPARE(s.label7(), QStringLiteral("Optional: - Please choose a file to automatically save entries to"));
+        QCOMPARE(s.child<QListWidget>("File1")->count(), 2);
+        if (!pick.isEmpty())
+            s.clickFile(pick);
+        QCOMPARE(qs(s.state().EntryFileName), pick);
+
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(fs::current_path(), s.data.path());
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const MessageRequest& m = s.shell.scripted.lastMessage();
+        QCOMPARE(qs(m.text), expected);
+        QCOMPARE(qs(m.title), QStringLiteral("Horavia"));
+        QCOMPARE(m.icon, MsgIcon::Information);
+    }
+
+    void pickedFileSurvivesAFolderChangeAndAFolderWithoutEntriesSaysNothing()
+    {
+        Start s;
+        s.data.writeFile("time01.hvt", "");
+        fs::create_directory(s.data / "empty");
+        s.saveLocation(s.data.path());
+        s.open();
+        s.clickFile(QStringLiteral("time01.hvt"));
+        s.doubleClickFolder(s.data / "empty");
+        QCOMPARE(s.text1(), pathString(s.data / "empty"));
+        QCOMPARE(s.label7(), QStringLiteral("No files found"));
+        QCOMPARE(s.child<QListWidget>("File1")->count(), 0);
+        QCOMPARE(qs(s.state().EntryFileName), QStringLiteral("time01.hvt"));
+
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(fs::current_path(), s.data / "empty");
+        QVERIFY(s.shell.scripted.messages.empty());
+    }
+
+    void returnInTheFolderListOpensTheHighlightedFolderFirst()
+    {
+        Start s;
+        fs::create_directory(s.program / "shared");
+        s.open();
+        auto* tree = s.child<QTreeWidget>("Dir1");
+        tree->setFocus();
+        tree->setCurrentItem(s.folderItem(s.program / "shared"));
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(s.text1(), pathString(s.program / "shared"));
+        QCOMPARE(s.framesOpened, 0);
+        QTest::keyClick(tree, Qt::Key_Return); // now on the folder shown: confirms
+        QCOMPARE(s.framesOpened, 1);
+        QCOMPARE(fs::current_path(), s.program / "shared");
+    }
+
+    void pathOverTwoHundredCharactersIsSavedCut()
+    {
+        Start s;
+        fs::path deep = s.program.path();
+        std::vector<fs::path> steps;
+        while (pathString(deep).size() <= 220) {
+            deep /= std::string(30, 'x');
+            steps.push_back(deep);
+        }
+        fs::create_directories(deep);
+        s.open();
+        for (const fs::path& step : steps)
+            s.doubleClickFolder(step);
+        QCOMPARE(s.text1(), pathString(deep));
+
+        s.pressReturn();
+        QCOMPARE(fs::current_path(), deep);
+        const LocationRecord saved = decodeLocation(s.program.readFile(kSavedDirFile));
+        QCOMPARE(static_cast<int>(saved.PathLength), 200);
+        QCOMPARE(qs(saved.Path), pathString(deep).left(200));
+        QCOMPARE(s.state().SavedDataPath, saved.Path);
+    }
+
+    void personalisedMachineIsKnownBeforeTheMenusAreUnlocked()
+    {
+        Start s;
+        s.program.writeFile(kEmployeeFile, encode(EmployeeRecord{"Murphy, J", {}, 0}));
+        s.open();
+        QCOMPARE(qs(s.state().PersonalisedEmployee.value_or("")), QStringLiteral("Murphy, J"));
+        s.pressReturn();
+        QCOMPARE(s.shell.unlockCalls, 1);
+        QCOMPARE(qs(s.state().PersonalisedEmployee.value_or("")), QStringLiteral("Murphy, J"));
+    }
+
+    void exitAndClosingEndTheProgramWithoutSaving()
+    {
+        for (int way : {0, 1, 2}) {
+            Start s;
+            s.open();
+            if (way == 0)
+                QTest::mouseClick(s.child<QPushButton>("CmdExit"), Qt::LeftButton);
+            else if (way == 1)
+                QTest::keyClick(s.form.get(), Qt::Key_Escape);
+            else
+                s.form->close(); // title bar
+            QVERIFY(!s.form->isVisible());
+            QCOMPARE(s.endCalls, 1);
+            QCOMPARE(s.framesOpened, 0);
+            QCOMPARE(s.program.readFile(kSavedDirFile).size(), std::size_t{0});
+        }
+    }
+};
+
+QTEST_MAIN(DirSaveFrmTest)
+#include "dirsavefrm_test.moc"

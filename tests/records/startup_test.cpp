@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fileholder.h"
+#include "records/startup.h"
+#include "records/text.h"
+#include "tempdir.h"
+
+using namespace horavia;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every case moves the current directory; put it back for the next one.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = fs::current_path();
+        state.ProgramFolder = program.path();
+        state.InstallationFolder = program.path();
+    }
+    void TearDown() override { fs::current_path(m_previous); }
+
+    void saveLocation(const std::string& path, int length)
+    {
+        program.writeFile(kSavedDirFile, encode(LocationRecord{path, static_cast<std::int16_t>(length)}));
+    }
+
+    test::TempDir program;
+    test::TempDir data;
+    ProgramState state;
+
+private:
+    fs::path m_previous;
+};
+
+std::string pathText(const fs::path& p)
+{
+    const auto u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+} // namespace
+
+TEST_F(StartupTest, FirstStartShowsTheProgramFolderAndOkStoresIt)
+{
+    const LocationView view = LoadStartup(state);
+    EXPECT_EQ(fs::current_path(), program.path());
+    EXPECT_EQ(view.text, pathText(program.path()));
+    EXPECT_EQ(view.pathLength, static_cast<int>(view.text.size()));
+    EXPECT_EQ(view.contents, "No files found");
+    EXPECT_FALSE(state.PersonalisedEmployee);
+    EXPECT_TRUE(state.SavedDataPath.empty());
+
+    const ConfirmOutcome outcome = ConfirmLocation(state, view);
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_FALSE(outcome.problem);
+
+    const std::string bytes = program.readFile(kSavedDirFile);
+    ASSERT_EQ(bytes.size(), 202u);
+    const LocationRecord stored = decodeLocation(bytes);
+    EXPECT_EQ(stored.PathLength, view.pathLength);
+    EXPECT_EQ(savedFolder(stored), view.text);
+    EXPECT_EQ(state.SavedDataPath.size(), 200u) << "kept as stored, padding included";
+    EXPECT_EQ(trimSpaces(state.SavedDataPath), view.text);
+}
+
+TEST_F(StartupTest, SavedFolderBecomesCurrentAndListsItsEntryFiles)
+{
+    data.writeFile("time02.HVT", "");
+    data.writeFile("Time01.hvt", "");
+    data.writeFile("clients.dat", "");
+    data.writeFile("notes.hvt.txt", "");
+    fs::create_directory(data / "old.hvt");
+    const std::string path = pathText(data.path());
+    saveLocation(path, static_cast<int>(path.size()));
+
+    const LocationView view = LoadStartup(state);
+    EXPECT_EQ(fs::current_path(), data.path());
+    EXPECT_EQ(view.text, path);
+    EXPECT_EQ(view.entryFiles, (std::vector<std::string>{"Time01.hvt", "time02.HVT"}));
+    EXPECT_EQ(view.contents, "Optional: - Please choose a file to automatically save entries to");
+    EXPECT_EQ(trimSpaces(state.SavedDataPath), path);
+}
+
+TEST_F(StartupTest, UnusableSavedLocationsFallBackSilentlyToTheProgramFolder)
+{
+    const std::string gone = pathText(data / "gone");
+    const struct {
+        const char* what;
+        std::string path;
+        int length;
+    } cases[] = {
+        {"folder no longer exists", gone, static_cast<int>(gone.size())},
+        {"zero length", pathText(data.path()), 0},
+        {"negative length", pathText(data.path()), -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saveLocation(c.path, c.length);
+        const LocationView view = LoadStartup(state);
+        EXPECT_EQ(fs::current_path(), program.path());
+        EXPECT_EQ(view.text, pathText(program.path()));
+    }
+}
+
+TEST_F(StartupTest, PersonalisationRecordIsReadStripped)
+{
+    LoadStartup(state);
+    EXPECT_FALSE(state.PersonalisedEmployee) << "an empty employee.dat is not a personalisation";
+
+    program.writeFile(kEmployeeFile, encode(EmployeeRecord{"  Murphy, J", {}, 0}));
+    LoadStartup(state);
+    ASSERT_TRUE(state.PersonalisedEmployee);
+    EXPECT_EQ(*state.PersonalisedEmployee, "Murphy, J");
+}
+
+TEST_F(StartupTest, PathOverTwoHundredCharactersIsStoredCut)
+{
+    fs::path deep = data.path();
+    while (pathText(deep).size() <= 230)
+        deep /= std::string(40, 'd');
+    fs::create_directories(deep);
+    LoadStartup(state);
+    const auto view = ChangeFolder(deep);
+    ASSERT_TRUE(view);
+    ASSERT_GT(view->pathLength, 200);
+
+    ASSERT_TRUE(ConfirmLocation(state, *view).accepted);
+    EXPECT_EQ(fs::current_path(), deep);
+    const std::string bytes = program.readFile(kSavedDirFile);
+    ASSERT_EQ(bytes.size(), 202u);
+    const LocationRecord stored = decodeLocation(bytes);
+    EXPECT_EQ(stored.PathLength, 200);
+    EXPECT_EQ(stored.Path, view->text.substr(0, 200));
+}
+
+TEST_F(StartupTest, OkOnAFolderRemovedMeanwhileStoresNothing)
+{
+    fs::create_directory(data / "sub");
+    LoadStartup(state);
+    const auto view = ChangeFolder(data / "sub");
+    ASSERT_TRUE(view);
+    fs::current_path(program.path());
+    fs::remove(data / "sub");
+
+    const ConfirmOutcome outcome = ConfirmLocation(state, *view);
+    EXPECT_FALSE(outcome.accepted);
+    ASSERT_TRUE(outcome.problem);
+    EXPECT_EQ(outcome.problem->icon, MsgIcon::Exclamation);
+    EXPECT_EQ(program.readFile(kSavedDirFile).size(), 0u);
+    EXPECT_FALSE(ChangeFolder(data / "sub"));
+}
+
+TEST_F(StartupTest, SavedDirHeldByAnotherProcessStillOpensTheDataFolder)
+{
+    const LocationView first = LoadStartup(state);
+    const auto view = ChangeFolder(data.path());
+    ASSERT_TRUE(view);
+    test::FileHolder holder(program / kSavedDirFile);
+    ASSERT_TRUE(holder.holding());
+
+    const ConfirmOutcome outcome = ConfirmLocation(state, *view);
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.saved, FileStatus::InUse);
+    ASSERT_TRUE(outcome.problem);
+    EXPECT_NE(outcome.problem->text.find("another user"), std::string::npos);
+    EXPECT_EQ(fs::current_path(), data.path());
+    EXPECT_EQ(trimSpaces(state.SavedDataPath), view->text);
+}
+
+TEST_F(StartupTest, EntryFileMessageDependsOnTheDataFolderHoldingEntryFiles)
+{
+    data.writeFile("time01.hvt", "");
+    const struct {
+        const char* picked;
+        bool folderHasEntries;
+        const char* expected; // nullptr: no message
+    } cases[] = {
+        {"", true, "No file name has been selected"},
+        {" time01.hvt ", true, "Entries will be saved to time01.hvt"},
+        {"other.hvt", true, "Entries will be saved to other.hvt"},
+        {"time01.hvt", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked);
+        state.EntryFileName = c.picked;
+        const auto message = entryFileMessage(state, c.folderHasEntries ? data.path() : program.path());
+        if (!c.expected) {
+            EXPECT_FALSE(message);
+            continue;
+        }
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->text, c.expected);
+        EXPECT_EQ(message->title, "Horavia");
+        EXPECT_EQ(message->icon, MsgIcon::Information);
+    }
+}
+
+TEST(InstallationFolder, UnwritableProgramFolderFallsBackToTheUserFolder)
+{
+    test::TempDir dir;
+    // Running as root defeats permission bits, so "cannot be written" is a folder under a plain file.
+    dir.writeFile("plainfile", "x");
+    const fs::path user = dir / "config" / "Horavia";
+    EXPECT_EQ(chooseInstallationFolder(dir / "plainfile" / "bin", user), user);
+    EXPECT_TRUE(fs::is_directory(user));
+
+    EXPECT_EQ(chooseInstallationFolder(dir.path(), user), dir.path());
+    EXPECT_TRUE(fs::exists(dir / kSavedDirFile)) << "the first start creates it";
+}
