@@ -12,6 +12,7 @@
 #include "records/forms/formkit.h"
 #include "records/forms/qtmodal.h"
 #include "records/startup.h"
+#include "wiring.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ int main(int argc, char* argv[])
 
     horavia::QtModalService modal;
     horavia::SystemClock clock;
-    // The other windows' commands are connected here as they join the program.
-    horavia::MainCommands commands;
     std::unique_ptr<horavia::MDIForm1> frame;
+    const horavia::MainCommands commands = horavia::wireProgram([&]() -> horavia::Shell& { return *frame; });
 
     horavia::StartupHooks hooks;
     hooks.openMainWindow = [&]() -> horavia::Shell* {

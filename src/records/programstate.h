@@ -28,4 +28,10 @@ struct ProgramState {
     std::string VersionText;
 };
 
+// Where the per-installation files ("saveddir.dat", "employee.dat", settings) live.
+inline std::filesystem::path installationFolder(const ProgramState& state)
+{
+    return state.InstallationFolder.empty() ? state.ProgramFolder : state.InstallationFolder;
+}
+
 } // namespace horavia

@@ -23,7 +23,7 @@ fs::path pathFrom(const std::string& utf8)
 
 fs::path startFolder(const ProgramState& state)
 {
-    return state.InstallationFolder.empty() ? state.ProgramFolder : state.InstallationFolder;
+    return installationFolder(state);
 }
 
 FileStatus readEmployeeRecord(const fs::path& folder, std::optional<std::string>& name)

@@ -10,7 +10,7 @@ namespace horavia {
 
 std::filesystem::path personalisationFile(const ProgramState& state)
 {
-    return state.ProgramFolder / "employee.dat";
+    return installationFolder(state) / "employee.dat";
 }
 
 PersonaliseResult PersonaliseMachine(ProgramState& state, int keyCode, std::string_view employeeItem)

@@ -157,8 +157,7 @@ void MDIForm1::load()
     m_area->setBackground(QColor(48, 131, 191));
     m_state.VersionText = programVersionText();
     m_state.ShowMarkedItems = false;
-    m_state.ExactNameOnly = loadExactNameOnly(m_state.InstallationFolder.empty() ? m_state.ProgramFolder
-                                                                                  : m_state.InstallationFolder);
+    m_state.ExactNameOnly = loadExactNameOnly(installationFolder(m_state));
     setWindowTitle(qs(MainCaption(m_state.VersionText)));
     showImage();
     // The Vista administrator-rights check has no counterpart here: a program folder the

@@ -1,0 +1,32 @@
+#include "wiring.h"
+
+#include <memory>
+
+#include "backup/forms/backupforms.h"
+#include "invoice/forms/inventry.h"
+#include "lists/forms/listforms.h"
+#include "timesheet/forms/listformhooks.h"
+#include "timesheet/forms/timentry.h"
+
+namespace horavia {
+
+MainCommands wireProgram(std::function<Shell&()> frame)
+{
+    // Each list form reopens the entry form opened last when it closes.
+    auto hooks = std::make_shared<ListFormHooks>();
+    hooks->openClients = [frame] { lists::openAddClient(frame()); };
+    hooks->openCategories = [frame] { lists::openAddCategory(frame()); };
+    hooks->openEmployees = [frame] { lists::openAddEmployee(frame()); };
+    hooks->execJobs = [frame](QWidget* entryForm) { lists::execAddJob(frame(), entryForm); };
+
+    // The report windows and the about box are not part of the program yet: their
+    // entries stay disabled rather than pretend to work.
+    MainCommands commands;
+    commands.postTimesheet = [frame, hooks] { openTimentry(frame(), *hooks); };
+    commands.postInvoice = [frame, hooks] { openInventry(frame(), *hooks); };
+    commands.backup = [frame] { execBackup(frame()); };
+    commands.restore = [frame] { execRestore(frame()); };
+    return commands;
+}
+
+} // namespace horavia

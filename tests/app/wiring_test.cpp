@@ -1,0 +1,129 @@
+// The composed program: menu commands open the real entry forms, the "Add/Amend" buttons
+// open the real list forms, and closing a list form brings the entry form back.
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "fixedclock.h"
+#include "mainwin/forms/mdiform1.h"
+#include "scriptedmodal.h"
+#include "tempdir.h"
+#include "wiring.h"
+
+using namespace horavia;
+
+namespace {
+
+struct Program {
+    test::TempDir data;
+    test::TempDir install;
+    ProgramState state;
+    test::ScriptedModal modal;
+    test::FixedClock clock;
+    std::unique_ptr<MDIForm1> frame;
+
+    Program()
+    {
+        data.enter();
+        state.ProgramFolder = state.InstallationFolder = install.path();
+        const MainCommands commands = wireProgram([this]() -> Shell& { return *frame; });
+        frame = std::make_unique<MDIForm1>(state, modal, clock, commands);
+        frame->setEndProgram([] {});
+        frame->show();
+    }
+    QAction* action(const char* name) { return frame->findChild<QAction*>(QString::fromLatin1(name)); }
+    // The working window of that name, once pending deletions have run.
+    QWidget* window(const char* name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QMdiSubWindow* sub : frame->area()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String(name))
+                return sub->widget();
+        return nullptr;
+    }
+    void click(QWidget* form, const char* button)
+    {
+        auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
+        QVERIFY2(b, button);
+        b->click();
+    }
+};
+
+} // namespace
+
+class WiringTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timesheetMenuOpensTheFormAndLocksTheOthers()
+    {
+        Program p;
+        p.action("mnuPostTimeSheet")->trigger();
+        QVERIFY(p.window("Timentry"));
+        QCOMPARE(p.state.ActiveEntryForm, EntryFormKind::Timesheet);
+        QVERIFY(!p.action("mnuPostInvoice")->isEnabled());
+        QVERIFY(p.action("MenuRefresh")->isEnabled());
+        // The form created the list files it reads, in the data folder.
+        QVERIFY(std::filesystem::exists(p.data / "clients.dat"));
+    }
+
+    void addAmendSwapsToTheListFormAndBack()
+    {
+        const struct {
+            const char* menu;
+            const char* entryForm;
+            const char* button;
+            const char* listForm;
+        } cases[] = {
+            {"mnuPostTimeSheet", "Timentry", "CmdAddClient", "AddClient"},
+            {"mnuPostTimeSheet", "Timentry", "CmdAddCategory", "AddCategory"},
+            {"mnuPostTimeSheet", "Timentry", "CmdAddEmployee", "AddEmployee"},
+            {"mnuPostInvoice", "Inventry", "CmdAddClient", "AddClient"},
+        };
+        for (const auto& c : cases) {
+            Program p;
+            p.action(c.menu)->trigger();
+            QWidget* entry = p.window(c.entryForm);
+            QVERIFY2(entry, c.entryForm);
+            p.click(entry, c.button);
+            QVERIFY2(!p.window(c.entryForm), c.button);
+            QWidget* list = p.window(c.listForm);
+            QVERIFY2(list, c.listForm);
+            p.click(list, "CmdCancel");
+            QVERIFY2(!p.window(c.listForm), c.listForm);
+            QVERIFY2(p.window(c.entryForm), c.entryForm);
+        }
+    }
+
+    void refreshReopensAFreshEntryForm()
+    {
+        Program p;
+        p.action("mnuPostInvoice")->trigger();
+        QWidget* before = p.window("Inventry");
+        QVERIFY(before);
+        QPointer<QWidget> old(before);
+        p.state.ShowMarkedItems = true;
+        p.action("mnuInvoiceRefresh")->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(old.isNull());
+        QVERIFY(p.window("Inventry"));
+        QVERIFY(!p.state.ShowMarkedItems);
+    }
+
+    void entriesWithoutAWindowStayDisabled()
+    {
+        Program p;
+        for (const char* name : {"mnuPrepareReports", "mnuHoursToday", "MenuAbout"})
+            QVERIFY2(!p.action(name)->isEnabled(), name);
+        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice"})
+            QVERIFY2(p.action(name)->isEnabled(), name);
+    }
+};
+
+QTEST_MAIN(WiringTest)
+#include "wiring_test.moc"
