@@ -64,7 +64,10 @@ private slots:
     {
         Program p;
         p.action("mnuPostTimeSheet")->trigger();
-        QVERIFY(p.window("Timentry"));
+        QWidget* form = p.window("Timentry");
+        QVERIFY(form);
+        // Placed as a whole window: the form fills its frame rather than moving inside it.
+        QVERIFY(form->parentWidget()->rect().contains(form->geometry()));
         QCOMPARE(p.state.ActiveEntryForm, EntryFormKind::Timesheet);
         QVERIFY(!p.action("mnuPostInvoice")->isEnabled());
         QVERIFY(p.action("MenuRefresh")->isEnabled());

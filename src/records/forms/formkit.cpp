@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
@@ -64,12 +65,20 @@ void CentreForm(QWidget* window)
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // A child window of the frame is placed by its sub-window, within the frame's
+    // client area; the screen's size still sets the position, as for any window.
+    QWidget* target = window;
+    QPoint origin = screen->geometry().topLeft();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        target = sub;
+        origin = QPoint(0, 0);
+    }
     const double dpi = screen->logicalDotsPerInch();
     const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size();
+    const QSize size = target->frameGeometry().size();
     const Position p = CentrePosition(toTwips(area.width(), dpi), toTwips(area.height(), dpi),
                                       toTwips(size.width(), dpi), toTwips(size.height(), dpi));
-    window->move(area.left() + toPixels(p.left, dpi), area.top() + toPixels(p.top, dpi));
+    target->move(origin.x() + toPixels(p.left, dpi), origin.y() + toPixels(p.top, dpi));
 }
 
 void EnterAsTab(QWidget* control)
