@@ -13,8 +13,10 @@ std::string ItemText(std::string_view storedName, std::int64_t recordNumber)
 {
     // 80 spaces, then the number as printed with its sign position (a space for a
     // positive number): 81 spaces before the digits.
-    const std::string number = recordNumber < 0 ? std::to_string(recordNumber) : " " + std::to_string(recordNumber);
-    return trimSpaces(storedName) + std::string(80, ' ') + number;
+    std::string text = trimSpaces(storedName);
+    text.append(recordNumber < 0 ? 80 : 81, ' ');
+    text += std::to_string(recordNumber);
+    return text;
 }
 
 int ItemNumber(std::string_view itemText)

@@ -21,13 +21,13 @@ TEST(TextFields, EncodingCutsPadsAndConverts)
         {"31 characters cut to 30", thirty + "4", thirty},
         {"empty is all spaces", "", std::string(30, ' ')},
         {"leading spaces kept", " N/A", spacePadded(" N/A")},
-        {"Latin-1 letters", "Café Müller", spacePadded("Caf" + hexBytes("E9") + " M" + hexBytes("FC") + "ller")},
+        {"Latin-1 letters", "Café Müller", spacePadded(hexBytes("43 61 66 E9 20 4D FC 6C 6C 65 72"))},
         {"cp1252's own range", "€ – “x” ‰ Ÿ",
          spacePadded(hexBytes("80 20 96 20 93 78 94 20 89 20 9F"))},
-        {"outside the code page", "Łódź 日本", spacePadded("?" + hexBytes("F3") + "d? ??")},
+        {"outside the code page", "Łódź 日本", spacePadded(hexBytes("3F F3 64 3F 20 3F 3F"))},
         {"outside the BMP", "a😀b", spacePadded("a?b")},
         {"broken UTF-8", "a\xFF" "b", spacePadded("a?b")},
-        {"accented letters count one each", "é" + thirty, hexBytes("E9") + thirty.substr(0, 29)},
+        {"accented letters count one each", std::string("é").append(thirty), hexBytes("E9").append(thirty, 0, 29)},
         {"zero bytes are kept", std::string("a\0b", 3), spacePadded(std::string("a\0b", 3))},
     };
     for (const auto& c : cases)
@@ -50,7 +50,7 @@ TEST(TextFields, DecodingIntoAReusedString)
     std::string out = "something much longer than any field holds, from before";
     decodeTextField(spacePadded("Acme"), out);
     EXPECT_EQ(out, spacePadded("Acme"));
-    decodeTextField(spacePadded("Caf" + hexBytes("E9")), out);
+    decodeTextField(spacePadded(hexBytes("43 61 66 E9")), out);
     EXPECT_EQ(out, spacePadded("Café", 31));
     decodeTextField("Bob", out);
     EXPECT_EQ(out, "Bob");
