@@ -172,8 +172,11 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
     close();
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        m_error = "open " + displayName(name) + ": " + std::strerror(errno);
-        return FileStatus::Failed;
+        const int err = errno;
+        m_error = "open " + displayName(name) + ": " + std::strerror(err);
+        // On an SMB mount, a file that a Windows machine holds without sharing fails the
+        // open itself with a sharing violation, which arrives as EBUSY.
+        return (err == EBUSY || err == ETXTBSY) ? FileStatus::InUse : FileStatus::Failed;
     }
     // An open-file-description lock: held per open, so a second open in this same
     // process conflicts too, and it is carried over NFS and SMB mounts.
