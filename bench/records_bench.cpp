@@ -114,11 +114,10 @@ void BM_DecodeEveryRecord(benchmark::State& state)
         std::int64_t sum = 0;
         std::int64_t lines = 0;
         file.scan([&](std::int64_t, const EntryRecord& r) {
+            // The decoder lives in the library, so every field is decoded whether or not it
+            // is looked at; a report would now test a few of them.
             ++lines;
-            sum += r.EntryDate.raw + r.EmployeeNo + r.ClientNo + r.CategoryNo + r.Rate.raw + r.Hours.raw +
-                   r.Charge.raw + r.JobNo + r.Marked + r.Reserved[0];
-            sum += static_cast<std::int64_t>(r.EmployeeName.size() + r.ClientName.size() + r.CategoryName.size() +
-                                             r.Comment.size() + r.JobName.size());
+            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
         });
         if (lines != kRecords) {
             state.SkipWithError("the scan missed records");
