@@ -9,7 +9,8 @@ namespace horavia {
 struct Currency {
     std::int64_t raw = 0; // value * 10 000
 
-    // Rounds to four places, halves to the even neighbour.
+    // Rounds the decimal value to four places, halves to the even neighbour (0.00015 gives
+    // 0.0002); values beyond the range saturate, NaN gives 0.
     static Currency fromDouble(double value);
     static constexpr Currency fromRaw(std::int64_t r) { return Currency{r}; }
     static constexpr Currency fromWhole(std::int64_t units) { return Currency{units * 10000}; }

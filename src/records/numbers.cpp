@@ -3,70 +3,65 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace horavia {
 
 double LeadingNumber(std::string_view text)
 {
-    // Gather the number's characters, skipping blanks wherever they stand.
-    std::string s;
-    enum { Sign, Int, Frac, ExpSign, Exp } state = Sign;
+    // Gather the parts of the number, skipping blanks wherever they stand.
+    bool negative = false;
+    std::string digits;                          // the mantissa's digits, point left out
+    std::size_t beforePoint = std::string::npos; // digits before the point, when there is one
+    bool exponentNegative = false;
+    long exponent = 0;
+    enum class Part { Sign, Integer, Fraction, ExponentSign, Exponent } part = Part::Sign;
     for (const char ch : text) {
-        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r')
+        if (ch == ' ' || ch == '\t' || ch == '\n')
             continue;
         const bool digit = ch >= '0' && ch <= '9';
-        if (state == Sign && (ch == '+' || ch == '-')) {
-            if (ch == '-')
-                s += ch;
-            state = Int;
-        } else if ((state == Sign || state == Int || state == Frac) && digit) {
-            s += ch;
-            if (state == Sign)
-                state = Int;
-        } else if ((state == Sign || state == Int) && ch == '.') {
-            s += ch;
-            state = Frac;
-        } else if ((state == Int || state == Frac || state == Sign) &&
-                   (ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D')) {
-            s += 'e';
-            state = ExpSign;
-        } else if (state == ExpSign && (ch == '+' || ch == '-')) {
-            s += ch;
-            state = Exp;
-        } else if ((state == ExpSign || state == Exp) && digit) {
-            s += ch;
-            state = Exp;
+        if (part == Part::Sign && (ch == '+' || ch == '-')) {
+            negative = ch == '-';
+            part = Part::Integer;
+        } else if ((part == Part::Sign || part == Part::Integer || part == Part::Fraction) && digit) {
+            digits += ch;
+            if (part == Part::Sign)
+                part = Part::Integer;
+        } else if ((part == Part::Sign || part == Part::Integer) && ch == '.') {
+            beforePoint = digits.size();
+            part = Part::Fraction;
+        } else if (part != Part::ExponentSign && part != Part::Exponent && (ch == 'E' || ch == 'e')) {
+            part = Part::ExponentSign;
+        } else if (part == Part::ExponentSign && (ch == '+' || ch == '-')) {
+            exponentNegative = ch == '-';
+            part = Part::Exponent;
+        } else if ((part == Part::ExponentSign || part == Part::Exponent) && digit) {
+            // Far beyond the range of a double either way; stop growing.
+            if (exponent < 100000)
+                exponent = exponent * 10 + (ch - '0');
+            part = Part::Exponent;
         } else {
             break;
         }
     }
-    // Trim an exponent without digits ("12e", "12e-") and parse the rest.
-    while (!s.empty() && (s.back() == 'e' || s.back() == '+' || s.back() == '-'))
-        s.pop_back();
-    const char* begin = s.data();
-    const char* end = s.data() + s.size();
-    bool negative = false;
-    if (begin != end && *begin == '-') {
-        negative = true;
-        ++begin;
-    }
+    const std::size_t firstSignificant = digits.find_first_not_of('0');
+    if (firstSignificant == std::string::npos)
+        return 0.0;
+    if (beforePoint == std::string::npos)
+        beforePoint = digits.size();
+    // digits × 10^scale, with the point folded into the exponent.
+    const long scale = (exponentNegative ? -exponent : exponent) - static_cast<long>(digits.size() - beforePoint);
+    const std::string significant = digits.substr(firstSignificant) + "e" + std::to_string(scale);
     double value = 0.0;
-    if (begin != end) {
-        std::string body(begin, end);
-        if (body.front() == '.')
-            body.insert(body.begin(), '0');
-        if (body.front() == 'e')
-            body.insert(body.begin(), '0');
-        std::size_t dot = body.find('.');
-        if (dot != std::string::npos && (dot + 1 == body.size() || body[dot + 1] == 'e'))
-            body.insert(dot + 1, "0");
-        const auto res = std::from_chars(body.data(), body.data() + body.size(), value);
-        if (res.ec == std::errc::result_out_of_range)
-            value = HUGE_VAL;
-        else if (res.ec != std::errc())
-            value = 0.0;
+    const auto res = std::from_chars(significant.data(), significant.data() + significant.size(), value);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too large for a double reads as the largest one; too small as 0.
+        const long order = static_cast<long>(digits.size() - firstSignificant) - 1 + scale;
+        value = order > 0 ? std::numeric_limits<double>::max() : 0.0;
     }
+    if (value == 0.0)
+        return 0.0;
     return negative ? -value : value;
 }
 

@@ -7,8 +7,9 @@
 namespace horavia {
 
 // The leading number of a text: blanks, tabs and line feeds anywhere are ignored; an
-// optional sign, digits, "." and digits, then an optional exponent (E or D). Anything
-// else, a comma included, ends the number. 0 when there is none; never fails.
+// optional sign, digits, "." and digits, then an optional exponent (E, optional sign,
+// digits). Anything else, a comma included, ends the number. 0 when there is none; a
+// number too large for a double reads as the largest one. Never fails.
 double LeadingNumber(std::string_view text);
 
 // At most 15 significant digits, no trailing zeros, "0" before a leading point,

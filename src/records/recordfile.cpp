@@ -1,5 +1,6 @@
 #include "recordfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -13,6 +14,16 @@
 #endif
 
 namespace horavia {
+
+namespace {
+// The name for an error text; path::string() can throw on Windows for names outside the
+// ANSI code page.
+std::string displayName(const std::filesystem::path& name)
+{
+    const std::u8string utf8 = name.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+} // namespace
 
 RecordFile::RecordFile(std::size_t recordLength) : m_length(recordLength) {}
 
@@ -75,7 +86,7 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
-        m_error = "open " + name.string() + " failed (error " + std::to_string(err) + ")";
+        m_error = "open " + displayName(name) + " failed (error " + std::to_string(err) + ")";
         return (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) ? FileStatus::InUse
                                                                               : FileStatus::Failed;
     }
@@ -109,10 +120,11 @@ std::int64_t RecordFile::count() const
 
 std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std::string& out) const
 {
-    out.clear();
     const std::int64_t available = count() - first + 1;
-    if (!m_handle || first < 1 || howMany < 1 || available < 1)
+    if (!m_handle || first < 1 || howMany < 1 || available < 1) {
+        out.clear();
         return 0;
+    }
     const std::int64_t n = std::min(howMany, available);
     out.resize(static_cast<std::size_t>(n) * m_length);
     HANDLE h = static_cast<HANDLE>(m_handle);
@@ -160,8 +172,11 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
     close();
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        m_error = "open " + name.string() + ": " + std::strerror(errno);
-        return FileStatus::Failed;
+        const int err = errno;
+        m_error = "open " + displayName(name) + ": " + std::strerror(err);
+        // On an SMB mount, a file that a Windows machine holds without sharing fails the
+        // open itself with a sharing violation, which arrives as EBUSY.
+        return (err == EBUSY || err == ETXTBSY) ? FileStatus::InUse : FileStatus::Failed;
     }
     // An open-file-description lock: held per open, so a second open in this same
     // process conflicts too, and it is carried over NFS and SMB mounts.
@@ -173,7 +188,7 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
     if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         const int err = errno;
         ::close(fd);
-        m_error = "lock " + name.string() + ": " + std::strerror(err);
+        m_error = "lock " + displayName(name) + ": " + std::strerror(err);
         return (err == EAGAIN || err == EACCES) ? FileStatus::InUse : FileStatus::Failed;
     }
     m_fd = fd;
@@ -204,11 +219,14 @@ std::int64_t RecordFile::count() const
 
 std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std::string& out) const
 {
-    out.clear();
     const std::int64_t available = count() - first + 1;
-    if (m_fd < 0 || first < 1 || howMany < 1 || available < 1)
+    if (m_fd < 0 || first < 1 || howMany < 1 || available < 1) {
+        out.clear();
         return 0;
+    }
     const std::int64_t n = std::min(howMany, available);
+    // Resized, not cleared first: a scan reuses one buffer, and refilling it with
+    // zeros on every call would cost as much as the copy itself.
     out.resize(static_cast<std::size_t>(n) * m_length);
     const off_t base = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(m_length));
     std::size_t done = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "records.h"
@@ -83,20 +84,40 @@ public:
     std::vector<Record> readAll() const
     {
         std::vector<Record> out;
-        const std::int64_t total = count();
-        out.reserve(static_cast<std::size_t>(total));
-        std::string block;
-        constexpr std::int64_t kBlock = 4096;
-        for (std::int64_t first = 1; first <= total; first += kBlock) {
-            const std::int64_t got = m_file.readRange(first, kBlock, block);
-            for (std::int64_t i = 0; i < got; ++i)
-                out.push_back(decodeRecord<Record>(std::string_view(block).substr(i * Record::kLength,
-                                                                                  Record::kLength)));
-            if (got < kBlock)
-                break;
-        }
+        out.reserve(static_cast<std::size_t>(count()));
+        scan([&out](std::int64_t, const Record& r) { out.push_back(r); });
         return out;
     }
+    // Visits every whole record in order as visit(number, record), reading kScanBlock
+    // records per system call and decoding each into the same record, so a scan of a
+    // large file allocates nothing per record. A visitor returning bool stops the scan by
+    // returning false.
+    template <typename Visit>
+    void scan(Visit&& visit) const
+    {
+        const std::int64_t total = count();
+        std::string block;
+        Record r;
+        for (std::int64_t first = 1; first <= total; first += kScanBlock) {
+            const std::int64_t got = m_file.readRange(first, kScanBlock, block);
+            for (std::int64_t i = 0; i < got; ++i) {
+                decodeRecord(std::string_view(block).substr(static_cast<std::size_t>(i) * Record::kLength,
+                                                            Record::kLength),
+                             r);
+                if constexpr (std::is_same_v<decltype(visit(first + i, r)), bool>) {
+                    if (!visit(first + i, r))
+                        return;
+                } else {
+                    visit(first + i, r);
+                }
+            }
+            if (got < kScanBlock)
+                break;
+        }
+    }
+    // Large enough to make system calls rare, small enough that a block is still in the
+    // processor's cache when it is decoded.
+    static constexpr std::int64_t kScanBlock = 1024;
     const std::string& lastError() const { return m_file.lastError(); }
     RecordFile& raw() { return m_file; }
 

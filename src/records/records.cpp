@@ -1,9 +1,22 @@
 #include "records.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text.h"
+
+// Decoding is the inner loop of every scan of an entry file; keep its steps inline.
+#if defined(__GNUC__)
+#define HORAVIA_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define HORAVIA_ALWAYS_INLINE inline
+#endif
 
 namespace horavia {
 namespace {
@@ -31,29 +44,78 @@ private:
     std::string m_out;
 };
 
+// Fields are little-endian on disk; on a little-endian machine each is one plain copy.
+template <typename T>
+T loadLittleEndian(const char* p)
+{
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&u, p, sizeof u);
+    } else {
+        for (std::size_t k = sizeof u; k-- > 0;)
+            u = static_cast<U>((u << 8) | static_cast<unsigned char>(p[k]));
+    }
+    return static_cast<T>(u);
+}
+
+// Copies Width bytes and tells whether none had the high bit set.
+template <std::size_t Width>
+HORAVIA_ALWAYS_INLINE bool copyIfAscii(const char* from, char* to)
+{
+#if defined(__SSE2__)
+    static_assert(Width >= 16);
+    __m128i any = _mm_setzero_si128();
+    for (std::size_t i = 0; i + 16 < Width; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        any = _mm_or_si128(any, v);
+    }
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + Width - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + Width - 16), last);
+    return _mm_movemask_epi8(_mm_or_si128(any, last)) == 0;
+#else
+    static_assert(Width >= 8);
+    std::uint64_t any = 0;
+    std::uint64_t word;
+    for (std::size_t i = 0; i + 8 < Width; i += 8) {
+        std::memcpy(&word, from + i, 8);
+        std::memcpy(to + i, &word, 8);
+        any |= word;
+    }
+    std::memcpy(&word, from + Width - 8, 8);
+    std::memcpy(to + Width - 8, &word, 8);
+    return ((any | word) & 0x8080808080808080ull) == 0;
+#endif
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view in) : m_in(in) {}
     std::int16_t i16()
     {
-        const auto lo = static_cast<unsigned char>(m_in[m_pos]);
-        const auto hi = static_cast<unsigned char>(m_in[m_pos + 1]);
+        const auto v = loadLittleEndian<std::int16_t>(m_in.data() + m_pos);
         m_pos += 2;
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+        return v;
     }
     Currency cur()
     {
-        std::uint64_t u = 0;
-        for (int k = 7; k >= 0; --k)
-            u = (u << 8) | static_cast<unsigned char>(m_in[m_pos + k]);
+        const auto v = loadLittleEndian<std::int64_t>(m_in.data() + m_pos);
         m_pos += 8;
-        return Currency::fromRaw(static_cast<std::int64_t>(u));
+        return Currency::fromRaw(v);
     }
-    std::string text(std::size_t width)
+    // A field of fixed width. The common all-ASCII case is copied here in a few wide
+    // moves, unrolled for the width (the last move overlaps the one before it rather
+    // than looping over a tail); anything else goes through the code-page conversion.
+    template <std::size_t Width>
+    HORAVIA_ALWAYS_INLINE void text(std::string& out)
     {
-        std::string s = decodeTextField(m_in.substr(m_pos, width));
-        m_pos += width;
-        return s;
+        const char* p = m_in.data() + m_pos;
+        m_pos += Width;
+        if (out.size() != Width)
+            out.resize(Width);
+        if (!copyIfAscii<Width>(p, out.data()))
+            decodeTextField(std::string_view(p, Width), out);
     }
     void raw(char* p, std::size_t n)
     {
@@ -67,11 +129,9 @@ private:
 };
 
 // A decoder given too few bytes reads zero bytes for the missing tail.
-std::string_view padded(std::string_view bytes, std::size_t length, std::string& holder)
+std::string padded(std::string_view bytes, std::size_t length)
 {
-    if (bytes.size() >= length)
-        return bytes;
-    holder.assign(bytes);
+    std::string holder(bytes);
     holder.resize(length, '\0');
     return holder;
 }
@@ -104,26 +164,32 @@ std::string encode(const EntryRecord& r)
     return w.take();
 }
 
-EntryRecord decodeEntry(std::string_view bytes)
+void decodeEntry(std::string_view bytes, EntryRecord& r)
 {
-    std::string holder;
-    Reader rd(padded(bytes, EntryRecord::kLength, holder));
-    EntryRecord r;
+    if (bytes.size() < EntryRecord::kLength)
+        return decodeEntry(padded(bytes, EntryRecord::kLength), r);
+    Reader rd(bytes);
     r.EntryDate = rd.cur();
     r.EmployeeNo = rd.i16();
-    r.EmployeeName = rd.text(kNameWidth);
+    rd.text<kNameWidth>(r.EmployeeName);
     r.ClientNo = rd.i16();
-    r.ClientName = rd.text(kNameWidth);
+    rd.text<kNameWidth>(r.ClientName);
     r.CategoryNo = rd.i16();
-    r.CategoryName = rd.text(kNameWidth);
-    r.Comment = rd.text(kNameWidth);
+    rd.text<kNameWidth>(r.CategoryName);
+    rd.text<kNameWidth>(r.Comment);
     r.Rate = rd.cur();
     r.Hours = rd.cur();
     r.Charge = rd.cur();
     r.JobNo = rd.i16();
-    r.JobName = rd.text(kNameWidth);
+    rd.text<kNameWidth>(r.JobName);
     r.Marked = rd.i16();
     rd.raw(r.Reserved.data(), r.Reserved.size());
+}
+
+EntryRecord decodeEntry(std::string_view bytes)
+{
+    EntryRecord r;
+    decodeEntry(bytes, r);
     return r;
 }
 
@@ -136,14 +202,20 @@ std::string encode(const EmployeeRecord& r)
     return w.take();
 }
 
-EmployeeRecord decodeEmployee(std::string_view bytes)
+void decodeEmployee(std::string_view bytes, EmployeeRecord& r)
 {
-    std::string holder;
-    Reader rd(padded(bytes, EmployeeRecord::kLength, holder));
-    EmployeeRecord r;
-    r.Name = rd.text(kNameWidth);
+    if (bytes.size() < EmployeeRecord::kLength)
+        return decodeEmployee(padded(bytes, EmployeeRecord::kLength), r);
+    Reader rd(bytes);
+    rd.text<kNameWidth>(r.Name);
     r.Rate = rd.cur();
     r.Number = rd.i16();
+}
+
+EmployeeRecord decodeEmployee(std::string_view bytes)
+{
+    EmployeeRecord r;
+    decodeEmployee(bytes, r);
     return r;
 }
 
@@ -155,13 +227,19 @@ std::string encode(const NameRecord& r)
     return w.take();
 }
 
+void decodeName(std::string_view bytes, NameRecord& r)
+{
+    if (bytes.size() < NameRecord::kLength)
+        return decodeName(padded(bytes, NameRecord::kLength), r);
+    Reader rd(bytes);
+    rd.text<kNameWidth>(r.Name);
+    r.Number = rd.i16();
+}
+
 NameRecord decodeName(std::string_view bytes)
 {
-    std::string holder;
-    Reader rd(padded(bytes, NameRecord::kLength, holder));
     NameRecord r;
-    r.Name = rd.text(kNameWidth);
-    r.Number = rd.i16();
+    decodeName(bytes, r);
     return r;
 }
 
@@ -173,13 +251,19 @@ std::string encode(const LocationRecord& r)
     return w.take();
 }
 
+void decodeLocation(std::string_view bytes, LocationRecord& r)
+{
+    if (bytes.size() < LocationRecord::kLength)
+        return decodeLocation(padded(bytes, LocationRecord::kLength), r);
+    Reader rd(bytes);
+    rd.text<LocationRecord::kPathWidth>(r.Path);
+    r.PathLength = rd.i16();
+}
+
 LocationRecord decodeLocation(std::string_view bytes)
 {
-    std::string holder;
-    Reader rd(padded(bytes, LocationRecord::kLength, holder));
     LocationRecord r;
-    r.Path = rd.text(LocationRecord::kPathWidth);
-    r.PathLength = rd.i16();
+    decodeLocation(bytes, r);
     return r;
 }
 

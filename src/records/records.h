@@ -69,11 +69,22 @@ EmployeeRecord decodeEmployee(std::string_view bytes);
 NameRecord decodeName(std::string_view bytes);
 LocationRecord decodeLocation(std::string_view bytes);
 
+// The same into an existing record, reusing its text storage: scans of large files
+// decode every record this way without allocating.
+void decodeEntry(std::string_view bytes, EntryRecord& out);
+void decodeEmployee(std::string_view bytes, EmployeeRecord& out);
+void decodeName(std::string_view bytes, NameRecord& out);
+void decodeLocation(std::string_view bytes, LocationRecord& out);
+
 template <typename Record> Record decodeRecord(std::string_view bytes);
 template <> inline EntryRecord decodeRecord<EntryRecord>(std::string_view b) { return decodeEntry(b); }
 template <> inline EmployeeRecord decodeRecord<EmployeeRecord>(std::string_view b) { return decodeEmployee(b); }
 template <> inline NameRecord decodeRecord<NameRecord>(std::string_view b) { return decodeName(b); }
 template <> inline LocationRecord decodeRecord<LocationRecord>(std::string_view b) { return decodeLocation(b); }
+inline void decodeRecord(std::string_view b, EntryRecord& out) { decodeEntry(b, out); }
+inline void decodeRecord(std::string_view b, EmployeeRecord& out) { decodeEmployee(b, out); }
+inline void decodeRecord(std::string_view b, NameRecord& out) { decodeName(b, out); }
+inline void decodeRecord(std::string_view b, LocationRecord& out) { decodeLocation(b, out); }
 
 // Dates: the stored number yyyymmdd.
 struct Date {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace horavia {
 namespace {
@@ -80,6 +81,88 @@ char toAnsiByte(char32_t cp)
     return '?';
 }
 
+void appendFromAnsi(std::string& out, std::string_view ansi)
+{
+    for (const char ch : ansi) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            out += ch;
+        else if (b < 0xA0)
+            appendUtf8(out, kHigh[b - 0x80]);
+        else
+            appendUtf8(out, b);
+    }
+}
+
+// UTF-8 of the bytes 0x80..0xFF, built once.
+struct Utf8Seq {
+    char bytes[3] = {};
+    std::size_t length = 0;
+};
+const std::array<Utf8Seq, 128> kHighUtf8 = [] {
+    std::array<Utf8Seq, 128> table{};
+    for (std::size_t b = 0x80; b <= 0xFF; ++b) {
+        std::string s;
+        const char ch = static_cast<char>(b);
+        appendFromAnsi(s, std::string_view(&ch, 1));
+        Utf8Seq& seq = table[b - 0x80];
+        seq.length = s.size();
+        for (std::size_t k = 0; k < s.size(); ++k)
+            seq.bytes[k] = s[k];
+    }
+    return table;
+}();
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Copies n bytes and tells whether all were ASCII: eight bytes at a time, the last word
+// overlapping the one before it rather than looping over a tail.
+bool copyIfAscii(const char* from, char* to, std::size_t n)
+{
+    if (n < 8) {
+        unsigned char any = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            any |= static_cast<unsigned char>(to[i] = from[i]);
+        return any < 0x80;
+    }
+    std::uint64_t any = 0;
+    std::uint64_t word;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&word, from + i, 8);
+        std::memcpy(to + i, &word, 8);
+        any |= word;
+    }
+    std::memcpy(&word, from + n - 8, 8);
+    std::memcpy(to + n - 8, &word, 8);
+    any |= word;
+    return (any & kHighBits) == 0;
+}
+
+// Converts into `to` (room for 3 bytes per input byte); returns the length written.
+std::size_t convertFromAnsi(const char* from, std::size_t n, char* to)
+{
+    std::size_t len = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint64_t word;
+        if (i + 8 <= n && (std::memcpy(&word, from + i, 8), (word & kHighBits) == 0)) {
+            std::memcpy(to + len, &word, 8);
+            len += 8;
+            i += 8;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(from[i++]);
+        if (b < 0x80) {
+            to[len++] = static_cast<char>(b);
+        } else {
+            const Utf8Seq& seq = kHighUtf8[b - 0x80];
+            for (std::size_t k = 0; k < seq.length; ++k)
+                to[len++] = seq.bytes[k];
+        }
+    }
+    return len;
+}
+
 } // namespace
 
 std::string toAnsi(std::string_view utf8)
@@ -95,15 +178,7 @@ std::string fromAnsi(std::string_view ansi)
 {
     std::string out;
     out.reserve(ansi.size());
-    for (const char ch : ansi) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else if (b < 0xA0)
-            appendUtf8(out, kHigh[b - 0x80]);
-        else
-            appendUtf8(out, b);
-    }
+    appendFromAnsi(out, ansi);
     return out;
 }
 
@@ -117,11 +192,26 @@ std::string encodeTextField(std::string_view utf8, std::size_t width)
 
 std::string decodeTextField(std::string_view bytes)
 {
-    // Plain ASCII needs no conversion; most stored names are.
-    for (const char ch : bytes)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return fromAnsi(bytes);
-    return std::string(bytes);
+    std::string out;
+    decodeTextField(bytes, out);
+    return out;
+}
+
+void decodeTextField(std::string_view bytes, std::string& out)
+{
+    // Scans decode one field after another into the same string, so its length rarely
+    // changes and plain ASCII (most stored names) is a straight copy.
+    const std::size_t n = bytes.size();
+    if (out.size() != n)
+        out.resize(n);
+    if (copyIfAscii(bytes.data(), out.data(), n))
+        return;
+    if (n > 256) {
+        out = fromAnsi(bytes);
+        return;
+    }
+    char buf[3 * 256];
+    out.assign(buf, convertFromAnsi(bytes.data(), n, buf));
 }
 
 std::string trimSpaces(std::string_view s)

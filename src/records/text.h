@@ -17,6 +17,8 @@ std::string fromAnsi(std::string_view ansi);
 std::string encodeTextField(std::string_view utf8, std::size_t width);
 // Decodes a stored field as it stands (padding and zero bytes kept).
 std::string decodeTextField(std::string_view bytes);
+// The same into `out`, reusing its storage.
+void decodeTextField(std::string_view bytes, std::string& out);
 
 // Removes leading and trailing spaces (0x20 only, never zero bytes).
 std::string trimSpaces(std::string_view s);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,23 @@ extern char** environ;
 namespace horavia::test {
 
 #ifdef _WIN32
+
+namespace {
+// The helper as Windows sees it. A cross build bakes in a Unix path; under Wine that
+// path lives on drive Z:, and a bare "/..." would resolve against the current drive,
+// which a test may have moved to its temporary folder on C:.
+std::wstring holdFileExe()
+{
+    std::wstring exe = std::filesystem::path(HORAVIA_HOLD_FILE_EXE).wstring();
+    if (!exe.empty() && exe.front() == L'/') {
+        for (wchar_t& ch : exe)
+            if (ch == L'/')
+                ch = L'\\';
+        exe = L"Z:" + exe;
+    }
+    return exe;
+}
+} // namespace
 
 FileHolder::FileHolder(const std::filesystem::path& file)
 {
@@ -35,7 +53,9 @@ FileHolder::FileHolder(const std::filesystem::path& file)
     si.hStdOutput = outWrite;
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    std::wstring cmd = L"\"" + std::filesystem::path(HORAVIA_HOLD_FILE_EXE).wstring() + L"\" \"" + file.wstring() + L"\"";
+    // An absolute path, so the holder opens the same file whatever its own current folder.
+    const std::wstring target = std::filesystem::absolute(file).wstring();
+    std::wstring cmd = L"\"" + holdFileExe() + L"\" \"" + target + L"\"";
     const BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(inRead);
     CloseHandle(outWrite);
@@ -47,9 +67,15 @@ FileHolder::FileHolder(const std::filesystem::path& file)
     CloseHandle(pi.hThread);
     m_process = pi.hProcess;
     m_stdinWrite = inWrite;
-    char buf[8] = {};
-    DWORD got = 0;
-    m_holding = ReadFile(outRead, buf, 4, &got, nullptr) && got == 4 && std::string(buf, 4) == "held";
+    char buf[4] = {};
+    DWORD total = 0;
+    while (total < 4) {
+        DWORD got = 0;
+        if (!ReadFile(outRead, buf + total, 4 - total, &got, nullptr) || got == 0)
+            break;
+        total += got;
+    }
+    m_holding = total == 4 && std::string(buf, 4) == "held";
     CloseHandle(outRead);
 }
 
@@ -71,10 +97,12 @@ void FileHolder::release()
 
 FileHolder::FileHolder(const std::filesystem::path& file)
 {
+    // Close-on-exec, so a holder started later does not inherit this one's pipe ends (it
+    // would keep this holder's standard input open, and release() would never return).
     int in[2], out[2];
-    if (pipe(in) != 0)
+    if (pipe2(in, O_CLOEXEC) != 0)
         return;
-    if (pipe(out) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0) {
         close(in[0]);
         close(in[1]);
         return;
