@@ -159,6 +159,18 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ctl(form, "Text1"));
     }
 
+    void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo4", "VAT J/F");
+        ctl(form, "Text1")->setFocus();
+        for (const char* next : {"Combo2", "Combo1", "Combo3", "Combo4", "Text44"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), ctl(form, next));
+        }
+        QCOMPARE(ctl<QComboBox>(form, "Combo4")->currentText(), QStringLiteral("VAT J/F"));
+    }
+
     void f8DuringABatchReopensTheFormEmpty()
     {
         QPointer<QWidget> form = openForm();

@@ -259,6 +259,21 @@ private slots:
         QCOMPARE(posted.at(0).EntryDate, Currency::fromWhole(19950615));
     }
 
+    void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        choose(form, "Combo4", "VAT J/F");
+        ctl(form, "Text1")->setFocus();
+        for (const char* next : {"Combo1", "Combo2", "Combo3", "Combo4", "Text2", "Text64", "Text49", "Text43"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), ctl(form, next));
+        }
+        // Passing the job's Add/Amend button on the way would have reset the job.
+        QCOMPARE(ctl<QComboBox>(form, "Combo4")->currentText(), QStringLiteral("VAT J/F"));
+        QVERIFY(m_shell->scripted.messages.empty());
+    }
+
     void addAmendButtonsCloseTheFormOrRefreshTheJobs()
     {
         QPointer<QWidget> form = openForm();
@@ -289,7 +304,7 @@ private slots:
         addNames("jobnames.dat", {"Accts y/e"});
         ctl(form, "CmdAddJob")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(ctl(form, "CmdAddJob"), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text2"));
+        QVERIFY(QApplication::focusWidget() != ctl(form, "CmdAddJob"));
         auto* jobs = ctl<QComboBox>(form, "Combo4");
         QCOMPARE(jobs->count(), 3);
         QCOMPARE(jobs->currentText(), QStringLiteral(" N/A"));

@@ -50,8 +50,9 @@ Inventry::Inventry(Shell& shell, const ListFormHooks& hooks)
     moveOnWithReturn({m_amount});
     selectAllOnEntry(m_amount);
 
-    QWidget* order[] = {m_dateBox, m_client, m_addClient, m_employee, m_addEmployee, m_category, m_addCategory,
-                        m_job, m_addJob, m_amount, m_clear, m_next, m_save, m_close};
+    // The boxes of a line first, the Add/Amend buttons last (see the timesheet form).
+    QWidget* order[] = {m_dateBox, m_client, m_employee, m_category, m_job, m_amount, m_clear, m_next,
+                        m_save, m_close, m_addClient, m_addEmployee, m_addCategory, m_addJob};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
