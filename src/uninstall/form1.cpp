@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
@@ -18,6 +19,9 @@ Form1::Form1(MessageBoxFunction messageBox)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kInitialCaption));
     setFixedSize(344, 46);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif); // where that face is missing, a plain sans-serif stands in
+    setFont(font);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_progress->setObjectName(QStringLiteral("PB1"));

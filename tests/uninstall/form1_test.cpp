@@ -23,6 +23,12 @@ void Form1Test::layoutMatchesTheForm()
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Uninstall"));
     QCOMPARE(form.size(), QSize(344, 46));
+    QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(form.font().pointSize(), 8);
+    // Only the close box: the window cannot be minimised, maximised or resized.
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
     auto* bar = form.findChild<QProgressBar*>(QStringLiteral("PB1"));
     QVERIFY(bar);
     QCOMPARE(bar->geometry(), QRect(8, 11, 329, 25));
