@@ -46,6 +46,14 @@ struct Program {
                 return sub->widget();
         return nullptr;
     }
+    int count(const char* name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int n = 0;
+        for (QMdiSubWindow* sub : frame->area()->subWindowList())
+            n += sub->isVisible() && sub->widget() && sub->widget()->objectName() == QLatin1String(name);
+        return n;
+    }
     void click(QWidget* form, const char* button)
     {
         auto* b = form->findChild<QPushButton*>(QString::fromLatin1(button));
@@ -100,6 +108,32 @@ private slots:
             p.click(list, "CmdCancel");
             QVERIFY2(!p.window(c.listForm), c.listForm);
             QVERIFY2(p.window(c.entryForm), c.entryForm);
+        }
+    }
+
+    // The menus are unlocked while a list form stands in for the entry form, so the same
+    // entry form can be opened from the menu before the list form brings it back.
+    void anEntryFormIsNeverOpenedTwice()
+    {
+        const struct {
+            const char* menu;
+            const char* form;
+        } cases[] = {
+            {"mnuPostTimeSheet", "Timentry"},
+            {"mnuPostInvoice", "Inventry"},
+        };
+        for (const auto& c : cases) {
+            Program p;
+            p.action("mnuPostTimeSheet")->trigger();
+            p.click(p.window("Timentry"), "CmdAddClient");
+            QWidget* list = p.window("AddClient");
+            QVERIFY(list);
+            QVERIFY(p.action(c.menu)->isEnabled());
+            p.action(c.menu)->trigger();
+            QCOMPARE(p.count(c.form), 1);
+            p.click(list, "CmdCancel");
+            QCOMPARE(p.count(c.form), 1);
+            QCOMPARE(p.count("Timentry") + p.count("Inventry"), 1);
         }
     }
 

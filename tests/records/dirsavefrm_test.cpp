@@ -1,6 +1,7 @@
 // The start-up window driven through its real widgets.
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -210,6 +211,46 @@ private slots:
         QTest::keyClick(tree, Qt::Key_Return); // now on the folder shown: confirms
         QCOMPARE(s.framesOpened, 1);
         QCOMPARE(fs::current_path(), s.program / "shared");
+    }
+
+    void pickingTheDriveAlreadyShownKeepsTheFolder()
+    {
+        Start s;
+        s.saveLocation(s.data.path());
+        s.open();
+        auto* drive1 = s.child<QComboBox>("Drive1");
+        QVERIFY(drive1->currentIndex() >= 0);
+        QVERIFY(pathString(s.data.path()).startsWith(QDir::fromNativeSeparators(drive1->currentData().toString()),
+                                                     Qt::CaseInsensitive));
+        emit drive1->activated(drive1->currentIndex());
+        QCOMPARE(s.text1(), pathString(s.data.path()));
+        QCOMPARE(fs::current_path(), s.data.path());
+        QVERIFY(s.shell.scripted.messages.empty());
+    }
+
+    void okOnAFolderRemovedMeanwhileIsRefusedAndTheWindowStaysUsable()
+    {
+        Start s;
+        fs::create_directory(s.data / "gone");
+        s.open();
+        s.doubleClickFolder(s.program.path().parent_path());
+        s.doubleClickFolder(s.data.path());
+        s.doubleClickFolder(s.data / "gone");
+        QCOMPARE(s.text1(), pathString(s.data / "gone"));
+        fs::remove(s.data / "gone");
+
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(s.framesOpened, 0);
+        QVERIFY(s.form->isVisible());
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        QCOMPARE(s.shell.scripted.lastMessage().icon, MsgIcon::Exclamation);
+        QCOMPARE(s.program.readFile(kSavedDirFile).size(), std::size_t{0});
+        // The window shows a folder that exists again, and OK now takes it.
+        QVERIFY(!s.text1().isEmpty());
+        QVERIFY(fs::is_directory(s.form->view().folder));
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(s.framesOpened, 1);
+        QCOMPARE(fs::current_path(), s.form->view().folder);
     }
 
     void pathOverTwoHundredCharactersIsSavedCut()

@@ -73,13 +73,15 @@ void MDIForm1::buildMenus()
 
     QMenu* timesheet = menu("mnuTimeSheet", QStringLiteral("Timesheet"));
     entry(timesheet, "mnuPostTimeSheet", QStringLiteral("Post Timesheet"), QKeySequence(QStringLiteral("Ctrl+T")),
-          command(m_commands.postTimesheet));
+          m_commands.postTimesheet ? std::function<void()>([this] { openEntryForm(EntryFormKind::Timesheet); })
+                                   : nullptr);
     entry(timesheet, "MenuRefresh", QStringLiteral("R&efresh"), {},
           m_commands.postTimesheet ? std::function<void()>([this] { refresh(EntryFormKind::Timesheet); }) : nullptr);
 
     QMenu* invoices = menu("mnuInvoices", QStringLiteral("Invoices"));
     entry(invoices, "mnuPostInvoice", QStringLiteral("Post Invoice"), QKeySequence(QStringLiteral("Ctrl+I")),
-          command(m_commands.postInvoice));
+          m_commands.postInvoice ? std::function<void()>([this] { openEntryForm(EntryFormKind::Invoice); })
+                                 : nullptr);
     entry(invoices, "mnuInvoiceRefresh", QStringLiteral("Refresh"), {},
           m_commands.postInvoice ? std::function<void()>([this] { refresh(EntryFormKind::Invoice); }) : nullptr);
 
@@ -134,10 +136,28 @@ QWidget* MDIForm1::addChildWindow(QWidget* form, bool borderless)
 
 void MDIForm1::reopenEntryForm()
 {
-    if (m_state.ActiveEntryForm == EntryFormKind::Timesheet && m_commands.postTimesheet)
-        m_commands.postTimesheet();
-    else if (m_state.ActiveEntryForm == EntryFormKind::Invoice && m_commands.postInvoice)
-        m_commands.postInvoice();
+    openEntryForm(m_state.ActiveEntryForm);
+}
+
+// There is one timesheet form and one invoice form, each with its one batch: asking for a
+// form that is already open (a list form closing after the menu opened it again) brings it
+// forward instead of opening a second copy.
+void MDIForm1::openEntryForm(EntryFormKind form)
+{
+    const bool timesheet = form == EntryFormKind::Timesheet;
+    if (form == EntryFormKind::None)
+        return;
+    const std::function<void()>& open = timesheet ? m_commands.postTimesheet : m_commands.postInvoice;
+    if (!open)
+        return;
+    const QLatin1String name(timesheet ? "Timentry" : "Inventry");
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (sub->isVisible() && sub->widget() && sub->widget()->objectName() == name) {
+            m_area->setActiveSubWindow(sub);
+            return;
+        }
+    }
+    open();
 }
 
 void MDIForm1::endProgram()
@@ -188,10 +208,7 @@ void MDIForm1::refresh(EntryFormKind form)
     unload();
     m_state.RefreshPending = false;
     load();
-    if (form == EntryFormKind::Timesheet && m_commands.postTimesheet)
-        m_commands.postTimesheet();
-    else if (form == EntryFormKind::Invoice && m_commands.postInvoice)
-        m_commands.postInvoice();
+    openEntryForm(form);
 }
 
 void MDIForm1::showImage()

@@ -56,6 +56,7 @@ private:
     void load();
     void unload();
     void refresh(EntryFormKind form);
+    void openEntryForm(EntryFormKind form);
     void showImage();
     void placeImage();
     void showHelp();

@@ -52,6 +52,19 @@ bool sameFolder(const QString& a, const QString& b)
                                                               : Qt::CaseSensitive) == 0;
 }
 
+// The entry of the drive list that holds the folder; -1 when none does (a network path).
+int driveIndexFor(const QComboBox* drives, const QString& folder)
+{
+    // The drive list holds "/"-separated roots; Windows hands out the folder with backslashes.
+    const QString path = QDir::fromNativeSeparators(folder);
+    if (path.isEmpty())
+        return -1;
+    for (int i = 0; i < drives->count(); ++i)
+        if (path.startsWith(drives->itemData(i).toString(), Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+
 } // namespace
 
 DirSaveFrm::DirSaveFrm(ProgramState& state, ModalService& modal, StartupHooks hooks, QWidget* parent)
@@ -160,13 +173,8 @@ void DirSaveFrm::showEvent(QShowEvent* event)
 void DirSaveFrm::display(const LocationView& view)
 {
     m_view = view;
-    const QString folder = pathString(m_view.folder);
-    for (int i = 0; i < m_drive1->count(); ++i) {
-        if (folder.startsWith(m_drive1->itemData(i).toString(), Qt::CaseInsensitive)) {
-            m_drive1->setCurrentIndex(i);
-            break;
-        }
-    }
+    if (const int drive = driveIndexFor(m_drive1, pathString(m_view.folder)); drive >= 0)
+        m_drive1->setCurrentIndex(drive);
     fillFolders();
     m_text1->setText(qs(m_view.text));
     {
@@ -226,6 +234,9 @@ void DirSaveFrm::openFolder(const QString& path)
 
 void DirSaveFrm::driveChanged(int index)
 {
+    // Picking the drive already shown again is no change: the folder stays.
+    if (index == driveIndexFor(m_drive1, pathString(m_view.folder)))
+        return;
     const QString root = m_drive1->itemData(index).toString();
     if (auto view = ChangeFolder(toPath(root))) {
         display(*view);
@@ -249,7 +260,15 @@ void DirSaveFrm::confirm()
     if (outcome.problem)
         m_modal.message(*outcome.problem);
     if (!outcome.accepted) {
-        display(describeCurrentFolder());
+        // The folder shown has gone, and with it the current directory: show the nearest
+        // folder above it that still exists (the program folder when none does).
+        std::filesystem::path folder = m_view.folder;
+        std::optional<LocationView> view;
+        while (!(view = ChangeFolder(folder)) && folder.has_relative_path())
+            folder = folder.parent_path();
+        if (!view)
+            view = ChangeFolder(installationFolder(m_state));
+        display(view ? *view : describeCurrentFolder());
         return;
     }
     m_confirmed = true;
