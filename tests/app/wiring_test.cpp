@@ -152,6 +152,19 @@ private slots:
         QVERIFY(!p.state.ShowMarkedItems);
     }
 
+    void refreshOverAListFormOpensOnlyTheFormAskedFor()
+    {
+        Program p;
+        p.action("mnuPostTimeSheet")->trigger();
+        p.click(p.window("Timentry"), "CmdAddClient");
+        QVERIFY(p.window("AddClient"));
+        p.action("mnuInvoiceRefresh")->trigger();
+        QVERIFY(!p.window("AddClient"));
+        QVERIFY(!p.window("Timentry"));
+        QVERIFY(p.window("Inventry"));
+        QCOMPARE(p.state.ActiveEntryForm, EntryFormKind::Invoice);
+    }
+
     void entriesWithoutAWindowStayDisabled()
     {
         Program p;

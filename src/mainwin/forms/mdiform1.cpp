@@ -136,6 +136,10 @@ QWidget* MDIForm1::addChildWindow(QWidget* form, bool borderless)
 
 void MDIForm1::reopenEntryForm()
 {
+    // A list form closed by Refresh does not bring its entry form back: Refresh opens
+    // the form it was asked for, and only that one.
+    if (m_state.RefreshPending)
+        return;
     openEntryForm(m_state.ActiveEntryForm);
 }
 
