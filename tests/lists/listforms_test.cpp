@@ -370,6 +370,11 @@ void ListFormsTest::employeeAddRenameAndPrint()
         QCOMPARE(form->windowTitle(), QStringLiteral("Add/Amend Employees"));
         QCOMPARE(child<QLineEdit>(form, "Text3")->accessibleName(), QStringLiteral("Hourly Rate"));
         QVERIFY(child<QComboBox>(form, "Combo2")->isHidden());
+        // A typed rate must be readable, not squeezed out by the name column.
+        for (const char* box : {"Text3", "Text4"}) {
+            auto* rate = child<QLineEdit>(form, box);
+            QVERIFY(rate->minimumWidth() > rate->fontMetrics().horizontalAdvance(QStringLiteral("12345.6789")));
+        }
         QCOMPARE(items(form), (QStringList{QString::fromStdString(ItemText("adams, K", 2)),
                                            QString::fromStdString(ItemText("Murphy, J", 1))}));
         QCOMPARE(items(form, "Combo2"), (QStringList{QString::fromStdString(padded("adams, K") + "60"),

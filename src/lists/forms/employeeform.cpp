@@ -44,6 +44,10 @@ EmployeeForm::EmployeeForm(Shell& shell, QWidget* parent) : ListFormBase(shell, 
     labelFor(m_label3, m_text2);
     labelFor(m_label5, m_text4);
 
+    // The layout gives spare room to the name column; keep a rate such as 12345.6789 readable.
+    for (QLineEdit* rate : {m_text3, m_text4})
+        rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("0000000.0000")) + 12);
+
     for (QWidget* w : std::initializer_list<QWidget*>{m_label3, m_text2, m_label5, m_text4}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
