@@ -187,6 +187,43 @@ private slots:
         }
     }
 
+    void returnInTheFolderListOnlyOpensTheFolder()
+    {
+        // Return opens the highlighted folder; it must not also press the window's default button.
+        Office office;
+        std::ofstream(office.data / "old.zip") << "x";
+        for (int which = 0; which < 2; ++which) {
+            office.shell.scripted.messages.clear();
+            std::unique_ptr<QDialog> form;
+            if (which == 0)
+                form = std::make_unique<DZFORM1>(office.shell, QStringList{QStringLiteral("/")});
+            else
+                form = std::make_unique<DZForm2>(office.shell, QStringList{QStringLiteral("/")});
+            form->show();
+            if (which == 1) {
+                auto* file1 = child<QListWidget>(form.get(), "File1");
+                QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->visualItemRect(file1->item(0)).center());
+            }
+            auto* dir1 = child<QListWidget>(form.get(), "Dir1");
+            const QString parent = QDir::cleanPath(QString::fromStdString(office.root.path().string()));
+            for (int i = 0; i < dir1->count(); ++i)
+                if (dir1->item(i)->data(Qt::UserRole).toString() == parent)
+                    dir1->setCurrentRow(i);
+            dir1->setFocus();
+            QTest::keyClick(dir1, Qt::Key_Return);
+
+            QCOMPARE(dir1->currentItem()->data(Qt::UserRole).toString(), parent);
+            if (which == 0)
+                QCOMPARE(child<QLabel>(form.get(), "Label2")->text(), Office::q(office.root / "timesheets.zip"));
+            else
+                QCOMPARE(child<QListWidget>(form.get(), "File1")->count(), 0);
+            QVERIFY(office.shell.scripted.messages.empty());
+            QVERIFY(form->isVisible());
+            QVERIFY(!fs::exists(office.root / "timesheets.zip"));
+            QCOMPARE(office.read(office.data / "employ.dat"), std::string("employ.dat v1"));
+        }
+    }
+
     void fileMenuEntriesRunModallyAndLeaveTheDataFolderCurrent()
     {
         Office office;
