@@ -151,6 +151,36 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    void nothingSavedOrRestoredIsNeverReportedAsSuccess()
+    {
+        Office office;
+        QVERIFY(test::writeArchive(office.data / "photos.zip", {{"holiday.jpg", "jpeg"}}));
+        DZForm2 restore(office.shell, {QStringLiteral("/")});
+        restore.show();
+        auto* file1 = child<QListWidget>(&restore, "File1");
+        QCOMPARE(file1->count(), 1);
+        QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->visualItemRect(file1->item(0)).center());
+        QTest::mouseClick(child<QPushButton>(&restore, "CmdRestore"), Qt::LeftButton);
+        QCOMPARE(office.shell.scripted.texts(),
+                 std::vector<std::string>{"There was an error. The function failed. Error is " +
+                                          std::to_string(code(ZipResult::NothingToRestore))});
+        QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Horavia"));
+        QVERIFY(!restore.isVisible());
+
+        office.shell.scripted.messages.clear();
+        for (const char* name : {"employ.dat", "clients.dat", "time01.hvt"})
+            fs::remove(office.data / name);
+        DZFORM1 backup(office.shell, {QStringLiteral("/")});
+        backup.show();
+        QTest::mouseClick(child<QPushButton>(&backup, "CmdOK"), Qt::LeftButton);
+        QCOMPARE(office.shell.scripted.texts(),
+                 std::vector<std::string>{"There was an error. Backup failed. Error is " +
+                                          std::to_string(code(ZipResult::NothingToBackUp))});
+        QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Fail"));
+        QVERIFY(backup.isVisible());
+        QVERIFY(!fs::exists(office.data / "timesheets.zip"));
+    }
+
     void unavailableDriveLeavesTheLocationAlone()
     {
         Office office;
