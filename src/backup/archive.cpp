@@ -250,7 +250,8 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
     return ZipResult::Ok;
 }
 
-ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destination, std::string_view pattern)
+ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destination, std::string_view pattern,
+                             std::size_t* written)
 {
     int error = 0;
     ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
@@ -310,6 +311,8 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
         fs::rename(f.temp, f.target, ec);
         if (ec)
             return ZipResult::WriteFailed;
+        if (written)
+            ++*written;
     }
     return ZipResult::Ok;
 }

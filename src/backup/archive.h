@@ -1,6 +1,7 @@
 #pragma once
 // The two zip operations behind backup and restore, on standard zip archives.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,8 @@ enum class ZipResult : std::int16_t {
     SourceUnreadable = 7,     // the folder cannot be listed or one of its files read
     WriteFailed = 8,          // the archive or a destination file cannot be written
     OldArchiveNotRemoved = 9, // a backup could not delete the previous archive
+    NothingToRestore = 10,    // the archive holds no list or entry file
+    NothingToBackUp = 11,     // the data folder holds no list or entry file, so no archive was written
 };
 
 inline int code(ZipResult r)
@@ -47,7 +50,8 @@ ZipResult AddToArchive(const std::filesystem::path& archive, const std::filesyst
 // under that plain name, replacing files there. The directory is read and every
 // matching member unpacked beside its target before anything is replaced; any failure
 // up to then leaves the destination as it was. Links and other non-files are refused.
+// A pattern that matches nothing is no failure; `written`, when given, counts the files put in place.
 ZipResult ExtractFromArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                             std::string_view pattern);
+                             std::string_view pattern, std::size_t* written = nullptr);
 
 } // namespace horavia

@@ -57,17 +57,22 @@ ZipResult BackupDataFiles(const fs::path& archive, const fs::path& dataFolder)
         if (first == ZipResult::Ok)
             first = r;
     }
+    // Both passes had nothing to add: telling the user the files were saved would be false.
+    if (first == ZipResult::Ok && !FileExists(archive))
+        return ZipResult::NothingToBackUp;
     return first;
 }
 
 ZipResult RestoreDataFiles(const fs::path& archive, const fs::path& dataFolder)
 {
+    std::size_t restored = 0;
     for (const std::string_view pattern : DataFilePatterns) {
-        const ZipResult r = ExtractFromArchive(archive, dataFolder, pattern);
+        const ZipResult r = ExtractFromArchive(archive, dataFolder, pattern, &restored);
         if (r != ZipResult::Ok)
             return r;
     }
-    return ZipResult::Ok;
+    // Some other zip was chosen: saying the files were restored would be false.
+    return restored == 0 ? ZipResult::NothingToRestore : ZipResult::Ok;
 }
 
 } // namespace horavia

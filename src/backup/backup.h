@@ -27,11 +27,13 @@ inline std::string BackupArchivePath(std::string_view folder)
 bool NamesZipArchive(std::string_view path);
 
 // Deletes an old archive of that path, then adds the list files and the entry files of
-// `dataFolder`. Both passes run; the result is the first failure, or Ok.
+// `dataFolder`. Both passes run; the result is the first failure, or Ok. A folder with no
+// data file at all leaves no archive behind, which is a failure too.
 ZipResult BackupDataFiles(const std::filesystem::path& archive, const std::filesystem::path& dataFolder);
 
 // Extracts the list files, then the entry files, from `archive` into `dataFolder`.
 // Stops at the first failing pass, so a damaged archive gets no second chance to write.
+// An archive that yields no data file at all is a failure: nothing was restored.
 ZipResult RestoreDataFiles(const std::filesystem::path& archive, const std::filesystem::path& dataFolder);
 
 } // namespace horavia

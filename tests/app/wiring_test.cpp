@@ -2,10 +2,12 @@
 // open the real list forms, and closing a list form brings the entry form back.
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -163,6 +165,33 @@ private slots:
         QVERIFY(!p.window("Timentry"));
         QVERIFY(p.window("Inventry"));
         QCOMPARE(p.state.ActiveEntryForm, EntryFormKind::Invoice);
+    }
+
+    void fileMenuOpensBackupAndRestoreModallyOverTheFrame()
+    {
+        const std::pair<const char*, const char*> cases[] = {{"mnuBackup", "DZFORM1"}, {"mnuRestore", "DZForm2"}};
+        for (const auto& [menu, dialog] : cases) {
+            Program p;
+            QString seen;
+            bool modal = false, frameIcon = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* form = QApplication::activeModalWidget();
+                if (!form)
+                    return;
+                seen = form->objectName();
+                modal = form->isModal();
+                frameIcon = form->windowIcon().cacheKey() == p.frame->windowIcon().cacheKey();
+                form->close();
+            });
+            p.action(menu)->trigger();
+            QCOMPARE(seen, QString::fromLatin1(dialog));
+            QVERIFY2(modal, menu);
+            QVERIFY2(frameIcon, menu);
+            QVERIFY2(p.modal.messages.empty(), menu);
+            for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "MenuReports"})
+                QVERIFY2(p.action(name)->isEnabled(), name);
+            QCOMPARE(std::filesystem::current_path(), p.data.path());
+        }
     }
 
     void entriesWithoutAWindowStayDisabled()

@@ -136,6 +136,65 @@ TEST_F(DataFolder, BackupWithoutEntryFilesSucceeds)
     EXPECT_TRUE(fs::is_regular_file(archive));
 }
 
+TEST_F(DataFolder, BackupOfAFolderWithoutDataFilesIsAFailure)
+{
+    // Either kind alone is enough for an archive; neither leaves nothing to report as saved.
+    struct Case {
+        std::vector<std::string> remove;
+        ZipResult expected;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {
+        {{"employ.dat", "clients.dat"}, ZipResult::Ok, {"time01.hvt"}},
+        {{"time01.hvt"}, ZipResult::Ok, {"clients.dat", "employ.dat"}},
+        {{"employ.dat", "clients.dat", "time01.hvt"}, ZipResult::NothingToBackUp, {}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, bytes] : original)
+            write(data / name, bytes);
+        for (const std::string& name : c.remove)
+            fs::remove(data / name);
+        const fs::path archive = root / "timesheets.zip";
+        write(archive, "an old archive");
+        EXPECT_EQ(BackupDataFiles(archive, data), c.expected) << c.members.size();
+        if (c.members.empty()) {
+            EXPECT_FALSE(fs::exists(archive));
+            continue;
+        }
+        const fs::path back = root / "back";
+        fs::remove_all(back);
+        fs::create_directory(back);
+        ASSERT_EQ(RestoreDataFiles(archive, back), ZipResult::Ok);
+        EXPECT_EQ(test::filesIn(back), c.members);
+    }
+}
+
+TEST_F(DataFolder, RestoreFromAnArchiveWithoutDataFilesIsAFailure)
+{
+    // One kind alone restores; an archive with neither restores nothing and must not say it did.
+    const std::pair<std::vector<MemberSpec>, ZipResult> cases[] = {
+        {{{"readme.txt", "x"}, {"photos/", ""}, {"time01.hvt.bak", "x"}}, ZipResult::NothingToRestore},
+        {{}, ZipResult::NothingToRestore},
+        {{{"employ.dat", "employees v2"}, {"readme.txt", "x"}}, ZipResult::Ok},
+        {{{"old/time01.hvt", "entries v2"}}, ZipResult::Ok},
+    };
+    for (const auto& [members, expected] : cases) {
+        const fs::path archive = archiveOutside();
+        fs::remove(archive);
+        if (members.empty()) {
+            // libzip writes no empty archive; an end-of-directory record alone is one.
+            write(archive, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+        } else {
+            ASSERT_TRUE(test::writeArchive(archive, members));
+        }
+        EXPECT_EQ(RestoreDataFiles(archive, data), expected) << members.size();
+        if (expected != ZipResult::Ok)
+            expectDataUntouched();
+    }
+    EXPECT_EQ(read(data / "employ.dat"), "employees v2");
+    EXPECT_EQ(read(data / "time01.hvt"), "entries v2");
+}
+
 TEST_F(DataFolder, BackupFailuresGiveDistinctCodes)
 {
     EXPECT_EQ(BackupDataFiles(root / "timesheets.zip", root / "no-such-folder"), ZipResult::SourceUnreadable);

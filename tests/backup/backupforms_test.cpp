@@ -151,6 +151,36 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    void nothingSavedOrRestoredIsNeverReportedAsSuccess()
+    {
+        Office office;
+        QVERIFY(test::writeArchive(office.data / "photos.zip", {{"holiday.jpg", "jpeg"}}));
+        DZForm2 restore(office.shell, {QStringLiteral("/")});
+        restore.show();
+        auto* file1 = child<QListWidget>(&restore, "File1");
+        QCOMPARE(file1->count(), 1);
+        QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->visualItemRect(file1->item(0)).center());
+        QTest::mouseClick(child<QPushButton>(&restore, "CmdRestore"), Qt::LeftButton);
+        QCOMPARE(office.shell.scripted.texts(),
+                 std::vector<std::string>{"There was an error. The function failed. Error is " +
+                                          std::to_string(code(ZipResult::NothingToRestore))});
+        QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Horavia"));
+        QVERIFY(!restore.isVisible());
+
+        office.shell.scripted.messages.clear();
+        for (const char* name : {"employ.dat", "clients.dat", "time01.hvt"})
+            fs::remove(office.data / name);
+        DZFORM1 backup(office.shell, {QStringLiteral("/")});
+        backup.show();
+        QTest::mouseClick(child<QPushButton>(&backup, "CmdOK"), Qt::LeftButton);
+        QCOMPARE(office.shell.scripted.texts(),
+                 std::vector<std::string>{"There was an error. Backup failed. Error is " +
+                                          std::to_string(code(ZipResult::NothingToBackUp))});
+        QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Fail"));
+        QVERIFY(backup.isVisible());
+        QVERIFY(!fs::exists(office.data / "timesheets.zip"));
+    }
+
     void unavailableDriveLeavesTheLocationAlone()
     {
         Office office;
@@ -184,6 +214,43 @@ private slots:
             if (which == 0)
                 QCOMPARE(child<QLabel>(form.get(), "Label2")->text(), Office::q(office.away / "timesheets.zip"));
             QCOMPARE(fs::current_path(), office.data);
+        }
+    }
+
+    void returnInTheFolderListOnlyOpensTheFolder()
+    {
+        // Return opens the highlighted folder; it must not also press the window's default button.
+        Office office;
+        std::ofstream(office.data / "old.zip") << "x";
+        for (int which = 0; which < 2; ++which) {
+            office.shell.scripted.messages.clear();
+            std::unique_ptr<QDialog> form;
+            if (which == 0)
+                form = std::make_unique<DZFORM1>(office.shell, QStringList{QStringLiteral("/")});
+            else
+                form = std::make_unique<DZForm2>(office.shell, QStringList{QStringLiteral("/")});
+            form->show();
+            if (which == 1) {
+                auto* file1 = child<QListWidget>(form.get(), "File1");
+                QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->visualItemRect(file1->item(0)).center());
+            }
+            auto* dir1 = child<QListWidget>(form.get(), "Dir1");
+            const QString parent = QDir::cleanPath(QString::fromStdString(office.root.path().string()));
+            for (int i = 0; i < dir1->count(); ++i)
+                if (dir1->item(i)->data(Qt::UserRole).toString() == parent)
+                    dir1->setCurrentRow(i);
+            dir1->setFocus();
+            QTest::keyClick(dir1, Qt::Key_Return);
+
+            QCOMPARE(dir1->currentItem()->data(Qt::UserRole).toString(), parent);
+            if (which == 0)
+                QCOMPARE(child<QLabel>(form.get(), "Label2")->text(), Office::q(office.root / "timesheets.zip"));
+            else
+                QCOMPARE(child<QListWidget>(form.get(), "File1")->count(), 0);
+            QVERIFY(office.shell.scripted.messages.empty());
+            QVERIFY(form->isVisible());
+            QVERIFY(!fs::exists(office.root / "timesheets.zip"));
+            QCOMPARE(office.read(office.data / "employ.dat"), std::string("employ.dat v1"));
         }
     }
 

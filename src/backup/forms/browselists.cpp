@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -89,6 +90,15 @@ FolderList::FolderList(QWidget* parent) : QListWidget(parent)
         setPath(target);
         emit pathChanged(path());
     });
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event)
+{
+    QListWidget::keyPressEvent(event);
+    // Return has opened the folder; left unhandled it would also press the window's default
+    // button and start a backup or restore the user did not ask for.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }
 
 void FolderList::setPath(const QString& path)

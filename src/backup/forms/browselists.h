@@ -44,6 +44,9 @@ public:
 signals:
     void pathChanged(const QString& path);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString m_path;
 };
