@@ -57,11 +57,11 @@ QString filterFor(const FileDialogRequest& r)
 
 class QtPrintTarget final : public PrintTarget {
 public:
-    explicit QtPrintTarget(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
+    explicit QtPrintTarget(std::shared_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
     PrintOutcome print(const PrintDocument& document) override { return renderDocument(document, *m_printer); }
 
 private:
-    std::unique_ptr<QPrinter> m_printer;
+    std::shared_ptr<QPrinter> m_printer;
 };
 
 } // namespace
@@ -112,12 +112,15 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
 
 std::unique_ptr<PrintTarget> QtModalService::printerSetup(bool landscape)
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QPrintDialog dialog(printer.get(), m_parent);
+    // One printer for the whole run: the printer chosen in the dialog stays the one the
+    // program prints on, and the next dialog proposes it again.
+    if (!m_printer)
+        m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    m_printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(m_printer.get(), m_parent);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
-    return std::make_unique<QtPrintTarget>(std::move(printer));
+    return std::make_unique<QtPrintTarget>(m_printer);
 }
 
 void QtModalService::beginBusy()

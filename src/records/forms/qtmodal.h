@@ -2,9 +2,12 @@
 // The real dialogs behind ModalService.
 
 #include <QPointer>
+#include <memory>
 #include <QWidget>
 
 #include "records/modal.h"
+
+class QPrinter;
 
 namespace horavia {
 
@@ -23,6 +26,7 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
+    std::shared_ptr<QPrinter> m_printer;
 };
 
 } // namespace horavia
