@@ -22,11 +22,7 @@ AddLineResult AddLine(EntrySession& session, const InvoiceLine& line, ModalServi
     if (failed != EntryField::None)
         return {false, failed};
 
-    BatchLine slot;
-    slot.employeeNo = static_cast<std::int16_t>(session.employeeNo);
-    slot.clientNo = static_cast<std::int16_t>(session.clientNo);
-    slot.categoryNo = static_cast<std::int16_t>(session.categoryNo);
-    slot.jobNo = static_cast<std::int16_t>(session.jobNo);
+    BatchLine slot = chosenItems(session);
     // Invoiced amounts are stored negated so that any sum of charges subtracts them.
     slot.charge = Currency::fromDouble(-amount);
     const PanelRow row{line.employeeItem, line.categoryItem, line.jobItem.empty() ? kNoJobItem : line.jobItem, {},

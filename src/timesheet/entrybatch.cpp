@@ -59,4 +59,14 @@ EntryField firstFailingCheck(const std::vector<LineCheck>& checks, ModalService&
     return EntryField::None;
 }
 
+BatchLine chosenItems(const EntrySession& session)
+{
+    BatchLine slot;
+    slot.employeeNo = static_cast<std::int16_t>(session.employeeNo);
+    slot.clientNo = static_cast<std::int16_t>(session.clientNo);
+    slot.categoryNo = static_cast<std::int16_t>(session.categoryNo);
+    slot.jobNo = static_cast<std::int16_t>(session.jobNo);
+    return slot;
+}
+
 } // namespace horavia

@@ -83,6 +83,9 @@ struct EntrySession {
     EntryBatch batch;
 };
 
+// A slot carrying the items chosen in the session; the caller adds time and money.
+BatchLine chosenItems(const EntrySession& session);
+
 struct LineCheck {
     bool fails;
     const char* message;

@@ -41,11 +41,7 @@ AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalSer
     if (failed != EntryField::None)
         return {false, failed};
 
-    BatchLine slot;
-    slot.employeeNo = static_cast<std::int16_t>(session.employeeNo);
-    slot.clientNo = static_cast<std::int16_t>(session.clientNo);
-    slot.categoryNo = static_cast<std::int16_t>(session.categoryNo);
-    slot.jobNo = static_cast<std::int16_t>(session.jobNo);
+    BatchLine slot = chosenItems(session);
     slot.hours = HoursHeld(line.hours, line.minutes);
     slot.charge = Currency::fromDouble(LeadingNumber(line.charge));
     slot.rate = Currency::fromDouble(LeadingNumber(line.rate));
