@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "mainwin/forms/artwork.h"
-#include "mainwin/forms/mdiform1.h"
+#include "mainwin/forms/mainwindow.h"
 #include "records/clock.h"
-#include "records/forms/dirsavefrm.h"
+#include "records/forms/locationdialog.h"
 #include "records/forms/formkit.h"
 #include "records/forms/qtmodal.h"
 #include "records/startup.h"
@@ -37,18 +37,18 @@ int main(int argc, char* argv[])
 
     horavia::QtModalService modal;
     horavia::SystemClock clock;
-    std::unique_ptr<horavia::MDIForm1> frame;
+    std::unique_ptr<horavia::MainWindow> frame;
     const horavia::MainCommands commands = horavia::wireProgram([&]() -> horavia::Shell& { return *frame; });
 
     horavia::StartupHooks hooks;
     hooks.openMainWindow = [&]() -> horavia::Shell* {
-        frame = std::make_unique<horavia::MDIForm1>(state, modal, clock, commands);
+        frame = std::make_unique<horavia::MainWindow>(state, modal, clock, commands);
         modal.setParent(frame.get());
         frame->showMaximized();
         return frame.get();
     };
     hooks.endProgram = [] { QCoreApplication::exit(0); };
-    horavia::DirSaveFrm start(state, modal, hooks);
+    horavia::LocationDialog start(state, modal, hooks);
     start.show();
     return app.exec();
 }

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "backup/forms/backupforms.h"
-#include "invoice/forms/inventry.h"
+#include "invoice/forms/invoiceform.h"
 #include "lists/forms/listforms.h"
 #include "timesheet/forms/listformhooks.h"
-#include "timesheet/forms/timentry.h"
+#include "timesheet/forms/timesheetform.h"
 
 namespace horavia {
 
@@ -22,8 +22,8 @@ MainCommands wireProgram(std::function<Shell&()> frame)
     // The report windows and the about box are not part of the program yet: their
     // entries stay disabled rather than pretend to work.
     MainCommands commands;
-    commands.postTimesheet = [frame, hooks] { openTimentry(frame(), *hooks); };
-    commands.postInvoice = [frame, hooks] { openInventry(frame(), *hooks); };
+    commands.postTimesheet = [frame, hooks] { openTimesheetForm(frame(), *hooks); };
+    commands.postInvoice = [frame, hooks] { openInvoiceForm(frame(), *hooks); };
     commands.backup = [frame] { execBackup(frame()); };
     commands.restore = [frame] { execRestore(frame()); };
     return commands;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "mainwin/forms/mdiform1.h"
+#include "mainwin/forms/mainwindow.h"
 
 namespace horavia {
 

@@ -1,6 +1,6 @@
 // uninstall: the uninstaller on Linux, with a small Qt window.
 
-#include "form1.h"
+#include "uninstallwindow.h"
 #include "platform_posix.h"
 #include "uninstaller.h"
 
@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromLatin1(kInitialTitle));
 
     PosixPlatform platform;
-    Form1 form;
+    UninstallWindow form;
     Uninstaller uninstaller(platform, form);
     const StartUp startUp = uninstaller.startUp();
     if (!startUp.showWindow)

@@ -1,7 +1,7 @@
 // Uninstall.exe: the uninstaller on Windows, with real message boxes.
 
 #include "platform_win32.h"
-#include "win32window.h"
+#include "uninstallwindow_win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "fixedclock.h"
-#include "mainwin/forms/mdiform1.h"
+#include "mainwin/forms/mainwindow.h"
 #include "scriptedmodal.h"
 #include "tempdir.h"
 #include "wiring.h"
@@ -27,14 +27,14 @@ struct Program {
     ProgramState state;
     test::ScriptedModal modal;
     test::FixedClock clock;
-    std::unique_ptr<MDIForm1> frame;
+    std::unique_ptr<MainWindow> frame;
 
     Program()
     {
         data.enter();
         state.ProgramFolder = state.InstallationFolder = install.path();
         const MainCommands commands = wireProgram([this]() -> Shell& { return *frame; });
-        frame = std::make_unique<MDIForm1>(state, modal, clock, commands);
+        frame = std::make_unique<MainWindow>(state, modal, clock, commands);
         frame->setEndProgram([] {});
         frame->show();
     }

@@ -9,8 +9,8 @@
 
 #include "backup/backup.h"
 #include "backup/forms/backupforms.h"
-#include "backup/forms/dzform1.h"
-#include "backup/forms/dzform2.h"
+#include "backup/forms/backupdialog.h"
+#include "backup/forms/restoredialog.h"
 #include "fakeshell.h"
 #include "tempdir.h"
 #include "zipfixture.h"
@@ -92,7 +92,7 @@ private slots:
     void backupWindowStartsOnTheDataFolder()
     {
         Office office;
-        DZFORM1 form(office.shell, {QStringLiteral("/")});
+        BackupDialog form(office.shell, {QStringLiteral("/")});
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("Zip data files"));
         QCOMPARE(child<QLabel>(&form, "Label1")->text(), QStringLiteral("Backup Name & Location"));
@@ -108,7 +108,7 @@ private slots:
     void backupGoesToTheBrowsedFolderWhileTheDataFolderStays()
     {
         Office office;
-        DZFORM1 form(office.shell, {QStringLiteral("/")});
+        BackupDialog form(office.shell, {QStringLiteral("/")});
         form.show();
         QVERIFY(openFolder(&form, office.root.path()));
         QVERIFY(openFolder(&form, office.away));
@@ -135,7 +135,7 @@ private slots:
     {
         Office office;
         fs::create_directory(office.away / "timesheets.zip"); // a folder in the archive's way
-        DZFORM1 form(office.shell, {QStringLiteral("/")});
+        BackupDialog form(office.shell, {QStringLiteral("/")});
         form.show();
         QVERIFY(openFolder(&form, office.root.path()));
         QVERIFY(openFolder(&form, office.away));
@@ -155,7 +155,7 @@ private slots:
     {
         Office office;
         QVERIFY(test::writeArchive(office.data / "photos.zip", {{"holiday.jpg", "jpeg"}}));
-        DZForm2 restore(office.shell, {QStringLiteral("/")});
+        RestoreDialog restore(office.shell, {QStringLiteral("/")});
         restore.show();
         auto* file1 = child<QListWidget>(&restore, "File1");
         QCOMPARE(file1->count(), 1);
@@ -170,7 +170,7 @@ private slots:
         office.shell.scripted.messages.clear();
         for (const char* name : {"employ.dat", "clients.dat", "time01.hvt"})
             fs::remove(office.data / name);
-        DZFORM1 backup(office.shell, {QStringLiteral("/")});
+        BackupDialog backup(office.shell, {QStringLiteral("/")});
         backup.show();
         QTest::mouseClick(child<QPushButton>(&backup, "CmdOK"), Qt::LeftButton);
         QCOMPARE(office.shell.scripted.texts(),
@@ -190,9 +190,9 @@ private slots:
             office.shell.scripted.messages.clear();
             std::unique_ptr<QDialog> form;
             if (which == 0)
-                form = std::make_unique<DZFORM1>(office.shell, QStringList{QStringLiteral("/"), spare, gone});
+                form = std::make_unique<BackupDialog>(office.shell, QStringList{QStringLiteral("/"), spare, gone});
             else
-                form = std::make_unique<DZForm2>(office.shell, QStringList{QStringLiteral("/"), spare, gone});
+                form = std::make_unique<RestoreDialog>(office.shell, QStringList{QStringLiteral("/"), spare, gone});
             form->show();
             auto* drive1 = child<QComboBox>(form.get(), "Drive1");
             auto* dir1 = child<QListWidget>(form.get(), "Dir1");
@@ -226,9 +226,9 @@ private slots:
             office.shell.scripted.messages.clear();
             std::unique_ptr<QDialog> form;
             if (which == 0)
-                form = std::make_unique<DZFORM1>(office.shell, QStringList{QStringLiteral("/")});
+                form = std::make_unique<BackupDialog>(office.shell, QStringList{QStringLiteral("/")});
             else
-                form = std::make_unique<DZForm2>(office.shell, QStringList{QStringLiteral("/")});
+                form = std::make_unique<RestoreDialog>(office.shell, QStringList{QStringLiteral("/")});
             form->show();
             if (which == 1) {
                 auto* file1 = child<QListWidget>(form.get(), "File1");
@@ -296,7 +296,7 @@ private slots:
         for (const char* name : {"b.zip", "A.ZIP", "notes.zip.txt"})
             std::ofstream(office.data / name) << "x";
         fs::create_directory(office.data / "folder.zip");
-        DZForm2 form(office.shell, {QStringLiteral("/")});
+        RestoreDialog form(office.shell, {QStringLiteral("/")});
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("Restore"));
         QCOMPARE(child<QLabel>(&form, "Label2")->text(), QStringLiteral("Name of file to restore"));
@@ -318,7 +318,7 @@ private slots:
     void restoreNeedsAChosenArchive()
     {
         Office office;
-        DZForm2 form(office.shell, {QStringLiteral("/")});
+        RestoreDialog form(office.shell, {QStringLiteral("/")});
         form.show();
         QTest::mouseClick(child<QPushButton>(&form, "CmdRestore"), Qt::LeftButton);
         QCOMPARE(office.shell.scripted.texts(), std::vector<std::string>{"Please select a file to restore."});
@@ -333,7 +333,7 @@ private slots:
         Office office;
         QVERIFY(test::writeArchive(office.away / "Saved.Zip",
                                    {{"employ.dat", "employees v2"}, {"old/time01.hvt", "entries v2"}}));
-        DZForm2 form(office.shell, {QStringLiteral("/")});
+        RestoreDialog form(office.shell, {QStringLiteral("/")});
         form.show();
         QVERIFY(openFolder(&form, office.root.path()));
         QVERIFY(openFolder(&form, office.away));
@@ -359,7 +359,7 @@ private slots:
     {
         Office office;
         std::ofstream(office.data / "letter.zip") << "Dear client, this is not an archive.";
-        DZForm2 form(office.shell, {QStringLiteral("/")});
+        RestoreDialog form(office.shell, {QStringLiteral("/")});
         form.show();
         auto* file1 = child<QListWidget>(&form, "File1");
         file1->setFocus();

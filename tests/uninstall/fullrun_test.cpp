@@ -7,7 +7,7 @@
 
 #include "platform_win32.h"
 #include "win32testsupport.h"
-#include "win32window.h"
+#include "uninstallwindow_win32.h"
 
 #include <commctrl.h>
 

@@ -12,12 +12,12 @@
 #include "records/recordfile.h"
 #include "records/text.h"
 #include "tempdir.h"
-#include "timesheet/forms/timentry.h"
+#include "timesheet/forms/timesheetform.h"
 
 using namespace horavia;
 using namespace horavia::test;
 
-class TimentryTest : public QObject {
+class TimesheetFormTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempDir> m_data;
@@ -28,7 +28,7 @@ class TimentryTest : public QObject {
 
     QWidget* openForm()
     {
-        QWidget* form = openTimentry(*m_shell, m_hooks);
+        QWidget* form = openTimesheetForm(*m_shell, m_hooks);
         if (form) {
             form->activateWindow();
             if (!QTest::qWaitForWindowActive(form))
@@ -397,7 +397,7 @@ private slots:
             void endProgram() override {}
         } shell(m_shell.get());
         shell.area.show();
-        QPointer<QWidget> form = openTimentry(shell, m_hooks);
+        QPointer<QWidget> form = openTimesheetForm(shell, m_hooks);
         QVERIFY(form);
         QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
         QVERIFY(sub);
@@ -426,9 +426,9 @@ private slots:
         type(form, "Text2", "2");
         type(form, "Text64", "15");
         type(form, "Text49", "next line");
-        QVERIFY(form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/timentry.png")));
+        QVERIFY(form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/timesheetform.png")));
     }
 };
 
-QTEST_MAIN(TimentryTest)
-#include "timentry_test.moc"
+QTEST_MAIN(TimesheetFormTest)
+#include "timesheetform_test.moc"

@@ -1,4 +1,4 @@
-#include "dzform2.h"
+#include "restoredialog.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -14,7 +14,7 @@
 
 namespace horavia {
 
-DZForm2::DZForm2(Shell& shell, const QStringList& drives, QWidget* parent) : QDialog(parent), m_shell(shell)
+RestoreDialog::RestoreDialog(Shell& shell, const QStringList& drives, QWidget* parent) : QDialog(parent), m_shell(shell)
 {
     setObjectName(QStringLiteral("DZForm2"));
     setWindowTitle(QStringLiteral("Restore"));
@@ -69,14 +69,14 @@ DZForm2::DZForm2(Shell& shell, const QStringList& drives, QWidget* parent) : QDi
     m_dir1->setPath(m_label3->text());
     m_file1->setFolder(m_dir1->path());
 
-    connect(m_drive1, &DriveList::driveChanged, this, &DZForm2::driveChanged);
+    connect(m_drive1, &DriveList::driveChanged, this, &RestoreDialog::driveChanged);
     connect(m_dir1, &FolderList::pathChanged, m_file1, &FileList::setFolder);
-    connect(m_file1, &QListWidget::itemSelectionChanged, this, &DZForm2::fileChosen);
-    connect(m_cmdRestore, &QPushButton::clicked, this, &DZForm2::runRestore);
+    connect(m_file1, &QListWidget::itemSelectionChanged, this, &RestoreDialog::fileChosen);
+    connect(m_cmdRestore, &QPushButton::clicked, this, &RestoreDialog::runRestore);
     connect(m_command1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void DZForm2::showEvent(QShowEvent* event)
+void RestoreDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!m_centred) {
@@ -85,7 +85,7 @@ void DZForm2::showEvent(QShowEvent* event)
     }
 }
 
-void DZForm2::driveChanged(const QString& root)
+void RestoreDialog::driveChanged(const QString& root)
 {
     if (!driveAvailable(root)) {
         m_drive1->restoreDrive(m_drive);
@@ -97,14 +97,14 @@ void DZForm2::driveChanged(const QString& root)
     m_file1->setFolder(m_dir1->path());
 }
 
-void DZForm2::fileChosen()
+void RestoreDialog::fileChosen()
 {
     const QString name = m_file1->fileName();
     if (!name.isEmpty())
         m_label1->setText(qs(JoinFolder(ss(m_file1->folder()), ss(name))));
 }
 
-void DZForm2::runRestore()
+void RestoreDialog::runRestore()
 {
     const std::string archive = ss(m_label1->text());
     if (!NamesZipArchive(archive)) {

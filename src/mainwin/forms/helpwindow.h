@@ -5,10 +5,10 @@
 
 namespace horavia {
 
-class FrmHelp : public QDialog {
+class HelpWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmHelp(QWidget* parent = nullptr);
+    explicit HelpWindow(QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;

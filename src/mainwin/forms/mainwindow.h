@@ -21,10 +21,10 @@ struct MainCommands {
     std::function<void()> postTimesheet, postInvoice, prepareReports, hoursToday, backup, restore, about;
 };
 
-class MDIForm1 : public QMainWindow, public Shell {
+class MainWindow : public QMainWindow, public Shell {
     Q_OBJECT
 public:
-    MDIForm1(ProgramState& state, ModalService& modal, const Clock& clock, MainCommands commands,
+    MainWindow(ProgramState& state, ModalService& modal, const Clock& clock, MainCommands commands,
              QWidget* parent = nullptr);
 
     // What File, Exit and endProgram() do; by default the application quits at once.

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "uninstallwindow.h"
 
 #include "uninstaller.h"
 
@@ -11,9 +11,9 @@
 
 namespace horavia::uninstall {
 
-Form1::Form1(MessageBoxFunction messageBox)
+UninstallWindow::UninstallWindow(MessageBoxFunction messageBox)
     : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
-    , m_messageBox(messageBox ? std::move(messageBox) : MessageBoxFunction(&Form1::showMessageBox))
+    , m_messageBox(messageBox ? std::move(messageBox) : MessageBoxFunction(&UninstallWindow::showMessageBox))
     , m_progress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -31,12 +31,12 @@ Form1::Form1(MessageBoxFunction messageBox)
     m_progress->setValue(0);
 }
 
-UninstallUi::Answer Form1::messageBox(const Message& message)
+UninstallUi::Answer UninstallWindow::messageBox(const Message& message)
 {
     return m_messageBox(message.owned ? this : nullptr, message);
 }
 
-UninstallUi::Answer Form1::showMessageBox(QWidget* owner, const Message& message)
+UninstallUi::Answer UninstallWindow::showMessageBox(QWidget* owner, const Message& message)
 {
     QMessageBox box(owner);
     box.setWindowTitle(QString::fromLocal8Bit(message.caption));
@@ -65,18 +65,18 @@ UninstallUi::Answer Form1::showMessageBox(QWidget* owner, const Message& message
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-void Form1::setCaption(const std::string& caption)
+void UninstallWindow::setCaption(const std::string& caption)
 {
     setWindowTitle(QString::fromLocal8Bit(caption));
     QApplication::setApplicationName(QString::fromLocal8Bit(caption));
 }
 
-void Form1::setProgress(int percent)
+void UninstallWindow::setProgress(int percent)
 {
     m_progress->setValue(percent);
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void UninstallWindow::closeEvent(QCloseEvent* event)
 {
     if (m_busy)
         event->ignore();
@@ -84,7 +84,7 @@ void Form1::closeEvent(QCloseEvent* event)
         QWidget::closeEvent(event);
 }
 
-void Form1::processEvents()
+void UninstallWindow::processEvents()
 {
     QApplication::processEvents();
 }

@@ -15,10 +15,10 @@ class Shell;
 class DriveList;
 class FolderList;
 
-class DZFORM1 : public QDialog {
+class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    DZFORM1(Shell& shell, const QStringList& drives, QWidget* parent = nullptr);
+    BackupDialog(Shell& shell, const QStringList& drives, QWidget* parent = nullptr);
 
     void done(int result) override;
 

@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "fakeshell.h"
-#include "invoice/forms/inventry.h"
+#include "invoice/forms/invoiceform.h"
 #include "records/formhelpers.h"
 #include "records/text.h"
 #include "tempdir.h"
@@ -11,7 +11,7 @@
 using namespace horavia;
 using namespace horavia::test;
 
-class InventryTest : public QObject {
+class InvoiceFormTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDir> m_data;
@@ -24,7 +24,7 @@ class InventryTest : public QObject {
         ListFormHooks hooks;
         hooks.openClients = [this] { m_hooksRun.push_back("clients"); };
         hooks.execJobs = [this](QWidget*) { m_hooksRun.push_back("jobs"); };
-        QWidget* form = openInventry(*m_shell, hooks);
+        QWidget* form = openInvoiceForm(*m_shell, hooks);
         if (form) {
             form->activateWindow();
             if (!QTest::qWaitForWindowActive(form))
@@ -211,9 +211,9 @@ private slots:
         addLine(form, "A", "250.5");
         choose(form, "Combo4", "VAT J/F");
         addLine(form, "B", "100");
-        QVERIFY(form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/inventry.png")));
+        QVERIFY(form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/invoiceform.png")));
     }
 };
 
-QTEST_MAIN(InventryTest)
-#include "inventry_test.moc"
+QTEST_MAIN(InvoiceFormTest)
+#include "invoiceform_test.moc"

@@ -6,10 +6,10 @@
 
 namespace horavia {
 
-class FrmImage : public QWidget {
+class BackgroundPicture : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmImage(QWidget* parent = nullptr);
+    explicit BackgroundPicture(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,6 @@
 // The Qt window of the uninstaller, driven by the run sequence with scripted message boxes.
 
-#include "form1.h"
+#include "uninstallwindow.h"
 #include "recordingplatform.h"
 #include "uninstaller.h"
 
@@ -9,7 +9,7 @@
 
 using namespace horavia::uninstall;
 
-class Form1Test : public QObject {
+class UninstallWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void layoutMatchesTheForm();
@@ -17,9 +17,9 @@ private slots:
     void closeBoxWaitsWhileBusy();
 };
 
-void Form1Test::layoutMatchesTheForm()
+void UninstallWindowTest::layoutMatchesTheForm()
 {
-    Form1 form([](QWidget*, const UninstallUi::Message&) { return UninstallUi::Answer::Ok; });
+    UninstallWindow form([](QWidget*, const UninstallUi::Message&) { return UninstallUi::Answer::Ok; });
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Uninstall"));
     QCOMPARE(form.size(), QSize(344, 46));
@@ -38,12 +38,12 @@ void Form1Test::layoutMatchesTheForm()
     QVERIFY(!bar->accessibleName().isEmpty());
 }
 
-void Form1Test::removalUpdatesCaptionAndProgress()
+void UninstallWindowTest::removalUpdatesCaptionAndProgress()
 {
     QList<QWidget*> owners;
     QList<int> seen;
-    Form1* formPointer = nullptr;
-    Form1 form([&](QWidget* owner, const UninstallUi::Message&) {
+    UninstallWindow* formPointer = nullptr;
+    UninstallWindow form([&](QWidget* owner, const UninstallUi::Message&) {
         owners.append(owner);
         seen.append(formPointer->progressBar()->value());
         return UninstallUi::Answer::Ok;
@@ -68,9 +68,9 @@ void Form1Test::removalUpdatesCaptionAndProgress()
         form.grab().save(shot);
 }
 
-void Form1Test::closeBoxWaitsWhileBusy()
+void UninstallWindowTest::closeBoxWaitsWhileBusy()
 {
-    Form1 form;
+    UninstallWindow form;
     form.show();
     form.setBusy(true);
     QVERIFY(!form.close());
@@ -79,5 +79,5 @@ void Form1Test::closeBoxWaitsWhileBusy()
     QVERIFY(form.close());
 }
 
-QTEST_MAIN(Form1Test)
-#include "form1_test.moc"
+QTEST_MAIN(UninstallWindowTest)
+#include "uninstallwindow_test.moc"

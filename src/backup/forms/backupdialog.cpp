@@ -1,4 +1,4 @@
-#include "dzform1.h"
+#include "backupdialog.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -14,7 +14,7 @@
 
 namespace horavia {
 
-DZFORM1::DZFORM1(Shell& shell, const QStringList& drives, QWidget* parent)
+BackupDialog::BackupDialog(Shell& shell, const QStringList& drives, QWidget* parent)
     : QDialog(parent), m_shell(shell), m_dataFolder(QDir::toNativeSeparators(QDir::currentPath()))
 {
     setObjectName(QStringLiteral("DZFORM1"));
@@ -65,13 +65,13 @@ DZFORM1::DZFORM1(Shell& shell, const QStringList& drives, QWidget* parent)
     m_dir1->setPath(m_dataFolder);
     folderChanged();
 
-    connect(m_drive1, &DriveList::driveChanged, this, &DZFORM1::driveChanged);
-    connect(m_dir1, &FolderList::pathChanged, this, &DZFORM1::folderChanged);
-    connect(m_cmdOK, &QPushButton::clicked, this, &DZFORM1::runBackup);
+    connect(m_drive1, &DriveList::driveChanged, this, &BackupDialog::driveChanged);
+    connect(m_dir1, &FolderList::pathChanged, this, &BackupDialog::folderChanged);
+    connect(m_cmdOK, &QPushButton::clicked, this, &BackupDialog::runBackup);
     connect(m_command1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void DZFORM1::showEvent(QShowEvent* event)
+void BackupDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!m_centred) {
@@ -80,13 +80,13 @@ void DZFORM1::showEvent(QShowEvent* event)
     }
 }
 
-void DZFORM1::done(int result)
+void BackupDialog::done(int result)
 {
     QDialog::done(result);
     m_shell.unlockMenus();
 }
 
-void DZFORM1::driveChanged(const QString& root)
+void BackupDialog::driveChanged(const QString& root)
 {
     if (!driveAvailable(root)) {
         m_drive1->restoreDrive(m_drive);
@@ -98,13 +98,13 @@ void DZFORM1::driveChanged(const QString& root)
     folderChanged();
 }
 
-void DZFORM1::folderChanged()
+void BackupDialog::folderChanged()
 {
     m_text2->setText(m_dir1->path());
     m_label2->setText(qs(BackupArchivePath(ss(m_text2->text()))));
 }
 
-void DZFORM1::runBackup()
+void BackupDialog::runBackup()
 {
     const std::string archive = BackupArchivePath(ss(m_text2->text()));
     ZipResult result;

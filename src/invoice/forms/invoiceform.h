@@ -6,9 +6,9 @@
 
 namespace horavia {
 
-class Inventry final : public EntryForm {
+class InvoiceForm final : public EntryForm {
 public:
-    Inventry(Shell& shell, const ListFormHooks& hooks);
+    InvoiceForm(Shell& shell, const ListFormHooks& hooks);
 
 protected:
     QComboBox* batchChooser() const override { return m_client; }
@@ -25,6 +25,6 @@ private:
 
 // Opens the invoice form as a child window of the frame; nothing when the program ended
 // because a list file was in use.
-QWidget* openInventry(Shell& shell, const ListFormHooks& hooks);
+QWidget* openInvoiceForm(Shell& shell, const ListFormHooks& hooks);
 
 } // namespace horavia

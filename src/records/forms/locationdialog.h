@@ -26,10 +26,10 @@ struct StartupHooks {
     std::function<void()> endProgram;
 };
 
-class DirSaveFrm : public QDialog {
+class LocationDialog : public QDialog {
     Q_OBJECT
 public:
-    DirSaveFrm(ProgramState& state, ModalService& modal, StartupHooks hooks, QWidget* parent = nullptr);
+    LocationDialog(ProgramState& state, ModalService& modal, StartupHooks hooks, QWidget* parent = nullptr);
 
     const LocationView& view() const { return m_view; }
 

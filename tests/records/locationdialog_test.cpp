@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "fakeshell.h"
-#include "records/forms/dirsavefrm.h"
+#include "records/forms/locationdialog.h"
 #include "records/forms/formkit.h"
 #include "records/text.h"
 #include "tempdir.h"
@@ -35,7 +35,7 @@ struct Start {
     test::FakeShell shell;
     int framesOpened = 0;
     int endCalls = 0;
-    std::unique_ptr<DirSaveFrm> form;
+    std::unique_ptr<LocationDialog> form;
 
     Start() { state().ProgramFolder = state().InstallationFolder = program.path(); }
     ProgramState& state() { return shell.programState; }
@@ -44,7 +44,7 @@ struct Start {
         const std::string text = ss(pathString(folder));
         program.writeFile(kSavedDirFile, encode(LocationRecord{text, static_cast<std::int16_t>(text.size())}));
     }
-    DirSaveFrm& open()
+    LocationDialog& open()
     {
         StartupHooks hooks;
         hooks.openMainWindow = [this]() -> Shell* {
@@ -52,7 +52,7 @@ struct Start {
             return &shell;
         };
         hooks.endProgram = [this] { ++endCalls; };
-        form = std::make_unique<DirSaveFrm>(state(), shell.scripted, hooks);
+        form = std::make_unique<LocationDialog>(state(), shell.scripted, hooks);
         form->show();
         return *form;
     }
@@ -88,7 +88,7 @@ struct Start {
 
 } // namespace
 
-class DirSaveFrmTest : public QObject {
+class LocationDialogTest : public QObject {
     Q_OBJECT
     fs::path m_previous;
 
@@ -99,7 +99,7 @@ private slots:
     void controlsCarryTheirNamesAndCaptions()
     {
         Start s;
-        DirSaveFrm& form = s.open();
+        LocationDialog& form = s.open();
         QCOMPARE(form.windowTitle(), QStringLiteral("Specify Location of Timesheet Files"));
         for (const char* name : {"Drive1", "Dir1", "Text1", "File1", "Label1", "Label2", "Label3", "Label4",
                                  "Label5", "Label6", "Label7"})
@@ -306,5 +306,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DirSaveFrmTest)
-#include "dirsavefrm_test.moc"
+QTEST_MAIN(LocationDialogTest)
+#include "locationdialog_test.moc"

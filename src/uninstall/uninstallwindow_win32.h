@@ -1,5 +1,5 @@
 #pragma once
-// The uninstaller's Windows window: Form1 with its progress bar PB1, and message boxes through a
+// The uninstaller's Windows window: UninstallWindow with its progress bar PB1, and message boxes through a
 // function that is MessageBoxA in the program and a scripted answer in tests.
 
 #include "platform.h"

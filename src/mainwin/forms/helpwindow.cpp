@@ -1,4 +1,4 @@
-#include "frmhelp.h"
+#include "helpwindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 namespace horavia {
 
-FrmHelp::FrmHelp(QWidget* parent)
+HelpWindow::HelpWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
@@ -81,7 +81,7 @@ FrmHelp::FrmHelp(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void FrmHelp::showEvent(QShowEvent* event)
+void HelpWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!m_centred) {

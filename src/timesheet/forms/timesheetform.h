@@ -5,9 +5,9 @@
 
 namespace horavia {
 
-class Timentry final : public EntryForm {
+class TimesheetForm final : public EntryForm {
 public:
-    Timentry(Shell& shell, const ListFormHooks& hooks);
+    TimesheetForm(Shell& shell, const ListFormHooks& hooks);
 
 protected:
     QComboBox* batchChooser() const override { return m_employee; }
@@ -30,6 +30,6 @@ private:
 
 // Opens the timesheet as a child window of the frame; nothing when the program ended
 // because a list file was in use.
-QWidget* openTimentry(Shell& shell, const ListFormHooks& hooks);
+QWidget* openTimesheetForm(Shell& shell, const ListFormHooks& hooks);
 
 } // namespace horavia

@@ -13,10 +13,10 @@
 #include <filesystem>
 
 #include "fakeshell.h"
-#include "mainwin/forms/frmhelp.h"
-#include "mainwin/forms/mdiform1.h"
+#include "mainwin/forms/helpwindow.h"
+#include "mainwin/forms/mainwindow.h"
 #include "mainwin/mainwin.h"
-#include "records/forms/dirsavefrm.h"
+#include "records/forms/locationdialog.h"
 #include "records/forms/formkit.h"
 #include "records/startup.h"
 #include "scriptedmodal.h"
@@ -50,7 +50,7 @@ struct Frame {
     test::FixedClock clock;
     std::map<std::string, int> calls;
     int endCalls = 0;
-    std::unique_ptr<MDIForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     explicit Frame(bool allCommands = true)
     {
@@ -63,9 +63,9 @@ struct Frame {
     {
         return [this, name] { ++calls[name]; };
     }
-    MDIForm1& open()
+    MainWindow& open()
     {
-        form = std::make_unique<MDIForm1>(state, modal, clock, commands);
+        form = std::make_unique<MainWindow>(state, modal, clock, commands);
         form->setEndProgram([this] { ++endCalls; });
         form->show();
         return *form;
@@ -90,14 +90,14 @@ struct Frame {
 
 } // namespace
 
-class MDIForm1Test : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void captionColourAndPicture()
     {
         Frame f;
-        MDIForm1& form = f.open();
+        MainWindow& form = f.open();
         QCOMPARE(form.windowTitle(), QStringLiteral("Horavia        v2011.0.0"));
         QCOMPARE(qs(f.state.VersionText), QStringLiteral("       v2011.0.0"));
         QCOMPARE(form.area()->background().color(), QColor(48, 131, 191));
@@ -261,7 +261,7 @@ private slots:
     void closingFromTheTitleBarIsRefusedAndClosesTheChildren()
     {
         Frame f;
-        MDIForm1& form = f.open();
+        MainWindow& form = f.open();
         int closes = 0;
         QPointer<QWidget> child = form.addChildWindow(new ChildForm(&closes));
         QCOMPARE(form.area()->subWindowList().size(), 2);
@@ -293,7 +293,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, hook);
         Frame f;
-        MDIForm1& form = f.open();
+        MainWindow& form = f.open();
         int closes = 0;
         QPointer<QWidget> child = form.addChildWindow(new ChildForm(&closes));
         f.state.ShowMarkedItems = true; // switched on from the about box
@@ -314,7 +314,7 @@ private slots:
     void childThatClosesItselfTakesItsFrameAlong()
     {
         Frame f;
-        MDIForm1& form = f.open();
+        MainWindow& form = f.open();
         int closes = 0;
         QWidget* child = form.addChildWindow(new ChildForm(&closes), true);
         auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
@@ -327,7 +327,7 @@ private slots:
     void fileExitEndsAtOnceWithoutClosingAnything()
     {
         Frame f;
-        MDIForm1& form = f.open();
+        MainWindow& form = f.open();
         int closes = 0;
         form.addChildWindow(new ChildForm(&closes));
         f.control("MenuExit")->trigger();
@@ -344,7 +344,7 @@ private slots:
         Qt::WindowFlags flags;
         QStringList shown;
         QTimer::singleShot(0, this, [&] {
-            auto* help = qobject_cast<FrmHelp*>(QApplication::activeModalWidget());
+            auto* help = qobject_cast<HelpWindow*>(QApplication::activeModalWidget());
             if (!help)
                 return;
             title = help->windowTitle();
@@ -390,7 +390,7 @@ private slots:
 
             StartupHooks hooks;
             hooks.openMainWindow = [&]() -> Shell* { return &f.open(); };
-            DirSaveFrm start(f.state, f.modal, hooks);
+            LocationDialog start(f.state, f.modal, hooks);
             start.show();
             QTest::mouseClick(start.findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
 
@@ -403,5 +403,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MDIForm1Test)
-#include "mdiform1_test.moc"
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

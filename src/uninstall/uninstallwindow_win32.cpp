@@ -1,4 +1,4 @@
-#include "win32window.h"
+#include "uninstallwindow_win32.h"
 
 #include "uninstaller.h"
 
@@ -12,7 +12,7 @@ constexpr int kClientWidth = 344;
 constexpr int kClientHeight = 46;
 constexpr int kProgressId = 1;
 constexpr UINT kRunRemoval = WM_APP + 1;
-constexpr const char* kWindowClass = "HoraviaUninstallForm1";
+constexpr const char* kWindowClass = "HoraviaUninstallWindow";
 
 class Win32Ui : public UninstallUi {
 public:
@@ -122,7 +122,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND createForm1(HINSTANCE instance, WindowState& state, HWND& progress)
+HWND createUninstallWindow(HINSTANCE instance, WindowState& state, HWND& progress)
 {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = windowProcedure;
@@ -174,7 +174,7 @@ int runUninstallProgram(Platform& platform, HINSTANCE instance, const MessageBox
     WindowState state;
     state.uninstaller = &uninstaller;
     state.prefix = startUp.prefix;
-    ui.m_window = createForm1(instance, state, ui.m_progress);
+    ui.m_window = createUninstallWindow(instance, state, ui.m_progress);
     if (!ui.m_window)
         return 1;
     ShowWindow(ui.m_window, SW_SHOWNORMAL);

@@ -16,10 +16,10 @@ class DriveList;
 class FolderList;
 class FileList;
 
-class DZForm2 : public QDialog {
+class RestoreDialog : public QDialog {
     Q_OBJECT
 public:
-    DZForm2(Shell& shell, const QStringList& drives, QWidget* parent = nullptr);
+    RestoreDialog(Shell& shell, const QStringList& drives, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,4 +1,4 @@
-#include "inventry.h"
+#include "invoiceform.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,8 +13,8 @@
 
 namespace horavia {
 
-Inventry::Inventry(Shell& shell, const ListFormHooks& hooks)
-    : EntryForm(shell, hooks, EntryFormKind::Invoice, [&shell, hooks] { return openInventry(shell, hooks); })
+InvoiceForm::InvoiceForm(Shell& shell, const ListFormHooks& hooks)
+    : EntryForm(shell, hooks, EntryFormKind::Invoice, [&shell, hooks] { return openInvoiceForm(shell, hooks); })
 {
     setObjectName(QStringLiteral("Inventry"));
     setWindowTitle(QStringLiteral("Invoices"));
@@ -57,38 +57,38 @@ Inventry::Inventry(Shell& shell, const ListFormHooks& hooks)
         setTabOrder(order[i - 1], order[i]);
 }
 
-AddLineResult Inventry::addLine()
+AddLineResult InvoiceForm::addLine()
 {
     const InvoiceLine line{itemOf(m_employee), itemOf(m_category), itemOf(m_job), ss(m_amount->text())};
     return AddLine(m_session, line, m_shell.modal());
 }
 
-void Inventry::lineAdded()
+void InvoiceForm::lineAdded()
 {
     // The amount box keeps its value for the next line.
     setNoJob();
 }
 
-void Inventry::batchEmptied(bool posted)
+void InvoiceForm::batchEmptied(bool posted)
 {
     if (posted)
         m_amount->setText(QStringLiteral("0"));
     m_dateBox->setFocus(Qt::OtherFocusReason);
 }
 
-EntryRecord Inventry::recordFor(int n) const
+EntryRecord InvoiceForm::recordFor(int n) const
 {
     return invoiceRecord(m_session, n, itemOf(m_client));
 }
 
-QWidget* Inventry::fieldWidget(EntryField field) const
+QWidget* InvoiceForm::fieldWidget(EntryField field) const
 {
     return field == EntryField::AmountBox ? m_amount : EntryForm::fieldWidget(field);
 }
 
-QWidget* openInventry(Shell& shell, const ListFormHooks& hooks)
+QWidget* openInvoiceForm(Shell& shell, const ListFormHooks& hooks)
 {
-    return (new Inventry(shell, hooks))->open();
+    return (new InvoiceForm(shell, hooks))->open();
 }
 
 } // namespace horavia

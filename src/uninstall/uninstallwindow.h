@@ -1,5 +1,5 @@
 #pragma once
-// The uninstaller's Qt window: Form1 with its progress bar PB1. It answers the run sequence's
+// The uninstaller's Qt window: UninstallWindow with its progress bar PB1. It answers the run sequence's
 // window needs; message boxes go through a replaceable function so tests can answer them.
 
 #include "uninstallui.h"
@@ -12,13 +12,13 @@ class QProgressBar;
 
 namespace horavia::uninstall {
 
-class Form1 : public QWidget, public UninstallUi {
+class UninstallWindow : public QWidget, public UninstallUi {
     Q_OBJECT
 public:
     using MessageBoxFunction = std::function<Answer(QWidget* owner, const Message& message)>;
 
     // Without a function, real message boxes are shown.
-    explicit Form1(MessageBoxFunction messageBox = {});
+    explicit UninstallWindow(MessageBoxFunction messageBox = {});
 
     Answer messageBox(const Message& message) override;
     void setCaption(const std::string& caption) override;

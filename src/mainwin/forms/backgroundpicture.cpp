@@ -1,4 +1,4 @@
-#include "frmimage.h"
+#include "backgroundpicture.h"
 
 #include <QPainter>
 
@@ -6,7 +6,7 @@
 
 namespace horavia {
 
-FrmImage::FrmImage(QWidget* parent) : QWidget(parent), m_picture(splashPicture(QSize(420, 300)))
+BackgroundPicture::BackgroundPicture(QWidget* parent) : QWidget(parent), m_picture(splashPicture(QSize(420, 300)))
 {
     setObjectName(QStringLiteral("frmImage"));
     setAccessibleName(QStringLiteral("Horavia"));
@@ -14,7 +14,7 @@ FrmImage::FrmImage(QWidget* parent) : QWidget(parent), m_picture(splashPicture(Q
     setCursor(Qt::CrossCursor);
 }
 
-void FrmImage::paintEvent(QPaintEvent*)
+void BackgroundPicture::paintEvent(QPaintEvent*)
 {
     // Drawn directly: a disabled label would grey the picture out.
     QPainter p(this);

@@ -1,4 +1,4 @@
-#include "mdiform1.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,15 +9,15 @@
 #include <QScreen>
 
 #include "artwork.h"
-#include "frmhelp.h"
-#include "frmimage.h"
+#include "helpwindow.h"
+#include "backgroundpicture.h"
 #include "mainwin/mainwin.h"
 #include "records/formhelpers.h"
 #include "records/forms/formkit.h"
 
 namespace horavia {
 
-MDIForm1::MDIForm1(ProgramState& state, ModalService& modal, const Clock& clock, MainCommands commands,
+MainWindow::MainWindow(ProgramState& state, ModalService& modal, const Clock& clock, MainCommands commands,
                    QWidget* parent)
     : QMainWindow(parent), m_state(state), m_modal(modal), m_clock(clock), m_commands(std::move(commands))
 {
@@ -38,7 +38,7 @@ MDIForm1::MDIForm1(ProgramState& state, ModalService& modal, const Clock& clock,
     load();
 }
 
-QAction* MDIForm1::entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+QAction* MainWindow::entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                          std::function<void()> command)
 {
     QAction* action = menu ? menu->addAction(caption) : menuBar()->addAction(caption);
@@ -53,7 +53,7 @@ QAction* MDIForm1::entry(QMenu* menu, const char* name, const QString& caption, 
     return action;
 }
 
-void MDIForm1::buildMenus()
+void MainWindow::buildMenus()
 {
     auto menu = [this](const char* name, const QString& caption) {
         QMenu* m = menuBar()->addMenu(caption);
@@ -102,7 +102,7 @@ void MDIForm1::buildMenus()
     entry(nullptr, "MenuAbout", QStringLiteral("&About"), {}, command(m_commands.about));
 }
 
-void MDIForm1::setControl(const std::string& name, bool enabled)
+void MainWindow::setControl(const std::string& name, bool enabled)
 {
     const auto it = m_controls.find(name);
     if (it == m_controls.end())
@@ -111,19 +111,19 @@ void MDIForm1::setControl(const std::string& name, bool enabled)
     it->second->setEnabled(enabled && m_hasCommand[name]);
 }
 
-void MDIForm1::lockMenus()
+void MainWindow::lockMenus()
 {
     for (const MenuChange& change : LockMenus(m_state))
         setControl(change.control, change.enabled);
 }
 
-void MDIForm1::unlockMenus()
+void MainWindow::unlockMenus()
 {
     for (const MenuChange& change : UnlockMenus(m_state))
         setControl(change.control, change.enabled);
 }
 
-QWidget* MDIForm1::addChildWindow(QWidget* form, bool borderless)
+QWidget* MainWindow::addChildWindow(QWidget* form, bool borderless)
 {
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = m_area->addSubWindow(form, borderless ? Qt::FramelessWindowHint : Qt::SubWindow);
@@ -134,7 +134,7 @@ QWidget* MDIForm1::addChildWindow(QWidget* form, bool borderless)
     return form;
 }
 
-void MDIForm1::reopenEntryForm()
+void MainWindow::reopenEntryForm()
 {
     // A list form closed by Refresh does not bring its entry form back: Refresh opens
     // the form it was asked for, and only that one.
@@ -146,7 +146,7 @@ void MDIForm1::reopenEntryForm()
 // There is one timesheet form and one invoice form, each with its one batch: asking for a
 // form that is already open (a list form closing after the menu opened it again) brings it
 // forward instead of opening a second copy.
-void MDIForm1::openEntryForm(EntryFormKind form)
+void MainWindow::openEntryForm(EntryFormKind form)
 {
     const bool timesheet = form == EntryFormKind::Timesheet;
     if (form == EntryFormKind::None)
@@ -164,19 +164,19 @@ void MDIForm1::openEntryForm(EntryFormKind form)
     open();
 }
 
-void MDIForm1::endProgram()
+void MainWindow::endProgram()
 {
     if (m_endProgram)
         m_endProgram();
 }
 
-QWidget* MDIForm1::backgroundPicture() const
+QWidget* MainWindow::backgroundPicture() const
 {
     return m_image ? m_image->widget() : nullptr;
 }
 
 // Runs at the first show and again after every Refresh.
-void MDIForm1::load()
+void MainWindow::load()
 {
     m_area->setBackground(QColor(48, 131, 191));
     m_state.VersionText = programVersionText();
@@ -189,13 +189,13 @@ void MDIForm1::load()
 }
 
 // Closes every child window; their own close handling runs (and unlocks the menus).
-void MDIForm1::unload()
+void MainWindow::unload()
 {
     m_area->closeAllSubWindows();
     m_image.clear(); // closed; deleted later, so a new one is made for the next show
 }
 
-void MDIForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     unload();
     if (!m_state.RefreshPending) {
@@ -206,7 +206,7 @@ void MDIForm1::closeEvent(QCloseEvent* event)
     m_state.RefreshPending = false;
 }
 
-void MDIForm1::refresh(EntryFormKind form)
+void MainWindow::refresh(EntryFormKind form)
 {
     m_state.RefreshPending = true;
     unload();
@@ -215,11 +215,11 @@ void MDIForm1::refresh(EntryFormKind form)
     openEntryForm(form);
 }
 
-void MDIForm1::showImage()
+void MainWindow::showImage()
 {
     if (m_image)
         return;
-    auto* picture = new FrmImage;
+    auto* picture = new BackgroundPicture;
     m_image = m_area->addSubWindow(picture, Qt::FramelessWindowHint);
     m_image->setObjectName(QStringLiteral("frmImageWindow"));
     m_image->setAttribute(Qt::WA_DeleteOnClose);
@@ -229,7 +229,7 @@ void MDIForm1::showImage()
     placeImage();
 }
 
-void MDIForm1::placeImage()
+void MainWindow::placeImage()
 {
     if (!m_image)
         return;
@@ -242,20 +242,20 @@ void MDIForm1::placeImage()
     m_image->move(std::max(0, area.width() - own.width()), std::max(0, area.height() - own.height() - raise));
 }
 
-bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_area->viewport() && event->type() == QEvent::Resize)
         placeImage();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MDIForm1::showHelp()
+void MainWindow::showHelp()
 {
-    FrmHelp help(this);
+    HelpWindow help(this);
     help.exec();
 }
 
-void MDIForm1::openReport(const std::function<void()>& command, const char* refusal)
+void MainWindow::openReport(const std::function<void()>& command, const char* refusal)
 {
     if (m_state.PersonalisedEmployee) {
         m_modal.inform(refusal, kNotAvailableTitle, MsgIcon::Exclamation);

@@ -1,4 +1,4 @@
-#include "timentry.h"
+#include "timesheetform.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,8 +26,8 @@ QLineEdit* box(QWidget* parent, const char* name, int width)
 
 } // namespace
 
-Timentry::Timentry(Shell& shell, const ListFormHooks& hooks)
-    : EntryForm(shell, hooks, EntryFormKind::Timesheet, [&shell, hooks] { return openTimentry(shell, hooks); })
+TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
+    : EntryForm(shell, hooks, EntryFormKind::Timesheet, [&shell, hooks] { return openTimesheetForm(shell, hooks); })
 {
     setObjectName(QStringLiteral("Timentry"));
     setWindowTitle(QStringLiteral("Wrenfield Timesheet"));
@@ -73,7 +73,7 @@ Timentry::Timentry(Shell& shell, const ListFormHooks& hooks)
 
     moveOnWithReturn({m_hours, m_minutes, m_comment});
     for (QLineEdit* b : {m_hours, m_minutes, m_rate})
-        connect(b, &QLineEdit::textChanged, this, &Timentry::computeCharge);
+        connect(b, &QLineEdit::textChanged, this, &TimesheetForm::computeCharge);
 
     // Enter and Tab run through the boxes of a line; the Add/Amend buttons come last, as
     // Enter stops on a button and leaving the job's button resets the job to " N/A".
@@ -84,12 +84,12 @@ Timentry::Timentry(Shell& shell, const ListFormHooks& hooks)
         setTabOrder(order[i - 1], order[i]);
 }
 
-void Timentry::computeCharge()
+void TimesheetForm::computeCharge()
 {
     m_charge->setText(qs(ComputeCharge(ss(m_rate->text()), ss(m_hours->text()), ss(m_minutes->text()))));
 }
 
-bool Timentry::employeeChosen(int employeeNo)
+bool TimesheetForm::employeeChosen(int employeeNo)
 {
     const EmployeeRate r = readEmployeeRate(employeeNo);
     if (r.status != FileStatus::Ok) {
@@ -103,7 +103,7 @@ bool Timentry::employeeChosen(int employeeNo)
     return true;
 }
 
-AddLineResult Timentry::addLine()
+AddLineResult TimesheetForm::addLine()
 {
     const TimesheetLine line{itemOf(m_client),       itemOf(m_category),     itemOf(m_job),
                              ss(m_hours->text()),    ss(m_minutes->text()),  ss(m_comment->text()),
@@ -111,7 +111,7 @@ AddLineResult Timentry::addLine()
     return AddLine(m_session, line, m_shell.modal());
 }
 
-void Timentry::lineAdded()
+void TimesheetForm::lineAdded()
 {
     m_hours->clear();
     m_comment->clear();
@@ -121,24 +121,24 @@ void Timentry::lineAdded()
     m_rate->setText(qs(NumberText(m_session.employeeRate.toDouble())));
 }
 
-void Timentry::batchEmptied(bool)
+void TimesheetForm::batchEmptied(bool)
 {
     m_hours->clear();
 }
 
-EntryRecord Timentry::recordFor(int n) const
+EntryRecord TimesheetForm::recordFor(int n) const
 {
     return timesheetRecord(m_session, n, itemOf(m_employee));
 }
 
-QWidget* Timentry::fieldWidget(EntryField field) const
+QWidget* TimesheetForm::fieldWidget(EntryField field) const
 {
     return field == EntryField::HoursBox ? m_hours : EntryForm::fieldWidget(field);
 }
 
-QWidget* openTimentry(Shell& shell, const ListFormHooks& hooks)
+QWidget* openTimesheetForm(Shell& shell, const ListFormHooks& hooks)
 {
-    return (new Timentry(shell, hooks))->open();
+    return (new TimesheetForm(shell, hooks))->open();
 }
 
 } // namespace horavia

@@ -1,4 +1,4 @@
-#include "dirsavefrm.h"
+#include "locationdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,7 +67,7 @@ int driveIndexFor(const QComboBox* drives, const QString& folder)
 
 } // namespace
 
-DirSaveFrm::DirSaveFrm(ProgramState& state, ModalService& modal, StartupHooks hooks, QWidget* parent)
+LocationDialog::LocationDialog(ProgramState& state, ModalService& modal, StartupHooks hooks, QWidget* parent)
     : QDialog(parent), m_state(state), m_modal(modal), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("DirSaveFrm"));
@@ -149,19 +149,19 @@ DirSaveFrm::DirSaveFrm(ProgramState& state, ModalService& modal, StartupHooks ho
     layout->addLayout(right, 3);
     resize(640, 420);
 
-    connect(m_drive1, &QComboBox::activated, this, &DirSaveFrm::driveChanged);
+    connect(m_drive1, &QComboBox::activated, this, &LocationDialog::driveChanged);
     connect(m_dir1, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { openFolder(item->data(0, kPathRole).toString()); });
-    connect(m_file1, &QListWidget::itemSelectionChanged, this, &DirSaveFrm::pickFile);
-    connect(m_cmdOk, &QPushButton::clicked, this, &DirSaveFrm::confirm);
-    connect(m_cmdExit, &QPushButton::clicked, this, &DirSaveFrm::exitProgram);
+    connect(m_file1, &QListWidget::itemSelectionChanged, this, &LocationDialog::pickFile);
+    connect(m_cmdOk, &QPushButton::clicked, this, &LocationDialog::confirm);
+    connect(m_cmdExit, &QPushButton::clicked, this, &LocationDialog::exitProgram);
 
     display(LoadStartup(m_state));
     // Return confirms from the start, as Label1 tells the user.
     m_cmdOk->setFocus();
 }
 
-void DirSaveFrm::showEvent(QShowEvent* event)
+void LocationDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!m_centred) {
@@ -170,7 +170,7 @@ void DirSaveFrm::showEvent(QShowEvent* event)
     }
 }
 
-void DirSaveFrm::display(const LocationView& view)
+void LocationDialog::display(const LocationView& view)
 {
     m_view = view;
     if (const int drive = driveIndexFor(m_drive1, pathString(m_view.folder)); drive >= 0)
@@ -187,7 +187,7 @@ void DirSaveFrm::display(const LocationView& view)
     m_label7->setText(qs(m_view.contents));
 }
 
-void DirSaveFrm::fillFolders()
+void LocationDialog::fillFolders()
 {
     m_dir1->clear();
     const QStyle* st = style();
@@ -219,7 +219,7 @@ void DirSaveFrm::fillFolders()
         m_dir1->scrollToItem(current);
 }
 
-void DirSaveFrm::openFolder(const QString& path)
+void LocationDialog::openFolder(const QString& path)
 {
     if (path.isEmpty() || sameFolder(path, pathString(m_view.folder)))
         return;
@@ -232,7 +232,7 @@ void DirSaveFrm::openFolder(const QString& path)
     fillFolders();
 }
 
-void DirSaveFrm::driveChanged(int index)
+void LocationDialog::driveChanged(int index)
 {
     // Picking the drive already shown again is no change: the folder stays.
     if (index == driveIndexFor(m_drive1, pathString(m_view.folder)))
@@ -247,14 +247,14 @@ void DirSaveFrm::driveChanged(int index)
     display(m_view); // back to the drive of the folder still shown
 }
 
-void DirSaveFrm::pickFile()
+void LocationDialog::pickFile()
 {
     const auto selected = m_file1->selectedItems();
     if (!selected.isEmpty())
         m_state.EntryFileName = ss(selected.front()->text());
 }
 
-void DirSaveFrm::confirm()
+void LocationDialog::confirm()
 {
     const ConfirmOutcome outcome = ConfirmLocation(m_state, m_view);
     if (outcome.problem)
@@ -284,21 +284,21 @@ void DirSaveFrm::confirm()
         shell->modal().message(*message);
 }
 
-void DirSaveFrm::exitProgram()
+void LocationDialog::exitProgram()
 {
     reject();
 }
 
 // Exit, Escape and the title bar all end up here: no other window is open yet, so the
 // program ends.
-void DirSaveFrm::reject()
+void LocationDialog::reject()
 {
     QDialog::reject();
     if (!m_confirmed && m_hooks.endProgram)
         m_hooks.endProgram();
 }
 
-bool DirSaveFrm::eventFilter(QObject* watched, QEvent* event)
+bool LocationDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Return in the folder list opens the highlighted folder; on the folder already shown
     // it confirms, like everywhere else in the window.
