@@ -78,23 +78,31 @@ const std::filesystem::path& entryFile()
     return fixture.path();
 }
 
+bool readBlocks(benchmark::State& state, const std::function<void(const std::string&, std::int64_t)>& visit)
+{
+    RecordFile file(EntryRecord::kLength);
+    if (file.open(entryFile()) != FileStatus::Ok) {
+        state.SkipWithError("cannot open the entry file");
+        return false;
+    }
+    std::string block;
+    const std::int64_t total = file.count();
+    for (std::int64_t first = 1; first <= total; first += kBlock)
+        visit(block, file.readRange(first, kBlock, block));
+    return true;
+}
+
 void BM_PlainRead(benchmark::State& state)
 {
     for (auto _ : state) {
-        RecordFile file(EntryRecord::kLength);
-        if (file.open(entryFile()) != FileStatus::Ok) {
-            state.SkipWithError("cannot open the entry file");
-            return;
-        }
-        std::string block;
         std::int64_t sum = 0;
-        const std::int64_t total = file.count();
-        for (std::int64_t first = 1; first <= total; first += kBlock) {
-            file.readRange(first, kBlock, block);
-            // Touch every record once so the read cannot be skipped.
+        // Touch every record once so the read cannot be skipped.
+        const bool read = readBlocks(state, [&](const std::string& block, std::int64_t) {
             for (std::size_t at = 0; at < block.size(); at += EntryRecord::kLength)
                 sum += block[at];
-        }
+        });
+        if (!read)
+            return;
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(EntryRecord::kLength));

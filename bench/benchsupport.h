@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ constexpr std::int64_t kRecords = 1'000'000;
 // The entry file, written once per run into a fresh folder and removed at exit. Dates run
 // over 2005 to 2011, eight employees and eight clients in turn.
 const std::filesystem::path& entryFile();
+
+// Opens the entry file and hands it to visit block by block, as visit(bytes, whole records),
+// in the blocks the record layer's own scan uses. False, with the benchmark marked as
+// failed, when the file cannot be opened.
+bool readBlocks(benchmark::State& state, const std::function<void(const std::string&, std::int64_t)>& visit);
 
 // A sequential read of every record in the record layer's scan blocks, touching each.
 void BM_PlainRead(benchmark::State& state);

@@ -11,8 +11,6 @@ namespace {
 using namespace horavia;
 using namespace horavia::bench;
 
-constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
-
 // What a report does: every record of the file decoded, field by field.
 void BM_DecodeEveryRecord(benchmark::State& state)
 {
@@ -45,22 +43,16 @@ void BM_DecodeEveryRecord(benchmark::State& state)
 void BM_DecodeFreshRecords(benchmark::State& state)
 {
     for (auto _ : state) {
-        RecordFile file(EntryRecord::kLength);
-        if (file.open(entryFile()) != FileStatus::Ok) {
-            state.SkipWithError("cannot open the entry file");
-            return;
-        }
-        std::string block;
         std::int64_t sum = 0;
-        const std::int64_t total = file.count();
-        for (std::int64_t first = 1; first <= total; first += kBlock) {
-            const std::int64_t got = file.readRange(first, kBlock, block);
+        const bool read = readBlocks(state, [&](const std::string& block, std::int64_t got) {
             for (std::int64_t i = 0; i < got; ++i) {
                 const std::size_t at = static_cast<std::size_t>(i) * EntryRecord::kLength;
                 const EntryRecord r = decodeEntry(std::string_view(block).substr(at, EntryRecord::kLength));
                 sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
             }
-        }
+        });
+        if (!read)
+            return;
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(EntryRecord::kLength));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "records/records.h"
@@ -86,6 +85,26 @@ std::string HoursFormat(Currency hours)
     return raw < 0 && magnitude != 0 ? "-" + text : text;
 }
 
+void DaySums::add(std::string_view record)
+{
+    if (currencyAt(record, kDateAt) != m_date)
+        return;
+    decodeTextField(employeeField(record), m_name);
+    Currency& sum = m_sums[m_name];
+    sum = sum + currencyAt(record, kHoursAt);
+}
+
+std::vector<std::string> DaySums::hoursFor(const std::vector<std::string>& names) const
+{
+    std::vector<std::string> hours;
+    hours.reserve(names.size());
+    for (const std::string& name : names) {
+        const auto it = m_sums.find(name);
+        hours.push_back(it == m_sums.end() ? std::string("0") : HoursFormat(it->second));
+    }
+    return hours;
+}
+
 bool InActivityWindow(Currency today, Currency entryDate)
 {
     constexpr std::int64_t kUnit = 10000; // Currency holds the date number times 10 000
@@ -94,7 +113,7 @@ bool InActivityWindow(Currency today, Currency entryDate)
     return today.raw - d < 100 * kUnit;
 }
 
-ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency today)
+ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency today, DaySums* sums)
 {
     ActiveEmployees result;
     RecordFile f(EntryRecord::kLength);
@@ -104,6 +123,8 @@ ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency 
     std::unordered_set<std::string> seen; // trimmed stored bytes
     std::vector<std::string> stored;      // first stored form of each, still in file bytes
     const bool whole = scanRecords(f, result.recordCount, [&](std::string_view record) {
+        if (sums)
+            sums->add(record);
         if (!InActivityWindow(today, currencyAt(record, kDateAt)))
             return;
         const std::string_view name = employeeField(record);
@@ -130,37 +151,22 @@ DayTotals ComputeDayTotals(const std::filesystem::path& file, std::int64_t recor
                            const std::vector<std::string>& names)
 {
     DayTotals result;
-    // An employee row is found by its name exactly as stored, padding included.
-    std::unordered_map<std::string, std::size_t> rowOf;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        rowOf.emplace(names[i], i);
-    std::vector<Currency> sums(names.size());
-    std::vector<bool> posted(names.size(), false);
-
     RecordFile f(EntryRecord::kLength);
     if (!opened(f, file, result))
         return result;
     // The file may have lost lines since it was counted (a report deleted one); read what
     // is there of the counted part.
     const std::int64_t limit = std::min(recordCount, f.count());
-    std::string name;
-    const bool whole = scanRecords(f, limit, [&](std::string_view record) {
-        if (currencyAt(record, kDateAt) != selectedDate)
-            return;
-        decodeTextField(employeeField(record), name);
-        const auto it = rowOf.find(name);
-        if (it == rowOf.end())
-            return;
-        sums[it->second] = sums[it->second] + currencyAt(record, kHoursAt);
-        posted[it->second] = true;
-    });
+    DaySums sums(selectedDate);
+    const bool whole = scanRecords(f, limit, [&](std::string_view record) { sums.add(record); });
     f.close();
     if (!whole) {
         readFailed(file, result);
         return result;
     }
-    for (std::size_t i = 0; i < names.size(); ++i)
-        result.hours.push_back(posted[i] ? HoursFormat(sums[i]) : std::string("0"));
+    // An employee row is found by its name exactly as stored, padding included; lines of
+    // employees not in the list are left out.
+    result.hours = sums.hoursFor(names);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "records/currency.h"
@@ -22,6 +23,23 @@ std::string HoursFormat(Currency hours);
 // moved on by 8800 so that last December counts as month "00".
 bool InActivityWindow(Currency today, Currency entryDate);
 
+// One day's hours summed exactly per employee name as stored (padding included), while
+// an entry file is read.
+class DaySums {
+public:
+    explicit DaySums(Currency date) : m_date(date) {}
+    // Takes the bytes of one whole record.
+    void add(std::string_view record);
+    // For each name: its total as "##.00", or "0" when it has no line that day. Totals are
+    // formatted once, from the exact sums.
+    std::vector<std::string> hoursFor(const std::vector<std::string>& names) const;
+
+private:
+    Currency m_date;
+    std::unordered_map<std::string, Currency> m_sums;
+    std::string m_name; // decoded into, record after record
+};
+
 struct ActiveEmployees {
     FileStatus status = FileStatus::Ok;
     std::string error;
@@ -29,7 +47,9 @@ struct ActiveEmployees {
     std::vector<std::string> names; // as stored (30 characters), sorted ignoring case
 };
 // Distinct employees (compared trimmed, case-sensitive) with a line in the activity window.
-ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency today);
+// With `sums`, the same read also sums the hours of its day, so that opening the window
+// reads the file once.
+ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency today, DaySums* sums = nullptr);
 
 struct DayTotals {
     FileStatus status = FileStatus::Ok;

@@ -4,31 +4,17 @@
 
 #include "records/clock.h"
 #include "records/records.h"
-#include "records/text.h"
+#include "records/startup.h"
 
 namespace horavia {
-namespace {
-
-bool hasEntryFileExtension(const std::string& name)
-{
-    const std::string upper = upperText(name);
-    return upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "HVT") == 0;
-}
-
-} // namespace
 
 std::optional<std::filesystem::path> ChooseEntryFile(const ProgramState& state, ModalService& modal,
                                                      std::string& previous)
 {
-    const std::string startUpFile = trimSpaces(state.EntryFileName);
-    if (!startUpFile.empty())
-        return std::filesystem::path(startUpFile);
+    if (auto startUpFile = startUpEntryFile(state))
+        return startUpFile;
 
-    FileDialogRequest request;
-    request.title = "Open timesheet file";
-    request.filterName = "Timesheet Files"; // shown as "Timesheet Files (*.hvt)"
-    request.filterPattern = "*.hvt";
-    request.initialFolder = trimSpaces(state.SavedDataPath);
+    FileDialogRequest request = entryFileDialog(state, "Open timesheet file");
     request.fileMustExist = true;
     for (;;) {
         request.initialName = previous;
@@ -66,10 +52,12 @@ void HoursTodaySession::open(const ProgramState& state, ModalService& modal, con
     m_file = ChooseEntryFile(state, modal, m_dialogName);
     if (!m_file)
         return;
+    // One read gives both the list and today's totals.
     ActiveEmployees active;
+    DaySums todays(m_today);
     {
         BusyGuard busy(modal);
-        active = ListActiveEmployees(*m_file, m_today);
+        active = ListActiveEmployees(*m_file, m_today, &todays);
     }
     if (active.status != FileStatus::Ok) {
         modal.message(ReadFailureMessage(active.status, active.error));
@@ -80,8 +68,7 @@ void HoursTodaySession::open(const ProgramState& state, ModalService& modal, con
         return;
     m_hasGrid = true;
     m_employees = std::move(active.names);
-    m_hours.assign(m_employees.size(), "0");
-    computeTotals(modal);
+    m_hours = todays.hoursFor(m_employees);
 }
 
 bool HoursTodaySession::computeTotals(ModalService& modal)

@@ -196,7 +196,11 @@ protected:
 
 TEST_F(Session, OpensOnTheStartUpFileWithTodaysTotals)
 {
-    append("time01.hvt", {{20241213, "Kelly", 3 * kHour}, {20241212, "Byrne", kHour}, {20241001, "Old", kHour}});
+    append("time01.hvt", {{20241213, "Kelly", kOneTwenty},
+                          {20241212, "Byrne", kHour},
+                          {20241213, "Kelly", kOneTwenty},
+                          {20241001, "Old", kHour},
+                          {20241213, "Kelly", kOneTwenty}});
     session.open(state, modal, clock);
     EXPECT_TRUE(modal.openDialogs.empty());
     EXPECT_EQ(session.dateText(), "13122024");
@@ -204,7 +208,8 @@ TEST_F(Session, OpensOnTheStartUpFileWithTodaysTotals)
     EXPECT_EQ(session.selectedDate(), session.today());
     EXPECT_TRUE(session.hasGrid());
     EXPECT_EQ(trimmedAll(session.employees()), (std::vector<std::string>{"Byrne", "Kelly"}));
-    EXPECT_EQ(session.hours(), (std::vector<std::string>{"0", "3.00"}));
+    EXPECT_EQ(session.recordCount(), 5);
+    EXPECT_EQ(session.hours(), (std::vector<std::string>{"0", "4.00"}));
     EXPECT_EQ(modal.busyDepth, 0);
     EXPECT_TRUE(modal.messages.empty());
 }
