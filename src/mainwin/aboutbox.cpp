@@ -18,10 +18,14 @@ std::string displayPath(const std::filesystem::path& path)
 std::string listWords(RebuildList list)
 {
     switch (list) {
-    case RebuildList::Clients: return "the client file";
-    case RebuildList::Categories: return "the category file";
-    case RebuildList::Jobs: return "the job file";
-    case RebuildList::Employees: return "the employee file";
+    case RebuildList::Clients:
+        return "the client file";
+    case RebuildList::Categories:
+        return "the category file";
+    case RebuildList::Jobs:
+        return "the job file";
+    case RebuildList::Employees:
+        return "the employee file";
     }
     return {};
 }
@@ -44,8 +48,8 @@ std::string whyNot(const ListRebuild& list)
     std::string why = list.status == FileStatus::InUse ? file + " is being used by another user"
                                                        : file + " could not be read or written";
     if (list.added > 0)
-        why += "; " + std::to_string(list.added) + (list.added == 1 ? " name was" : " names were") +
-               " added before that";
+        why +=
+            "; " + std::to_string(list.added) + (list.added == 1 ? " name was" : " names were") + " added before that";
     return why;
 }
 
@@ -100,8 +104,8 @@ std::string RebuildIncompleteText(const RebuildOutcome& outcome)
 {
     const std::string retry = "Try again in a few moments.";
     if (outcome.entryFile != FileStatus::Ok) {
-        const std::string problem = outcome.entryFile == FileStatus::InUse ? "is being used by another user"
-                                                                           : "could not be read";
+        const std::string problem =
+            outcome.entryFile == FileStatus::InUse ? "is being used by another user" : "could not be read";
         return "The rebuild is incomplete: '" + std::string(kRebuildEntryFile) + "' " + problem +
                ".\n\nNo client, employee, category or job file was rebuilt. " + retry;
     }
@@ -122,8 +126,8 @@ BundledPage FindBundledPage(const ProgramState& state, const std::string& page)
 {
     BundledPage found{state.ProgramFolder / page, {}};
     if (!FileExists(found.path))
-        found.missingText = "'" + page + "' was not found in the program folder (" +
-                            displayPath(state.ProgramFolder) + ").";
+        found.missingText =
+            "'" + page + "' was not found in the program folder (" + displayPath(state.ProgramFolder) + ").";
     return found;
 }
 

@@ -16,8 +16,7 @@ struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
-template <typename Value>
-using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
+template <typename Value> using StringMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
 
 // Two names stand for the same list item when they agree trimmed and upper-cased.
 std::string nameKey(std::string_view name)
@@ -189,12 +188,10 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
     for (const auto& [list, file] : rebuildListFiles()) {
         switch (list) {
         case RebuildList::Clients:
-            outcome.lists.push_back(
-                extendList<NameRecord>(dataFolder, list, file, names.clients.items(), makeName));
+            outcome.lists.push_back(extendList<NameRecord>(dataFolder, list, file, names.clients.items(), makeName));
             break;
         case RebuildList::Categories:
-            outcome.lists.push_back(
-                extendList<NameRecord>(dataFolder, list, file, names.categories.items(), makeName));
+            outcome.lists.push_back(extendList<NameRecord>(dataFolder, list, file, names.categories.items(), makeName));
             break;
         case RebuildList::Jobs:
             outcome.lists.push_back(extendList<NameRecord>(dataFolder, list, file, names.jobs.items(), makeName));

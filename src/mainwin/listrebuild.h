@@ -24,9 +24,9 @@ enum class RebuildList { Clients, Categories, Jobs, Employees };
 // What the rebuild did to one list file.
 struct ListRebuild {
     RebuildList list = RebuildList::Clients;
-    std::string file;                  // bare file name, e.g. "clients.dat"
+    std::string file;                   // bare file name, e.g. "clients.dat"
     FileStatus status = FileStatus::Ok; // InUse / Failed: the list was not (fully) rebuilt
-    std::int64_t added = 0;            // records appended, even when a later write failed
+    std::int64_t added = 0;             // records appended, even when a later write failed
 };
 
 struct RebuildOutcome {

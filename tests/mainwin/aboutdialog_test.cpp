@@ -45,8 +45,7 @@ struct Box {
         box = std::make_unique<AboutDialog>(shell);
         box->show();
     }
-    template <typename T = QWidget>
-    T* control(const char* name)
+    template <typename T = QWidget> T* control(const char* name)
     {
         T* w = box->findChild<T*>(QString::fromLatin1(name));
         if (!w)

@@ -40,29 +40,17 @@ EntryRecord line(const std::string& employee, const std::string& client, const s
     return r;
 }
 
-std::string entries(const std::vector<EntryRecord>& lines)
+// The bytes of a file holding these records.
+template <typename Record> std::string fileOf(const std::vector<Record>& records)
 {
     std::string bytes;
-    for (const EntryRecord& r : lines)
+    for (const Record& r : records)
         bytes += encode(r);
     return bytes;
 }
-
-std::string names(const std::vector<NameRecord>& records)
-{
-    std::string bytes;
-    for (const NameRecord& r : records)
-        bytes += encode(r);
-    return bytes;
-}
-
-std::string employees(const std::vector<EmployeeRecord>& records)
-{
-    std::string bytes;
-    for (const EmployeeRecord& r : records)
-        bytes += encode(r);
-    return bytes;
-}
+std::string (*const entries)(const std::vector<EntryRecord>&) = fileOf<EntryRecord>;
+std::string (*const names)(const std::vector<NameRecord>&) = fileOf<NameRecord>;
+std::string (*const employees)(const std::vector<EmployeeRecord>&) = fileOf<EmployeeRecord>;
 
 // Steps 4 to 7 as written: every entry line opens the list file, looks through it and
 // appends when the name is missing.
@@ -94,13 +82,17 @@ void plainRebuild(const std::filesystem::path& folder)
     const auto name = [](const EntryRecord&, const std::string& n, std::int16_t number) {
         return NameRecord{n, number};
     };
-    plainPass<NameRecord>(folder, "clients.dat", false, [](const EntryRecord& e) { return e.ClientName; }, name);
-    plainPass<NameRecord>(folder, "category.dat", false, [](const EntryRecord& e) { return e.CategoryName; }, name);
-    plainPass<NameRecord>(folder, "jobnames.dat", false, [](const EntryRecord& e) { return e.JobName; }, name);
-    plainPass<EmployeeRecord>(folder, "employ.dat", true, [](const EntryRecord& e) { return e.EmployeeName; },
-                              [](const EntryRecord& e, const std::string& n, std::int16_t number) {
-                                  return EmployeeRecord{n, e.Rate, number};
-                              });
+    plainPass<NameRecord>(
+        folder, "clients.dat", false, [](const EntryRecord& e) { return e.ClientName; }, name);
+    plainPass<NameRecord>(
+        folder, "category.dat", false, [](const EntryRecord& e) { return e.CategoryName; }, name);
+    plainPass<NameRecord>(
+        folder, "jobnames.dat", false, [](const EntryRecord& e) { return e.JobName; }, name);
+    plainPass<EmployeeRecord>(
+        folder, "employ.dat", true, [](const EntryRecord& e) { return e.EmployeeName; },
+        [](const EntryRecord& e, const std::string& n, std::int16_t number) {
+            return EmployeeRecord{n, e.Rate, number};
+        });
 }
 
 const char* const kListFiles[] = {"clients.dat", "category.dat", "jobnames.dat", "employ.dat"};
@@ -111,9 +103,8 @@ TEST(ListRebuild, FirstSpellingWinsNewestEmployeeLineGivesTheRateAndNumbersArePo
 {
     test::TempDir dir;
     const std::string entryBytes = entries({
-        line("Murphy, J", "Acme", "Audit", " N/A", 40),
-        line("Walsh, M", "Brennan & Sons", "audit ", "VAT J/F 04", 30),
-        line("MURPHY, J ", "ACME ", "Tax", " N/A", 45),   // Murphy's newest time line
+        line("Murphy, J", "Acme", "Audit", " N/A", 40), line("Walsh, M", "Brennan & Sons", "audit ", "VAT J/F 04", 30),
+        line("MURPHY, J ", "ACME ", "Tax", " N/A", 45),                 // Murphy's newest time line
         line("Walsh, M", "  brennan & sons", "AUDIT", "vat j/f 04", 0), // Walsh's newest line: an invoice
     });
     dir.writeFile("time01.hvt", entryBytes);
@@ -156,16 +147,24 @@ TEST(ListRebuild, ListsWithRecordsOnlyGainTheMissingNamesAfterThem)
 // On random entry files the one read gives byte for byte what the line-by-line steps give.
 TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
 {
-    const std::vector<std::string> pool = {"Acme",        "Brennan & Sons", "Café Central", "Müller, Jürgen",
-                                           "N/A",         "Quinn Dental",   "",             "x",
-                                           "Óg, Seán",    "Harbour Stores Limited Partnership Co", // cut at 30
-                                           "Dept. of Finance and Public Exp", "Walsh, Mary"};
+    const std::vector<std::string> pool = {"Acme",
+                                           "Brennan & Sons",
+                                           "Café Central",
+                                           "Müller, Jürgen",
+                                           "N/A",
+                                           "Quinn Dental",
+                                           "",
+                                           "x",
+                                           "Óg, Seán",
+                                           "Harbour Stores Limited Partnership Co", // cut at 30
+                                           "Dept. of Finance and Public Exp",
+                                           "Walsh, Mary"};
     auto respell = [](std::mt19937& rng, std::string name) {
         // Mixed case (ASCII letters only, so the spelling stays a valid name) and padding.
         for (char& ch : name)
             if (std::isalpha(static_cast<unsigned char>(ch)) && rng() % 3 == 0)
                 ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)
-                                                                                     : std::toupper(ch));
+                                                                                    : std::toupper(ch));
         return std::string(rng() % 3, ' ') + name + std::string(rng() % 3, ' ');
     };
     for (unsigned seed = 1; seed <= 60; ++seed) {
@@ -174,8 +173,8 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
         std::vector<EntryRecord> lines;
         const std::size_t count = seed % 10 == 0 ? 1 : rng() % 120;
         for (std::size_t i = 0; i < count; ++i)
-            lines.push_back(line(pick(), pick(), pick(), rng() % 2 ? " N/A" : pick(),
-                                 static_cast<double>(rng() % 4) * 12.5));
+            lines.push_back(
+                line(pick(), pick(), pick(), rng() % 2 ? " N/A" : pick(), static_cast<double>(rng() % 4) * 12.5));
         std::vector<NameRecord> prefilled;
         for (std::size_t i = rng() % 4; i > 0; --i)
             prefilled.push_back(NameRecord{pick(), static_cast<std::int16_t>(rng() % 3)});

@@ -99,14 +99,17 @@ AboutDialog::AboutDialog(Shell& shell, QWidget* parent)
 
     // Two blocks, each a heading, a line on what the page holds and its link.
     QLabel* label4 = heading(this, "Label4", QStringLiteral("User guide"));
-    QLabel* label5 = label(this, "Label5", QStringLiteral("Posting time and invoices, reports, backups,\nand the "
-                                                          "maintenance keys of this box"));
-    auto* label6 = new LinkLabel(qs(kGuidePage), [this] { openPage(kGuidePage); }, this);
+    QLabel* label5 = label(this, "Label5",
+                           QStringLiteral("Posting time and invoices, reports, backups,\nand the "
+                                          "maintenance keys of this box"));
+    auto* label6 = new LinkLabel(
+        qs(kGuidePage), [this] { openPage(kGuidePage); }, this);
     label6->setObjectName(QStringLiteral("Label6"));
     label6->setAccessibleDescription(QStringLiteral("Opens the user guide in the default browser"));
     QLabel* label7 = heading(this, "Label7", QStringLiteral("Read me"));
     QLabel* label8 = label(this, "Label8", QStringLiteral("Where this copy keeps its data files\nand settings"));
-    auto* label10 = new LinkLabel(qs(kReadmePage), [this] { openPage(kReadmePage); }, this);
+    auto* label10 = new LinkLabel(
+        qs(kReadmePage), [this] { openPage(kReadmePage); }, this);
     label10->setObjectName(QStringLiteral("Label10"));
     label10->setAccessibleDescription(QStringLiteral("Opens the read-me page in the default browser"));
 
@@ -115,8 +118,8 @@ AboutDialog::AboutDialog(Shell& shell, QWidget* parent)
     QLabel* label11 = label(this, "Label11", QStringLiteral("Operating System:"));
     QLabel* lblVersion = label(this, "lblVersion", qs(WindowsVersionName()));
     QLabel* label12 = label(this, "Label12", QStringLiteral("Program location:"));
-    QLabel* lblLocation = label(
-        this, "lblLocation", QDir::toNativeSeparators(QString::fromStdU16String(state.ProgramFolder.u16string())));
+    QLabel* lblLocation = label(this, "lblLocation",
+                                QDir::toNativeSeparators(QString::fromStdU16String(state.ProgramFolder.u16string())));
     lblLocation->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (auto [caption, value] : {std::pair{label11, lblVersion}, std::pair{label12, lblLocation}})
         value->setAccessibleName(caption->text() + QLatin1Char(' ') + value->text());
