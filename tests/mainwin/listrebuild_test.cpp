@@ -198,16 +198,24 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
     }
 }
 
-TEST(ListRebuild, AListHeldElsewhereIsLeftAsItIsAndTheOthersAreRebuilt)
-{
+// A data folder with one entry line, and an installation folder for the stored option.
+class RebuildRun : public ::testing::Test {
+protected:
+    RebuildRun()
+    {
+        dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A")}));
+        state.ProgramFolder = install.path();
+    }
     test::TempDir dir;
     test::TempDir install;
-    dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A")}));
+    ProgramState state;
+    test::ScriptedModal modal;
+};
+
+TEST_F(RebuildRun, AListHeldElsewhereIsLeftAsItIsAndTheOthersAreRebuilt)
+{
     const std::string categories = names({{"Tax", 1}});
     dir.writeFile("category.dat", categories);
-    ProgramState state;
-    state.ProgramFolder = install.path();
-    test::ScriptedModal modal;
     {
         test::FileHolder holder(dir / "category.dat");
         ASSERT_TRUE(holder.holding());
@@ -240,14 +248,8 @@ TEST(ListRebuild, AListHeldElsewhereIsLeftAsItIsAndTheOthersAreRebuilt)
     EXPECT_EQ(dir.readFile("clients.dat"), names({{"Acme", 1}}));
 }
 
-TEST(ListRebuild, AnEntryFileHeldElsewhereRebuildsNothing)
+TEST_F(RebuildRun, AnEntryFileHeldElsewhereRebuildsNothing)
 {
-    test::TempDir dir;
-    test::TempDir install;
-    dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A")}));
-    ProgramState state;
-    state.ProgramFolder = install.path();
-    test::ScriptedModal modal;
     test::FileHolder holder(dir / "time01.hvt");
     ASSERT_TRUE(holder.holding());
 
@@ -262,14 +264,8 @@ TEST(ListRebuild, AnEntryFileHeldElsewhereRebuildsNothing)
     EXPECT_FALSE(state.ExactNameOnly);
 }
 
-TEST(ListRebuild, MessagesOfACompleteRebuildWithThePointerRestoredBeforeEach)
+TEST_F(RebuildRun, MessagesOfACompleteRebuildWithThePointerRestoredBeforeEach)
 {
-    test::TempDir dir;
-    test::TempDir install;
-    dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A")}));
-    ProgramState state;
-    state.ProgramFolder = install.path();
-    test::ScriptedModal modal;
     std::vector<int> busyAtMessage;
     modal.onMessage = [&](const MessageRequest&) { busyAtMessage.push_back(modal.busyDepth); };
 
