@@ -1,21 +1,77 @@
-// The hours-today window on a 1,000,000-line entry file: opening it (active employees plus
-// today's totals) and one date step, each beside the plain scan of the same file.
+// The hours-today window on a year's entry file of 1,000,000 lines: opening it (active
+// employees plus today's totals) and one date step, each beside a plain read of the same file.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "benchsupport.h"
 #include "hourstoday/hourstoday.h"
 #include "records/clock.h"
+#include "records/records.h"
 
 namespace {
 
 using namespace horavia;
-using namespace horavia::bench;
 
-// A day the generated file has lines on, in its last year.
+constexpr std::int64_t kRecords = 1'000'000;
+constexpr int kEmployees = 50;
+const Date kToday{2011, 12, 15};
+
+// Day d (0-based) of 2011.
+Date dayOf2011(int d)
+{
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int month = 0;
+    while (d >= lengths[month])
+        d -= lengths[month++];
+    return Date{2011, month + 1, d + 1};
+}
+
+// Lines posted from 1 January up to today, in date order, by fifty employees (a few with
+// accented names) on eight clients.
+class YearFile {
+public:
+    YearFile()
+    {
+        m_path = m_dir.path() / "time01.hvt";
+        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
+                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
+        const int days = 348; // 1 January to 15 December
+        bench::writeRecords(m_path, kRecords, [&](std::int64_t n) {
+            EntryRecord r;
+            r.EntryDate = dateToCurrency(dayOf2011(static_cast<int>((n - 1) * days / kRecords)));
+            r.EmployeeNo = static_cast<std::int16_t>(1 + n % kEmployees);
+            r.EmployeeName = (n % kEmployees % 7 == 3 ? "Müller " : "Murphy ") + std::to_string(n % kEmployees);
+            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
+            r.ClientName = clients[n % 8];
+            r.CategoryNo = 3;
+            r.CategoryName = "Audit";
+            r.Comment = "Year-end accounts, queries " + std::to_string(n % 100);
+            r.Rate = Currency::fromWhole(45);
+            r.Hours = Currency::fromDouble(static_cast<double>(n % 60) / 60.0 + 0.5);
+            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+            r.JobName = " N/A";
+            return r;
+        });
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    bench::BenchFolder m_dir;
+    std::filesystem::path m_path;
+};
+
+const YearFile& yearFile()
+{
+    static const YearFile file;
+    return file;
+}
+
 class BenchClock final : public Clock {
 public:
-    Date today() const override { return Date{2011, 6, 14}; }
+    Date today() const override { return kToday; }
 };
 
 // Nothing is asked of the user: the start-up entry file is used.
@@ -38,18 +94,24 @@ public:
 ProgramState stateForBench()
 {
     ProgramState state;
-    const std::u8string path = entryFile().u8string();
+    const std::u8string path = yearFile().path().u8string();
     state.EntryFileName = std::string(path.begin(), path.end());
     return state;
 }
 
 bool opened(benchmark::State& state, const HoursTodaySession& session, const SilentModal& modal)
 {
-    if (modal.messages != 0 || session.employees().empty() || session.recordCount() != kRecords) {
+    if (modal.messages != 0 || session.employees().size() != static_cast<std::size_t>(kEmployees) ||
+        session.recordCount() != kRecords) {
         state.SkipWithError("the window did not read the file");
         return false;
     }
     return true;
+}
+
+void BM_PlainRead(benchmark::State& state)
+{
+    bench::plainRead(state, yearFile().path(), EntryRecord::kLength, kRecords);
 }
 
 void BM_HoursTodayOpening(benchmark::State& state)
@@ -88,13 +150,13 @@ void BM_HoursTodayDateStep(benchmark::State& state)
         state.SkipWithError("a step could not read the file");
 }
 
-BENCHMARK(BM_PlainRead)->Apply(scanSettings);
-BENCHMARK(BM_HoursTodayOpening)->Apply(scanSettings);
-BENCHMARK(BM_HoursTodayDateStep)->Apply(scanSettings);
+BENCHMARK(BM_PlainRead)->Apply(bench::scanSettings);
+BENCHMARK(BM_HoursTodayOpening)->Apply(bench::scanSettings);
+BENCHMARK(BM_HoursTodayDateStep)->Apply(bench::scanSettings);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv);
+    return bench::runBenchmarks(argc, argv, "BM_PlainRead", [] { yearFile(); });
 }

@@ -1,5 +1,8 @@
 // Scanning a large entry file: a plain sequential read of the file beside the same read
 // with every record decoded, so the cost of decoding shows as the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
 #include <string>
 
 #include "benchsupport.h"
@@ -9,14 +12,65 @@
 namespace {
 
 using namespace horavia;
-using namespace horavia::bench;
+
+constexpr std::int64_t kRecords = 1'000'000;
+// The plain read takes blocks of the size the record layer's own scan uses.
+constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+
+// The entry file, written once per run into a fresh folder and removed at exit.
+class EntryFileFixture {
+public:
+    EntryFileFixture()
+    {
+        m_path = m_dir.path() / "time01.hvt";
+        // Mostly plain ASCII names; a quarter of the lines carry one accented name.
+        const char* employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
+                                   "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
+        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
+                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
+        bench::writeRecords(m_path, kRecords, [&](std::int64_t n) {
+            EntryRecord r;
+            r.EntryDate = dateToCurrency(
+                Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
+            r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
+            r.EmployeeName = employees[n % 8];
+            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
+            r.ClientName = clients[n % 8];
+            r.CategoryNo = 3;
+            r.CategoryName = "Audit";
+            r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
+            r.Rate = Currency::fromWhole(45);
+            r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
+            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+            r.JobNo = 0;
+            r.JobName = " N/A";
+            return r;
+        });
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    bench::BenchFolder m_dir;
+    std::filesystem::path m_path;
+};
+
+const EntryFileFixture& entryFile()
+{
+    static const EntryFileFixture fixture;
+    return fixture;
+}
+
+void BM_PlainRead(benchmark::State& state)
+{
+    bench::plainRead(state, entryFile().path(), EntryRecord::kLength, kRecords);
+}
 
 // What a report does: every record of the file decoded, field by field.
 void BM_DecodeEveryRecord(benchmark::State& state)
 {
     for (auto _ : state) {
         TypedRecordFile<EntryRecord> file;
-        if (file.open(entryFile()) != FileStatus::Ok) {
+        if (file.open(entryFile().path()) != FileStatus::Ok) {
             state.SkipWithError("cannot open the entry file");
             return;
         }
@@ -43,28 +97,34 @@ void BM_DecodeEveryRecord(benchmark::State& state)
 void BM_DecodeFreshRecords(benchmark::State& state)
 {
     for (auto _ : state) {
+        RecordFile file(EntryRecord::kLength);
+        if (file.open(entryFile().path()) != FileStatus::Ok) {
+            state.SkipWithError("cannot open the entry file");
+            return;
+        }
+        std::string block;
         std::int64_t sum = 0;
-        const bool read = readBlocks(state, [&](const std::string& block, std::int64_t got) {
+        const std::int64_t total = file.count();
+        for (std::int64_t first = 1; first <= total; first += kBlock) {
+            const std::int64_t got = file.readRange(first, kBlock, block);
             for (std::int64_t i = 0; i < got; ++i) {
                 const std::size_t at = static_cast<std::size_t>(i) * EntryRecord::kLength;
                 const EntryRecord r = decodeEntry(std::string_view(block).substr(at, EntryRecord::kLength));
                 sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
             }
-        });
-        if (!read)
-            return;
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(EntryRecord::kLength));
 }
 
-BENCHMARK(BM_PlainRead)->Apply(scanSettings);
-BENCHMARK(BM_DecodeEveryRecord)->Apply(scanSettings);
-BENCHMARK(BM_DecodeFreshRecords)->Apply(scanSettings);
+BENCHMARK(BM_PlainRead)->Apply(bench::scanSettings);
+BENCHMARK(BM_DecodeEveryRecord)->Apply(bench::scanSettings);
+BENCHMARK(BM_DecodeFreshRecords)->Apply(bench::scanSettings);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runBenchmarks(argc, argv);
+    return bench::runBenchmarks(argc, argv, "BM_PlainRead", [] { entryFile(); });
 }

@@ -6,6 +6,7 @@
 #include "hourstoday/forms/hourstodaywindow.h"
 #include "invoice/forms/invoiceform.h"
 #include "lists/forms/listforms.h"
+#include "mainwin/forms/aboutdialog.h"
 #include "timesheet/forms/listformhooks.h"
 #include "timesheet/forms/timesheetform.h"
 
@@ -20,13 +21,14 @@ MainCommands wireProgram(std::function<Shell&()> frame)
     hooks->openEmployees = [frame] { lists::openAddEmployee(frame()); };
     hooks->execJobs = [frame](QWidget* entryForm) { lists::execAddJob(frame(), entryForm); };
 
-    // Windows not part of the program yet (Prepare Reports, the about box) keep their
-    // entries disabled rather than pretend to work.
+    // The report window is not part of the program yet: its entry stays disabled rather
+    // than pretend to work.
     MainCommands commands;
     commands.postTimesheet = [frame, hooks] { openTimesheetForm(frame(), *hooks); };
     commands.postInvoice = [frame, hooks] { openInvoiceForm(frame(), *hooks); };
     commands.backup = [frame] { execBackup(frame()); };
     commands.restore = [frame] { execRestore(frame()); };
+    commands.about = [frame] { execAbout(frame()); };
     commands.hoursToday = [frame] { openHoursToday(frame()); };
     return commands;
 }
