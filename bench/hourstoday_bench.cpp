@@ -30,42 +30,17 @@ Date dayOf2011(int d)
 }
 
 // Lines posted from 1 January up to today, in date order, by fifty employees (a few with
-// accented names) on eight clients.
-class YearFile {
-public:
-    YearFile()
-    {
-        m_path = m_dir.path() / "time01.hvt";
-        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
-                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
-        const int days = 348; // 1 January to 15 December
-        bench::writeRecords(m_path, kRecords, [&](std::int64_t n) {
-            EntryRecord r;
-            r.EntryDate = dateToCurrency(dayOf2011(static_cast<int>((n - 1) * days / kRecords)));
-            r.EmployeeNo = static_cast<std::int16_t>(1 + n % kEmployees);
-            r.EmployeeName = (n % kEmployees % 7 == 3 ? "Müller " : "Murphy ") + std::to_string(n % kEmployees);
-            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
-            r.ClientName = clients[n % 8];
-            r.CategoryNo = 3;
-            r.CategoryName = "Audit";
-            r.Comment = "Year-end accounts, queries " + std::to_string(n % 100);
-            r.Rate = Currency::fromWhole(45);
-            r.Hours = Currency::fromDouble(static_cast<double>(n % 60) / 60.0 + 0.5);
-            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
-            r.JobName = " N/A";
-            return r;
-        });
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    bench::BenchFolder m_dir;
-    std::filesystem::path m_path;
-};
-
-const YearFile& yearFile()
+// accented names).
+const bench::GeneratedFile& yearFile()
 {
-    static const YearFile file;
+    static const bench::GeneratedFile file("time01.hvt", kRecords, [](std::int64_t n) {
+        constexpr int kDays = 348; // 1 January to 15 December
+        EntryRecord r = bench::sampleEntry(n);
+        r.EntryDate = dateToCurrency(dayOf2011(static_cast<int>((n - 1) * kDays / kRecords)));
+        r.EmployeeNo = static_cast<std::int16_t>(1 + n % kEmployees);
+        r.EmployeeName = (n % kEmployees % 7 == 3 ? "Müller " : "Murphy ") + std::to_string(n % kEmployees);
+        return r;
+    });
     return file;
 }
 
