@@ -179,8 +179,10 @@ private slots:
         QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
         QVERIFY(!frame->isVisible());
 
+        const QSize daySize = w->size();
         doubleClick(grid, 1);
         QVERIFY(frame->isVisible());
+        QCOMPARE(w->size(), daySize); // a fixed-size window in both views
         QCOMPARE(frame->title(), QStringLiteral("Kelly"));
         QVERIFY(frame->geometry().intersects(grid->geometry()));
         QVERIFY(!ctl(w, "cmdMinus")->isEnabled());

@@ -158,6 +158,8 @@ HoursTodayWindow::HoursTodayWindow(Shell& shell) : m_shell(shell)
     m_frame1 = new QGroupBox(this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setAutoFillBackground(true);
+    // A caption from the start, so that the panel's room already allows for one.
+    m_frame1->setTitle(QStringLiteral(" "));
     m_grid2 = grid(m_frame1, "Grid2", 4);
     m_back = button(m_frame1, "Command2", QStringLiteral("Back"), QStringLiteral("Closes the detail view"));
     auto* frameLayout = new QVBoxLayout(m_frame1);
