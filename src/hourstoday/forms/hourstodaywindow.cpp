@@ -203,6 +203,8 @@ HoursTodayWindow::HoursTodayWindow(Shell& shell) : m_shell(shell)
     layout->addLayout(bottomRow, 3, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     label1->setFixedWidth(m_frame1->sizeHint().width());
+    // The grid fills the room the panel takes when it is drawn over it.
+    m_grid1->setFixedHeight(m_frame1->sizeHint().height());
     m_frame1->raise();
 
     connect(m_minus, &QPushButton::clicked, this, [this] { step(false); });
