@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "records/recordfile.h"
+#include "typekeys.h"
 
 namespace horavia::test {
 
@@ -35,7 +36,7 @@ inline void type(QWidget* form, const char* box, const char* text)
     auto* b = ctl<QLineEdit>(form, box);
     b->setFocus();
     b->selectAll();
-    QTest::keyClicks(b, QString::fromUtf8(text));
+    typeKeys(b, QString::fromUtf8(text));
 }
 
 inline void click(QWidget* form, const char* button)
