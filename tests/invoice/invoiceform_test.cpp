@@ -177,9 +177,7 @@ private slots:
         click(form, "CmdNext");
         QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Invalid Date"));
         QVERIFY(text(form, "Text29").isEmpty());
-        click(form, "CmdSave");
-        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Nothing to save !"));
-        QVERIFY(!std::filesystem::exists(m_data->path() / "time01.hvt"));
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
     void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()

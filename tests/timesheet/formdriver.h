@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <filesystem>
+
 #include "records/recordfile.h"
+#include "scriptedmodal.h"
 #include "typekeys.h"
 
 namespace horavia::test {
@@ -48,6 +51,14 @@ inline void click(QWidget* form, const char* button)
 inline QString text(QWidget* form, const char* box)
 {
     return ctl<QLineEdit>(form, box)->text();
+}
+
+// "Post" with nothing in the batch: told so, and no entry file comes to be.
+inline void expectNothingPosted(QWidget* form, const ScriptedModal& modal, const std::filesystem::path& entryFile)
+{
+    click(form, "CmdSave");
+    QCOMPARE(modal.lastMessage().text, std::string("Nothing to save !"));
+    QVERIFY(!std::filesystem::exists(entryFile));
 }
 
 inline void addNames(const char* file, std::initializer_list<const char*> names)

@@ -17,6 +17,11 @@
 using namespace horavia;
 using namespace horavia::test;
 
+namespace {
+const std::string kLodzRefused =
+    "The characters \"Ł\", \"ź\" cannot be stored in the data files. Please use other characters.";
+}
+
 class TimesheetFormTest : public QObject {
     Q_OBJECT
 
@@ -34,6 +39,16 @@ class TimesheetFormTest : public QObject {
             if (!QTest::qWaitForWindowActive(form))
                 qWarning("form not active");
         }
+        return form;
+    }
+
+    // Murphy, Acme Ltd and Audit chosen, nothing typed yet.
+    QWidget* openReadyForm()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        choose(form, "Combo2", "Acme Ltd");
+        choose(form, "Combo3", "Audit");
         return form;
     }
 
@@ -269,10 +284,7 @@ private slots:
     void aDateWithASpaceOrALetterIsRefusedAndNoLineTakesIt()
     {
         QFETCH(QString, typed);
-        QWidget* form = openForm();
-        choose(form, "Combo1", "Murphy");
-        choose(form, "Combo2", "Acme Ltd");
-        choose(form, "Combo3", "Audit");
+        QWidget* form = openReadyForm();
         type(form, "Text2", "1");
         auto* date = ctl<QLineEdit>(form, "Text1");
         date->setFocus();
@@ -290,22 +302,16 @@ private slots:
             QCOMPARE(message, std::string("Invalid Date"));
         QVERIFY(text(form, "Text29").isEmpty());
         QVERIFY(ctl(form, "Combo1")->isEnabled());
-        click(form, "CmdSave");
-        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Nothing to save !"));
-        QVERIFY(!std::filesystem::exists(m_data->path() / "time01.hvt"));
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
     void aCommentTheFileCannotHoldIsRefusedAtNextAndAtPosting()
     {
-        QWidget* form = openForm();
-        choose(form, "Combo1", "Murphy");
-        choose(form, "Combo2", "Acme Ltd");
-        choose(form, "Combo3", "Audit");
+        QWidget* form = openReadyForm();
         type(form, "Text2", "1");
         type(form, "Text49", "Łódź office");
         click(form, "CmdNext");
-        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"The characters \"Ł\", \"ź\" cannot be stored "
-                                                                      "in the data files. Please use other characters."});
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{kLodzRefused});
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
         QCOMPARE(QApplication::focusWidget(), ctl(form, "Text49"));
         QVERIFY(text(form, "Text29").isEmpty());
@@ -320,8 +326,7 @@ private slots:
         typeKeys(cell, QStringLiteral("Łódź"));
         m_shell->scripted.messages.clear();
         click(form, "CmdSave");
-        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"The characters \"Ł\", \"ź\" cannot be stored "
-                                                                      "in the data files. Please use other characters."});
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{kLodzRefused});
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
         QVERIFY(!std::filesystem::exists(m_data->path() / "time01.hvt"));
         QCOMPARE(text(form, "Text29"), QStringLiteral("1"));
@@ -336,10 +341,7 @@ private slots:
 
     void numbersBeyondWhatALineHoldsAreRefused()
     {
-        QWidget* form = openForm();
-        choose(form, "Combo1", "Murphy");
-        choose(form, "Combo2", "Acme Ltd");
-        choose(form, "Combo3", "Audit");
+        QWidget* form = openReadyForm();
         type(form, "Text2", "1e300");
         click(form, "CmdNext");
         QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"The number of hours is too large to be stored. "
@@ -352,9 +354,7 @@ private slots:
                  std::string("The rate is too large to be stored. Please enter a smaller number."));
         QCOMPARE(QApplication::focusWidget(), ctl(form, "Text43"));
         QVERIFY(text(form, "Text29").isEmpty());
-        click(form, "CmdSave");
-        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Nothing to save !"));
-        QVERIFY(!std::filesystem::exists(m_data->path() / "time01.hvt"));
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
     void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()
