@@ -33,6 +33,12 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
         modal.inform("Nothing to save !", "Message");
         return PostOutcome::NothingToSave;
     }
+    // Comments stay editable in the panel after the line checks, so they are checked again
+    // here, before anything is written.
+    if (const int n = batch.firstUnstorableComment()) {
+        modal.inform(unstorableTextMessage(batch.row(n).comment), "Message");
+        return PostOutcome::Refused;
+    }
     const std::optional<std::filesystem::path> target = TargetEntryFile(state, modal);
     if (!target)
         return PostOutcome::Cancelled;
