@@ -222,6 +222,7 @@ TEST(UninstallerRun, shortAndWrongEntriesAreSkippedWithoutPause)
                   "[RegistryValues]\n1=HKEY_CURRENT_USER?Software\\Example?\n2=HKCU?Software\\Example?Value\n"
                   "3=HKEY_CURRENT_CONFIG?Software\\Example?Value\n4=HKEY_CURRENT_USER?\\?Value\n"
                   "[RegistryKeys]\n1=HKEY_CURRENT_USER\n2=HKEY_CURRENT_USER?\n3=HKEY_CURRENT_USER??\n"
+                  "4=HKEY_CLASSES_ROOT?\\\\\n5=HKEY_CLASSES_ROOT?\\\n6=HKEY_LOCAL_MACHINE?\\\\\\\n"
                   "[INIValues]\n1=C:\\a.ini?Section?\n");
     EXPECT_TRUE(run.work().empty());
     EXPECT_EQ(std::count(run.platform.log.begin(), run.platform.log.end(), "sleep 50"), 0);
