@@ -3,14 +3,12 @@
 // folders are opened without following links and their entries are reached relative to the opened
 // folder, so a folder swapped for a link while the deletion runs is never followed.
 
-#include <functional>
+#include "treepath.h"
+
 #include <string>
 #include <vector>
 
 namespace horavia::uninstall {
-
-// Called with an entry's path just before the entry is opened; tests swap folders there.
-using TreeEntryHook = std::function<void(const std::string& path)>;
 
 // Folders that are never removed as a whole, nor anything that holds one of them.
 std::vector<std::string> wellKnownFoldersPosix();

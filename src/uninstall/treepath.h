@@ -3,6 +3,7 @@
 // so a damaged or hostile script must never reach a drive, a share or the file system's root, nor a
 // folder named through "." or "..": those are refused before any system call.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@
 namespace horavia::uninstall {
 
 enum class PathStyle { Windows, Posix };
+
+// Called by the tree deletion with an entry's path just before the entry is opened; tests swap
+// folders there.
+using TreeEntryHook = std::function<void(const std::string& path)>;
 
 // The path with one kind of separator and no doubled or trailing separators, or "" when it is refused:
 // a relative path (Windows: also "\folder" and "C:folder"), a "." or ".." segment, a root ("C:", "C:\",

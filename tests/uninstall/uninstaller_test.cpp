@@ -365,3 +365,30 @@ TEST(UninstallerStartUp, otherNamesRunWithoutFolderPrefix)
         EXPECT_TRUE(platform.log.empty()) << program;
     }
 }
+
+TEST(UninstallerStartUp, pathsTooLongForTheirBuffersStopTheRunWithAMessage)
+{
+    const struct {
+        const char* program;
+        const char* temp;
+        const char* text;
+    } cases[] = {
+        {"", "C:\\Temp\\", kProgramPathTooLong},
+        {"C:\\Example\\Uninstall.exe", "", kTempPathTooLong},
+        {"C:\\Temp\\QVUninstall.exe", "", kTempPathTooLong},
+    };
+    for (const auto& c : cases) {
+        RecordingPlatform platform;
+        ScriptedUi ui;
+        platform.program = c.program;
+        platform.temp = c.temp;
+        platform.setScript("C:\\Example\\Uninstall.ini", "[Messages]\n1=Remove?\n");
+        Uninstaller uninstaller(platform, ui);
+        EXPECT_FALSE(uninstaller.startUp().showWindow) << c.program;
+        ASSERT_EQ(ui.shown.size(), 1u) << c.program; // no confirmation asked
+        EXPECT_EQ(ui.shown[0].text, c.text);
+        EXPECT_EQ(ui.shown[0].caption, "Uninstall");
+        EXPECT_EQ(ui.shown[0].icon, Icon::Error);
+        EXPECT_THAT(platform.actions(), ElementsAre()) << c.program; // nothing copied or started
+    }
+}
