@@ -93,10 +93,10 @@ void emptyFolder(int folder, const std::string& path, dev_t device, const TreeEn
 
 std::vector<std::string> wellKnownFoldersPosix()
 {
-    std::vector<std::string> folders = {"/",     "/bin", "/boot", "/dev",      "/etc",       "/home",
-                                        "/lib",  "/lib64", "/opt", "/proc",    "/root",      "/sbin",
-                                        "/srv",  "/sys", "/usr",  "/usr/bin",  "/usr/lib",   "/usr/local",
-                                        "/usr/share", "/var", "/tmp", "/var/tmp"};
+    std::vector<std::string> folders = {"/",          "/bin",   "/boot", "/dev",     "/etc",     "/home",
+                                        "/lib",       "/lib64", "/opt",  "/proc",    "/root",    "/sbin",
+                                        "/srv",       "/sys",   "/usr",  "/usr/bin", "/usr/lib", "/usr/local",
+                                        "/usr/share", "/var",   "/tmp",  "/var/tmp"};
     std::error_code error;
     const std::string temp = std::filesystem::temp_directory_path(error).string();
     if (!error && !temp.empty())
@@ -118,6 +118,10 @@ bool deleteFolderTreePosix(const std::string& given, const TreeEntryHook& before
     const std::string parentPath = cut == 0 ? std::string("/") : path.substr(0, cut);
     const std::string name = path.substr(cut + 1);
 
+    // A well-known folder may itself be a link (a Desktop kept elsewhere): neither it nor its target is touched.
+    struct stat followed;
+    if (stat(path.c_str(), &followed) == 0 && isProtected(followed))
+        return false;
     // Folders above the one named may be links (a home folder on another disk); the named one is not followed.
     const int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
@@ -130,7 +134,7 @@ bool deleteFolderTreePosix(const std::string& given, const TreeEntryHook& before
             gone = unlinkat(parent, name.c_str(), 0) == 0; // the link itself
     } else {
         struct stat info;
-        if (fstat(folder, &info) == 0 && !isProtected(info)) {
+        if (fstat(folder, &info) == 0 && !isProtected(info)) { // the opened folder itself, should it differ
             emptyFolder(folder, path, info.st_dev, beforeEntry);
             gone = unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
         }

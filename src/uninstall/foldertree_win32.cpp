@@ -2,8 +2,8 @@
 
 #include "treepath.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 namespace horavia::uninstall {
 
@@ -23,9 +23,9 @@ struct Identity {
 class Entry {
 public:
     explicit Entry(const std::string& path)
-        : m_path(path)
-        , m_handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))
+        : m_path(path), m_handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))
     {
         BY_HANDLE_FILE_INFORMATION info;
         if (m_handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(m_handle, &info)) {
@@ -75,8 +75,9 @@ private:
 
 bool identityOf(const std::string& path, Identity& identity)
 {
-    HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info;
@@ -179,11 +180,11 @@ std::string environment(const char* name)
 std::vector<std::string> wellKnownFoldersWin32()
 {
     std::vector<std::string> folders;
-    for (const int id : {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
-                         CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL,
-                         CSIDL_STARTMENU, CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS,
-                         CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA,
-                         CSIDL_COMMON_APPDATA, CSIDL_FONTS})
+    for (const int id :
+         {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86,
+          CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL, CSIDL_STARTMENU,
+          CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS, CSIDL_COMMON_STARTMENU,
+          CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_FONTS})
         folders.push_back(shellFolder(id));
     // A 32-bit program is shown the 32-bit folders under the usual names; these name the others.
     for (const char* name : {"ProgramW6432", "ProgramFiles", "ProgramFiles(x86)", "SystemRoot", "USERPROFILE"})
@@ -208,13 +209,15 @@ bool deleteFolderTreeWin32(const std::string& given, const TreeEntryHook& before
     Entry folder(path);
     if (!folder.known())
         return false;
-    if (isLinkEntry(folder, path)) {
+    // A well-known folder may itself be a link or junction (Wine's Desktop, "Documents and Settings"):
+    // neither it nor what it leads to is touched.
+    Identity followed;
+    if (isProtected(folder.identity()) || (identityOf(path, followed) && isProtected(followed)))
+        return false;
+    if (isLinkEntry(folder, path))
         folder.remove();
-    } else {
-        if (!folder.isFolder() || !stillNamed(folder, path) || isProtected(folder.identity()))
-            return false;
+    else if (folder.isFolder() && stillNamed(folder, path))
         deleteOpenedFolder(folder, path, beforeEntry);
-    }
     return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 

@@ -65,8 +65,8 @@ bool splitAbsolute(std::string_view input, PathStyle style, std::string& root, s
         segments.assign(parts.begin() + 2, parts.end());
         return true;
     }
-    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))
-        && path[1] == ':' && path[2] == '\\';
+    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && path[2] == '\\';
     if (!drive)
         return false; // relative, "\folder" on the current drive, or "C:folder" in the drive's current folder
     root = path.substr(0, 3);
@@ -74,8 +74,7 @@ bool splitAbsolute(std::string_view input, PathStyle style, std::string& root, s
     return true;
 }
 
-std::string joined(const std::string& root, const std::vector<std::string>& segments, std::size_t count,
-                   char separator)
+std::string joined(const std::string& root, const std::vector<std::string>& segments, std::size_t count, char separator)
 {
     std::string path = root;
     for (std::size_t i = 0; i < count; ++i) {

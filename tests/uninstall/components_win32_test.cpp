@@ -139,8 +139,8 @@ TEST(FontChange, broadcastGivesUpOnAHungWindow)
     HANDLE created = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::thread hung([created, release] {
-        HWND window = CreateWindowExA(0, "STATIC", "hung", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                      nullptr);
+        HWND window =
+            CreateWindowExA(0, "STATIC", "hung", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         SetEvent(created);
         WaitForSingleObject(release, 30000); // handles no messages meanwhile
         DestroyWindow(window);

@@ -20,8 +20,7 @@ namespace {
 // Sets an environment variable for the life of the object.
 class EnvironmentOverride {
 public:
-    EnvironmentOverride(const char* name, const std::string& value)
-        : m_name(name)
+    EnvironmentOverride(const char* name, const std::string& value) : m_name(name)
     {
         if (const char* old = std::getenv(name))
             m_old = old, m_had = true;
@@ -40,14 +39,15 @@ protected:
     void SetUp() override
     {
         std::random_device random;
-        m_root = fs::temp_directory_path() / ("horavia-tree-" + std::to_string(getpid()) + "-"
-                                              + std::to_string(random()));
-        for (const char* file : {"above.txt", "scratch/beside.txt", "scratch/app/file.txt", "scratch/app/sub/deep.txt",
-                                 "home/user/Documents/letter.txt", "home/user/notes.txt", "tmp/work.txt",
-                                 "outside/keep.txt"})
+        m_root =
+            fs::temp_directory_path() / ("horavia-tree-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+        for (const char* file :
+             {"above.txt", "scratch/beside.txt", "scratch/app/file.txt", "scratch/app/sub/deep.txt",
+              "home/user/Documents/letter.txt", "home/user/notes.txt", "tmp/work.txt", "outside/keep.txt"})
             write(file);
         fs::create_directories(m_root / "work");
         fs::create_directory_symlink(m_root / "scratch", m_root / "lk");
+        fs::create_directory_symlink(m_root / "outside", m_root / "home/user/Desktop"); // kept elsewhere
         m_before = fs::current_path();
         fs::current_path(m_root / "scratch" / "app");
     }
@@ -91,19 +91,20 @@ TEST_F(FolderTreeTest, refusedInputsLeaveEveryFileInPlace)
         "",
         "..",
         ".",
-        "sub",                          // relative to the working folder
-        "../app",                       // relative, through ".."
-        "lk/app/.",                     // a link reached through "/."
+        "sub",      // relative to the working folder
+        "../app",   // relative, through ".."
+        "lk/app/.", // a link reached through "/."
         path("lk/app/."),
         path("scratch/app/."),
         path("scratch/app/sub/.."),
         path("scratch/app/../app"),
-        path("home/user"),              // the home folder
+        path("home/user"), // the home folder
         path("home/user/"),
         path("home/user/Documents"),
-        path("home"),                   // a folder that holds the home folder
+        path("home/user/Desktop"), // a link, but a well-known folder all the same
+        path("home"), // a folder that holds the home folder
         m_root.string(),
-        path("tmp"),                    // the temporary folder
+        path("tmp"), // the temporary folder
         path("lk/../scratch"),
     };
     for (const std::string& input : refused) {

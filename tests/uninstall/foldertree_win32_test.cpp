@@ -16,23 +16,6 @@ using namespace horavia::uninstall::test;
 
 namespace {
 
-// Points the system's temporary folder at a folder of the test while it lives.
-class TempOverride {
-public:
-    explicit TempOverride(const std::string& folder)
-    {
-        char old[MAX_PATH] = {};
-        m_had = GetEnvironmentVariableA("TMP", old, MAX_PATH) > 0;
-        m_old = old;
-        SetEnvironmentVariableA("TMP", folder.c_str());
-    }
-    ~TempOverride() { SetEnvironmentVariableA("TMP", m_had ? m_old.c_str() : nullptr); }
-
-private:
-    bool m_had;
-    std::string m_old;
-};
-
 std::string shellFolder(int id)
 {
     char path[MAX_PATH] = {};
@@ -62,7 +45,7 @@ TEST(FolderTreeWin32, refusedInputsOnAMappedDriveLeaveEveryFileInPlace)
     SetCurrentDirectoryA((drive + ":\\app\\sub").c_str());
     const std::vector<std::string> all = listTree(scratch.path());
     {
-        TempOverride temp(drive + ":\\tmp\\");
+        TemporaryFolderOverride temp(drive + ":\\tmp\\");
         Win32Platform platform;
         const std::string refused[] = {
             drive + ":",
@@ -72,15 +55,15 @@ TEST(FolderTreeWin32, refusedInputsOnAMappedDriveLeaveEveryFileInPlace)
             "..",
             ".",
             "sub\\..",
-            "deep",                     // relative to the working folder
-            drive + ":app",             // relative to the drive's working folder
-            "\\app",                    // relative to the working drive
+            "deep",         // relative to the working folder
+            drive + ":app", // relative to the drive's working folder
+            "\\app",        // relative to the working drive
             drive + ":\\app\\.",
             drive + ":\\app\\sub\\..",
-            drive + ":\\app.",          // the system would drop the dot
-            drive + ":\\link\\.",       // a link reached through "\."
+            drive + ":\\app.",    // the system would drop the dot
+            drive + ":\\link\\.", // a link reached through "\."
             "link\\.",
-            drive + ":\\tmp",           // the temporary folder
+            drive + ":\\tmp", // the temporary folder
             drive + ":\\tmp\\",
             "\\\\?\\" + drive + ":\\app",
         };
@@ -150,8 +133,8 @@ TEST(FolderTreeWin32, folderSwappedForALinkDuringTheDeletionIsNotFollowed)
         if (entry != root / "tree\\a")
             return;
         // Listed as a folder; replaced by a link to the outside folder before it is opened.
-        swapped = MoveFileA((root / "tree\\a").c_str(), (root / "moved").c_str())
-            && makeFolderLink(root / "tree\\a", root / "outside");
+        swapped = MoveFileA((root / "tree\\a").c_str(), (root / "moved").c_str()) &&
+                  makeFolderLink(root / "tree\\a", root / "outside");
     });
     platform.DeleteFolderTree(root / "tree");
     ASSERT_TRUE(swapped);

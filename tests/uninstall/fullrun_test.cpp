@@ -81,23 +81,6 @@ public:
     }
 };
 
-// Points the system's temporary folder at a folder of the test while it lives.
-class TemporaryFolderOverride {
-public:
-    explicit TemporaryFolderOverride(const std::string& folder)
-    {
-        char old[MAX_PATH] = {};
-        m_had = GetEnvironmentVariableA("TMP", old, MAX_PATH) > 0;
-        m_old = old;
-        SetEnvironmentVariableA("TMP", (folder + "\\").c_str());
-    }
-    ~TemporaryFolderOverride() { SetEnvironmentVariableA("TMP", m_had ? m_old.c_str() : nullptr); }
-
-private:
-    bool m_had;
-    std::string m_old;
-};
-
 } // namespace
 
 TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
@@ -157,7 +140,7 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
                                &startup, &running));
     Sleep(300);
 
-    TemporaryFolderOverride temporary(work);
+    TemporaryFolderOverride temporary(work + "\\");
     ScriptedBoxes boxes;
     HarnessPlatform installed;
     installed.program = install + "\\Uninstall.exe";

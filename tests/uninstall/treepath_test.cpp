@@ -20,8 +20,8 @@ TEST(TreePath, windowsPathsAreUnifiedOrRefused)
         {"Q:\\", ""},
         {"Q:/", ""},
         {"Q:\\\\", ""},
-        {"Q:Example", ""},          // relative to the drive's current folder
-        {"\\Example", ""},          // relative to the current drive
+        {"Q:Example", ""}, // relative to the drive's current folder
+        {"\\Example", ""}, // relative to the current drive
         {"Example", ""},
         {"..", ""},
         {".", ""},
@@ -30,7 +30,7 @@ TEST(TreePath, windowsPathsAreUnifiedOrRefused)
         {"Q:\\Example\\..", ""},
         {"Q:\\Example\\..\\Other", ""},
         {"Q:\\.\\Example", ""},
-        {"Q:\\Windows.", ""},        // the system would drop the dot
+        {"Q:\\Windows.", ""}, // the system would drop the dot
         {"Q:\\Windows \\", ""},
         {"Q:\\Example\\...", ""},
         {"Q:\\Example:stream", ""},

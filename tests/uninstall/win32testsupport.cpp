@@ -74,6 +74,19 @@ TempFolder::~TempFolder()
     removeTree(m_path);
 }
 
+TemporaryFolderOverride::TemporaryFolderOverride(const std::string& folder)
+{
+    char old[MAX_PATH] = {};
+    m_had = GetEnvironmentVariableA("TMP", old, MAX_PATH) > 0;
+    m_old = old;
+    SetEnvironmentVariableA("TMP", folder.c_str());
+}
+
+TemporaryFolderOverride::~TemporaryFolderOverride()
+{
+    SetEnvironmentVariableA("TMP", m_had ? m_old.c_str() : nullptr);
+}
+
 std::string hostPath(const std::string& unixPath)
 {
     std::string path = "Z:" + unixPath;

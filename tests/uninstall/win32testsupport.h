@@ -24,6 +24,19 @@ private:
 };
 
 bool underWine();
+// Points the system's temporary folder (TMP) at `folder` while it lives.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::string& folder);
+    ~TemporaryFolderOverride();
+    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
+    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
 // A Windows path for a path of the Linux host (Wine shows / as drive Z:).
 std::string hostPath(const std::string& unixPath);
 
