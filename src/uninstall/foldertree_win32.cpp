@@ -150,14 +150,10 @@ void deleteOpenedFolder(Entry& folder, const std::string& path, const TreeEntryH
         Entry entry(entryPath);
         if (!entry.known())
             continue;
-        if (isLinkEntry(entry, entryPath))
-            entry.remove();
-        else if (entry.isFolder() && stillNamed(entry, entryPath))
+        if (isLinkEntry(entry, entryPath) || !entry.isFolder())
+            entry.remove(); // a link goes by its name, never what it points to
+        else if (stillNamed(entry, entryPath))
             deleteOpenedFolder(entry, entryPath, beforeEntry);
-        else if (entry.isFolder())
-            continue;
-        else
-            entry.remove();
     }
     folder.remove();
 }

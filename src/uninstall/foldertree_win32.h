@@ -1,7 +1,8 @@
 #pragma once
-// The forced deletion of a folder tree on Windows. Each entry is opened once, without following a
-// reparse point, and decided on that handle; folders stay open without delete sharing while their
-// entries go, so nobody can swap them for a junction or link half-way.
+// The forced deletion of a folder tree on Windows. Each entry is opened without following a reparse
+// point and decided on that handle (and, since Wine follows host links regardless, on its name too);
+// folders stay open without delete sharing while their entries go, so nobody can swap them for a
+// junction or link half-way.
 
 #include "treepath.h"
 
