@@ -3,6 +3,7 @@
 #include "records/modal.h"
 #include "records/recordfile.h"
 #include "records/startup.h"
+#include "records/text.h"
 
 namespace horavia {
 
