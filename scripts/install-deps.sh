@@ -14,6 +14,8 @@ packages=(
     fonts-liberation fontconfig
     poppler-utils python3
 )
+# Other scripts name the extra packages only they need.
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,35 @@
+# The cross-built Qt and libzip for the Windows program. HORAVIA_WINDOWS_DEPS names their prefix;
+# only packages under it or the mingw-w64 root are found, never the host's. The host's Qt packages
+# supply moc, rcc and uic.
+set(HORAVIA_WINDOWS_DEPS "" CACHE PATH "Prefix of the cross-built Qt and libzip (scripts/build-windows-deps.sh)")
+set(HORAVIA_WINDOWS_QT_FOUND OFF)
+if(NOT HORAVIA_WINDOWS_DEPS)
+    return()
+endif()
+if(NOT EXISTS "${HORAVIA_WINDOWS_DEPS}/lib/cmake/Qt6/Qt6Config.cmake")
+    message(FATAL_ERROR "HORAVIA_WINDOWS_DEPS=${HORAVIA_WINDOWS_DEPS} holds no Qt 6")
+endif()
+
+list(APPEND CMAKE_FIND_ROOT_PATH "${HORAVIA_WINDOWS_DEPS}")
+list(PREPEND CMAKE_PREFIX_PATH "${HORAVIA_WINDOWS_DEPS}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+if(NOT QT_HOST_PATH)
+    set(QT_HOST_PATH /usr CACHE PATH "Prefix of the host's Qt tools")
+endif()
+if(NOT QT_HOST_PATH_CMAKE_DIR)
+    file(GLOB _horavia_host_qt_tools LIST_DIRECTORIES true "${QT_HOST_PATH}/lib/*/cmake/Qt6CoreTools")
+    if(NOT _horavia_host_qt_tools)
+        message(FATAL_ERROR "The host's Qt tools are missing (Debian: qt6-base-dev-tools)")
+    endif()
+    list(GET _horavia_host_qt_tools 0 _horavia_host_qt_tools)
+    get_filename_component(_horavia_host_cmake "${_horavia_host_qt_tools}" DIRECTORY)
+    set(QT_HOST_PATH_CMAKE_DIR "${_horavia_host_cmake}" CACHE PATH "The host Qt's CMake packages")
+endif()
+set(HORAVIA_WINDOWS_QT_FOUND ON)
+# pkg-config reads the cross-built libzip's file, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} "${HORAVIA_WINDOWS_DEPS}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
+# Tests and the program run under Wine from the build tree: the Qt, libzip and compiler runtime
+# DLLs are found through WINEPATH; Qt finds its plugins beside its own DLLs.
+set(HORAVIA_WINEPATH "Z:${HORAVIA_WINDOWS_DEPS}/bin")
