@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QByteArray>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -14,8 +15,30 @@
 #include "tempdir.h"
 #include "timesheet/forms/timesheetform.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace horavia;
 using namespace horavia::test;
+
+// time01.hvt after aPostedBatchIsTheSameFileOnEverySystem, byte for byte.
+constexpr const char* kPostedBatch =
+    "70 bf 58 20 2f 00 00 00 02 00 42 79 72 6e 65 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 01 00 41 63 6d 65 20 4c 74 64 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 20 20 01 00 41 75 64 69 74 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 20 20 20 20 63 72 65 64 69 74 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 20 20 20 20 d8 b8 05 00 00 00 00 00 78 ec ff ff ff ff ff ff "
+    "94 23 fd ff ff ff ff ff 01 00 56 41 54 20 4a 2f 46 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 70 bf 58 20 2f 00 00 00 02 00 "
+    "42 79 72 6e 65 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "02 00 42 65 74 61 20 26 20 53 6f 6e 73 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 01 00 41 75 64 69 74 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 43 61 66 e9 20 72 65 76 69 65 77 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 d8 b8 05 00 00 00 00 00 e4 57 00 00 00 00 00 00 e6 df 0c 00 00 00 00 00 00 00 "
+    "20 4e 2f 41 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00";
 
 class TimesheetFormTest : public QObject {
     Q_OBJECT
@@ -409,6 +432,31 @@ private slots:
         QVERIFY(!sub || !sub->isVisible());
         QCOMPARE(m_shell->unlockCalls, 1);
         delete sub.data();
+    }
+
+    // A batch typed into the form is the same file whichever system posts it: the Linux and the
+    // Windows build both hold it against this one image (two lines, Windows-1252 text).
+    void aPostedBatchIsTheSameFileOnEverySystem()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Byrne");
+        choose(form, "Combo2", "Beta & Sons");
+        choose(form, "Combo3", "Audit");
+        type(form, "Text2", "2");
+        type(form, "Text64", "15");
+        type(form, "Text49", "Caf");
+        auto* comment = ctl(form, "Text49");
+        QTest::sendKeyEvent(QTest::Click, comment, Qt::Key_Eacute, QString(QChar(0xE9)), Qt::NoModifier);
+        QTest::keyClicks(comment, QStringLiteral(" review"));
+        click(form, "CmdNext");
+        choose(form, "Combo4", "VAT J/F");
+        addLine(form, "Acme Ltd", "-1", "30", "credit");
+        click(form, "CmdSave");
+        QVERIFY(m_shell->scripted.messages.empty());
+        std::ifstream in(m_data->path() / "time01.hvt", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const QByteArray posted = QByteArray::fromStdString(bytes).toHex(' ');
+        QVERIFY2(posted == kPostedBatch, posted.constData());
     }
 
     void screenshotOfAFilledForm()
