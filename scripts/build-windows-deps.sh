@@ -48,8 +48,8 @@ fi
 log "building Qt $qt_version and libzip $zip_version for Windows into $prefix (first time only)"
 started=$(date +%s)
 work="$cache_root/$key.work"
-# Sources fetched by an interrupted run are kept; anything built is not.
-rm -rf "$prefix" "$work"/*-build
+# An interrupted run's sources and build folders are kept: this run goes on where it stopped.
+rm -rf "$prefix"
 mkdir -p "$work" "$prefix"
 jobs=${HORAVIA_DEPS_JOBS:-2}
 
@@ -138,16 +138,18 @@ nice -n 15 cmake -S "$zip_src" -B "$work/libzip-build" -G Ninja -DCMAKE_TOOLCHAI
 nice -n 15 cmake --build "$work/libzip-build" -j "$jobs" >&2
 cmake --install "$work/libzip-build" >&2
 
-# Qt base with what horavia uses: Core, Gui, Widgets, PrintSupport (+ Test for the form tests) and
-# the Windows platform plugin. Debian's host Qt supplies moc, rcc and uic. Debian's source lacks
-# wintab.h, hence no tablet events; the Windows plugin of this Qt needs OpenGL left on (dynamic).
+# Qt base with what horavia uses: Core, Gui, Widgets, PrintSupport (+ Test for the form tests), the
+# Windows and offscreen platform plugins; no Direct2D plugin or image formats beyond PNG. Debian's
+# host Qt supplies moc, rcc and uic. Debian's source lacks wintab.h, hence no tablet events; the
+# Windows plugin of this Qt needs OpenGL left on (dynamic).
 log "Qt: configure"
 nice -n 15 cmake -S "$qt_src" -B "$work/qt-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
-    -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_system_zlib=OFF -DFEATURE_vulkan=OFF >"$work/qt-configure.log" 2>&1 \
+    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
+    -DFEATURE_zstd=OFF -DFEATURE_system_zlib=OFF -DFEATURE_vulkan=OFF >"$work/qt-configure.log" 2>&1 \
     || { tail -60 "$work/qt-configure.log" >&2; exit 1; }
 log "Qt: build (about 1,100 steps; the log is $work/qt-build.log)"
 nice -n 15 cmake --build "$work/qt-build" -j "$jobs" >"$work/qt-build.log" 2>&1 \
@@ -159,7 +161,7 @@ gcc_runtime=$(dirname "$($cxx -print-libgcc-file-name)")
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do cp "$gcc_runtime/$dll" "$prefix/bin/"; done
 cp "$($cxx -print-file-name=libwinpthread-1.dll)" "$prefix/bin/" 2>/dev/null \
     || cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$prefix/bin/"
-cp /usr/x86_64-w64-mingw32/bin/zlib1.dll "$prefix/bin/" 2>/dev/null || true
+cp /usr/x86_64-w64-mingw32/lib/zlib1.dll "$prefix/bin/"
 
 rm -rf "$work"
 echo "built in $(($(date +%s) - started)) s with $jobs jobs" >"$prefix/.complete"
