@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+export HORAVIA_WINDOWS_QT=1
 if [ "${1:-}" != "--no-build" ]; then
     scripts/build-windows.sh >/dev/null
 fi

@@ -2,8 +2,13 @@
 # The Windows package as a user gets it: horavia-windows.zip unpacked into a fresh folder and a
 # fresh Wine prefix, horavia.exe started on a virtual display. Passes when the start window
 # appears and, after OK, the main window; leaves screenshots in build-win/package-test/.
+# Runs only with HORAVIA_WINDOWS_QT=1, like the Windows Qt build itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${HORAVIA_WINDOWS_QT:-0}" != 1 ]; then
+    echo "Windows package test skipped: set HORAVIA_WINDOWS_QT=1 to build and test horavia.exe"
+    exit 0
+fi
 scripts/install-deps.sh xdotool imagemagick
 zip=$(scripts/package-windows.sh --no-build)
 
