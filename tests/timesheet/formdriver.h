@@ -35,7 +35,13 @@ inline void type(QWidget* form, const char* box, const char* text)
     auto* b = ctl<QLineEdit>(form, box);
     b->setFocus();
     b->selectAll();
-    QTest::keyClicks(b, QString::fromUtf8(text));
+    // QTest::keyClicks knows only ASCII keys: other letters arrive as a key carrying their text.
+    for (const QChar c : QString::fromUtf8(text)) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(b, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, b, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 inline void click(QWidget* form, const char* button)

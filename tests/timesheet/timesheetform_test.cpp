@@ -440,15 +440,7 @@ private slots:
     {
         QWidget* form = openForm();
         choose(form, "Combo1", "Byrne");
-        choose(form, "Combo2", "Beta & Sons");
-        choose(form, "Combo3", "Audit");
-        type(form, "Text2", "2");
-        type(form, "Text64", "15");
-        type(form, "Text49", "Caf");
-        auto* comment = ctl(form, "Text49");
-        QTest::sendKeyEvent(QTest::Click, comment, Qt::Key_Eacute, QString(QChar(0xE9)), Qt::NoModifier);
-        QTest::keyClicks(comment, QStringLiteral(" review"));
-        click(form, "CmdNext");
+        addLine(form, "Beta & Sons", "2", "15", "Caf\xC3\xA9 review");
         choose(form, "Combo4", "VAT J/F");
         addLine(form, "Acme Ltd", "-1", "30", "credit");
         click(form, "CmdSave");
