@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes build-win/horavia-windows.zip: one "Horavia" folder that runs as unpacked, holding
-# horavia.exe, Uninstall.exe, the DLLs they load, the Qt plugins and a short readme.
+# horavia.exe, Uninstall.exe, the DLLs they load, the Qt plugins, the about box's pages and a
+# short readme.
 # Builds the Windows program first (scripts/build-windows.sh) unless told --no-build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,8 @@ folder=$stage/Horavia
 rm -rf "$stage"
 mkdir -p "$folder"/platforms "$folder"/printsupport "$folder"/styles
 cp "$exe" "$uninstall" "$folder/"
+# The pages the about box links to live beside the program.
+cp build-win/bin/help.html build-win/bin/readme.html "$folder/"
 # Plugins Qt loads from beside the program: the Windows platform, printing, the native style.
 cp "$deps/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$deps/plugins/printsupport/windowsprintersupport.dll" "$folder/printsupport/"
