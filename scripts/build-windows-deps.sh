@@ -8,7 +8,6 @@
 #   HORAVIA_DEPS_JOBS      parallel jobs for the first build (default 2; it runs under nice)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 
 if [ -n "${HORAVIA_WINDOWS_DEPS:-}" ]; then
     [ -f "$HORAVIA_WINDOWS_DEPS/.complete" ] || { echo "No finished build in $HORAVIA_WINDOWS_DEPS" >&2; exit 1; }
@@ -51,6 +50,9 @@ work="$cache_root/$key.work"
 # An interrupted run's sources and build folders are kept: this run goes on where it stopped.
 rm -rf "$prefix"
 mkdir -p "$work" "$prefix"
+# The build's time over all its runs, for the figure in .complete.
+earlier=$(cat "$work/seconds" 2>/dev/null || echo 0)
+trap '[ -d "$work" ] && echo $((earlier + $(date +%s) - started)) >"$work/seconds"' EXIT
 jobs=${HORAVIA_DEPS_JOBS:-2}
 
 # Source packages from the machine's own suite, through apt's own sources.
@@ -163,7 +165,8 @@ cp "$($cxx -print-file-name=libwinpthread-1.dll)" "$prefix/bin/" 2>/dev/null \
     || cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$prefix/bin/"
 cp /usr/x86_64-w64-mingw32/lib/zlib1.dll "$prefix/bin/"
 
+total=$((earlier + $(date +%s) - started))
 rm -rf "$work"
-echo "built in $(($(date +%s) - started)) s with $jobs jobs" >"$prefix/.complete"
-log "done in $(($(date +%s) - started)) s"
+echo "built in $total s with $jobs jobs" >"$prefix/.complete"
+log "done in $total s"
 echo "$prefix"
