@@ -23,13 +23,13 @@ uninstall=build-win32/bin/Uninstall.exe
 stage=build-win/package
 folder=$stage/Horavia
 rm -rf "$stage"
-mkdir -p "$folder"/platforms "$folder"/printsupport "$folder"/styles
+mkdir -p "$folder"/platforms "$folder"/styles
 cp "$exe" "$uninstall" "$folder/"
 # The pages the about box links to live beside the program.
 cp build-win/bin/help.html build-win/bin/readme.html "$folder/"
-# Plugins Qt loads from beside the program: the Windows platform, printing, the native style.
+# Plugins Qt loads from beside the program: the Windows platform and the native style. Qt 6 prints
+# on Windows from Qt6PrintSupport.dll itself; it has no print-support plugin there.
 cp "$deps/plugins/platforms/qwindows.dll" "$folder/platforms/"
-cp "$deps/plugins/printsupport/windowsprintersupport.dll" "$folder/printsupport/"
 cp "$deps/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
 
 # Every DLL these files load that is not part of Windows, followed through the DLLs it brings.
