@@ -98,22 +98,24 @@ TEST(ReplaceContents, WrittenFlushedThenSwappedThenNothingMore)
     RecordFile f(230);
     ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok);
 
+    // Sizes, not contents: on Windows neither file can be read while it is held.
     std::vector<RecordIoStep> steps;
-    std::string targetAtRename;
-    std::string scratchAtRename;
+    std::uintmax_t targetAtRename = 0;
+    std::uintmax_t scratchAtRename = 0;
     FaultScope watch([&](RecordIoStep step) {
         steps.push_back(step);
         if (step == RecordIoStep::Rename) {
-            targetAtRename = dir.readFile("time01.hvt");
-            scratchAtRename = dir.readFile("time01.hvt.tmp");
+            targetAtRename = fs::file_size(dir / "time01.hvt");
+            scratchAtRename = fs::file_size(dir / "time01.hvt.tmp");
         }
         return false;
     });
     ASSERT_TRUE(f.replaceContents(std::string(460, 'n')));
     const std::vector<RecordIoStep> expected{RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Rename};
     EXPECT_EQ(steps, expected);
-    EXPECT_EQ(targetAtRename, std::string(230, 'o')); // untouched until the swap
-    EXPECT_EQ(scratchAtRename, std::string(460, 'n'));
+    EXPECT_EQ(targetAtRename, 230u); // untouched until the swap
+    EXPECT_EQ(scratchAtRename, 460u);
+    EXPECT_TRUE(f.close());
     EXPECT_EQ(dir.readFile("time01.hvt"), std::string(460, 'n'));
 }
 
@@ -195,16 +197,24 @@ TEST(ReplaceContents, PostingWhileAnotherProcessKeepsReplacingLosesNoLine)
     constexpr int kWriters = 3;
     constexpr int kLines = 150;
     constexpr int kReplacements = 1000;
+#ifdef _WIN32
+    // Windows holds the file from the open itself; each retry costs a trip to the Wine server.
+    const std::vector<std::string> pacing{"0", "500", "100", "0"};
+#else
+    // Writers retry at once and take a while between open and lock, so they are often
+    // caught holding a file that the replacer is about to rename over.
+    const std::vector<std::string> pacing{"0", "500", "0", "200"};
+#endif
     {
         test::ChildProcess replacer(test::buildPath(HORAVIA_REPLACE_RECORDS_EXE),
                                     {"same", file.string(), "230", std::to_string(kReplacements), stop.string()});
         ASSERT_TRUE(replacer.started());
         std::vector<std::unique_ptr<test::ChildProcess>> writers;
         for (int w = 1; w <= kWriters; ++w) {
-            writers.push_back(std::make_unique<test::ChildProcess>(
-                test::buildPath(HORAVIA_APPEND_RECORDS_EXE),
-                std::vector<std::string>{file.string(), std::to_string(w), std::to_string(kLines), "0", "500", "0",
-                                         "200"}));
+            std::vector<std::string> arguments{file.string(), std::to_string(w), std::to_string(kLines)};
+            arguments.insert(arguments.end(), pacing.begin(), pacing.end());
+            writers.push_back(
+                std::make_unique<test::ChildProcess>(test::buildPath(HORAVIA_APPEND_RECORDS_EXE), arguments));
             ASSERT_TRUE(writers.back()->started());
         }
         for (auto& w : writers)
