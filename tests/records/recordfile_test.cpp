@@ -54,7 +54,7 @@ TEST(RecordFile, AppendWriteAndReadWholeRecords)
     EXPECT_EQ(f.count(), 3);
 
     EXPECT_TRUE(f.write(2, name("Taxation", 0))); // a rename rewrites in place
-    EXPECT_FALSE(f.write(5, name("Gap", 5)));     // no holes
+    EXPECT_FALSE(f.write(5, name("Gap", 5)));      // no holes
     EXPECT_FALSE(f.write(0, name("Zero", 0)));
     EXPECT_FALSE(f.raw().write(1, "too short"));
 
@@ -63,7 +63,8 @@ TEST(RecordFile, AppendWriteAndReadWholeRecords)
     EXPECT_FALSE(f.read(0).has_value());
     EXPECT_FALSE(f.read(4).has_value());
     f.close();
-    EXPECT_EQ(dir.readFile("category.dat"), nameBytes("Audit", 1) + nameBytes("Taxation", 0) + nameBytes("Payroll", 3));
+    EXPECT_EQ(dir.readFile("category.dat"),
+              nameBytes("Audit", 1) + nameBytes("Taxation", 0) + nameBytes("Payroll", 3));
 }
 
 TEST(RecordFile, TornLengthsCountWholeRecordsOnly)

@@ -236,7 +236,8 @@ TEST(ReplaceContents, PostingWhileAnotherProcessKeepsReplacingLosesNoLine)
         EXPECT_EQ(seen, expected) << "writer " << w;
 }
 
-#ifndef _WIN32
+// A crash, power cut or task manager at any point of a replacement leaves the complete
+// old or the complete new file under the name.
 TEST(ReplaceContents, AProcessKilledAtAnyMomentLeavesTheOldOrTheNewFile)
 {
     test::TempDir dir;
@@ -244,14 +245,28 @@ TEST(ReplaceContents, AProcessKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     const std::string a(23000, 'a');
     const std::string b(46000, 'b');
     dir.writeFile("time01.hvt", a);
-    std::mt19937 random(12345);
+#ifdef _WIN32
+    // Starting a process under Wine takes a good part of a second, so fewer, later kills.
+    constexpr int kTrials = 25;
+    std::uniform_int_distribution<int> micros(150000, 600000);
+#else
+    constexpr int kTrials = 200;
     std::uniform_int_distribution<int> micros(0, 4000);
+#endif
+    std::mt19937 random(12345);
     int sawA = 0, sawB = 0;
-    for (int trial = 0; trial < 200; ++trial) {
-        test::ChildProcess child(test::buildPath(HORAVIA_REPLACE_RECORDS_EXE), {"flip", file.string(), a, b});
+    for (int trial = 0; trial < kTrials; ++trial) {
+        test::ChildProcess child(test::buildPath(HORAVIA_REPLACE_RECORDS_EXE),
+                                {"flip", file.string(), std::to_string(a.size()), std::to_string(b.size())});
         ASSERT_TRUE(child.started());
         std::this_thread::sleep_for(std::chrono::microseconds(micros(random)));
         child.kill();
+#ifdef _WIN32
+        // A kill between the two renames leaves the old file aside; the next open puts it back.
+        RecordFile f(1);
+        ASSERT_EQ(f.open(file), FileStatus::Ok) << f.lastError();
+        ASSERT_TRUE(f.close());
+#endif
         const std::string now = dir.readFile("time01.hvt");
         ASSERT_TRUE(now == a || now == b) << "trial " << trial << ": " << now.size() << " bytes";
         (now == a ? sawA : sawB) += 1;
@@ -266,7 +281,6 @@ TEST(ReplaceContents, AProcessKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     EXPECT_TRUE(f.close());
     EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{"time01.hvt"});
 }
-#endif
 
 #ifdef _WIN32
 // Windows renames a held file aside while its replacement is swapped in.

@@ -3,8 +3,8 @@
 //   replace_records same <file> <record length> <at least this many> <stop file>
 //       reads the file under its lock and puts the same records back, until it has done
 //       the count and the stop file exists; any line appended to a replaced file is lost.
-//   replace_records flip <file> <contents A> <contents B>
-//       puts A, then B, then A ... in place until killed.
+//   replace_records flip <file> <size A> <size B>
+//       puts A ("a" repeated) then B ("b" repeated), then A ... in place until killed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +82,7 @@ int main(int argc, char* argv[])
     if (mode == "same" && argc == 6)
         return putSameBack(argv[2], static_cast<std::size_t>(std::atol(argv[3])), std::atol(argv[4]), argv[5]);
     if (mode == "flip" && argc == 5)
-        return flip(argv[2], argv[3], argv[4]);
+        return flip(argv[2], std::string(static_cast<std::size_t>(std::atol(argv[3])), 'a'),
+                    std::string(static_cast<std::size_t>(std::atol(argv[4])), 'b'));
     return 1;
 }

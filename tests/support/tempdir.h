@@ -27,7 +27,8 @@ public:
         std::error_code ec;
         if (m_entered)
             std::filesystem::current_path(m_previous, ec);
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(m_path, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -46,14 +47,8 @@ public:
         return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
     }
 
-    const std::filesystem::path& path() const
-    {
-        return m_path;
-    }
-    std::filesystem::path operator/(const std::string& name) const
-    {
-        return m_path / name;
-    }
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
     // Makes this folder the current directory until the TempDir goes away.
     void enter()
