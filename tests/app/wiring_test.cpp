@@ -14,6 +14,7 @@
 
 #include "fixedclock.h"
 #include "mainwin/forms/mainwindow.h"
+#include "records/forms/formkit.h"
 #include "scriptedmodal.h"
 #include "tempdir.h"
 #include "wiring.h"
@@ -222,13 +223,71 @@ private slots:
         }
     }
 
+    void hoursTodayOpensAsAChildUnlessPersonalised()
+    {
+        Program p;
+        p.state.EntryFileName = "time01.hvt";
+        p.action("mnuHoursToday")->trigger();
+        QWidget* window = p.window("frmHoursToday");
+        QVERIFY(window);
+        QCOMPARE(window->windowIcon().cacheKey(), p.frame->windowIcon().cacheKey());
+        QVERIFY(!(window->parentWidget()->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QVERIFY(!p.action("mnuPostTimeSheet")->isEnabled());
+        QVERIFY(!p.action("MenuReports")->isEnabled());
+        p.click(window, "Command1");
+        QVERIFY(!p.window("frmHoursToday"));
+        QVERIFY(p.action("mnuPostTimeSheet")->isEnabled());
+        QVERIFY(p.action("MenuReports")->isEnabled());
+
+        p.state.PersonalisedEmployee = "Murphy, J";
+        p.action("mnuHoursToday")->trigger();
+        QVERIFY(!p.window("frmHoursToday"));
+        QCOMPARE(p.modal.texts(),
+                 std::vector<std::string>{"Please note that this report is not available on the personalised version."});
+    }
+
     void entriesWithoutAWindowStayDisabled()
     {
         Program p;
-        for (const char* name : {"mnuPrepareReports", "mnuHoursToday", "MenuAbout"})
+        for (const char* name : {"mnuPrepareReports"})
             QVERIFY2(!p.action(name)->isEnabled(), name);
-        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice"})
+        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice", "MenuAbout"})
             QVERIFY2(p.action(name)->isEnabled(), name);
+    }
+
+    // "&About" opens the box modally; F9 in it shows its message once, and again only after
+    // Refresh has reloaded the frame.
+    void aboutBoxF9WorksOncePerLoadOfTheFrame()
+    {
+        Program p;
+        auto aboutWithF9Twice = [&] {
+            QString seen;
+            bool modal = false, icon = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                seen = box->objectName();
+                modal = box->isModal();
+                icon = !box->windowIcon().isNull();
+                QTest::keyClick(box, Qt::Key_F9);
+                QTest::keyClick(box, Qt::Key_F9);
+                p.click(box, "cmdOK");
+            });
+            p.action("MenuAbout")->trigger();
+            QCOMPARE(seen, QStringLiteral("AboutFrm"));
+            QVERIFY(modal);
+            QVERIFY(icon);
+            QVERIFY(!QApplication::activeModalWidget());
+        };
+        aboutWithF9Twice();
+        QCOMPARE(p.modal.messages.size(), std::size_t{1});
+        QVERIFY(p.state.ShowMarkedItems);
+        p.action("MenuRefresh")->trigger();
+        QVERIFY(!p.state.ShowMarkedItems);
+        aboutWithF9Twice();
+        QCOMPARE(p.modal.messages.size(), std::size_t{2});
+        QCOMPARE(qs(p.modal.lastMessage().title), QStringLiteral("Help"));
     }
 };
 
