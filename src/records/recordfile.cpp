@@ -2,6 +2,7 @@
 // and recordfile_win32.cpp.
 #include "recordfile.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace horavia {
@@ -43,6 +44,33 @@ bool RecordFile::fail(std::string what) const
 {
     m_error = std::move(what);
     return false;
+}
+
+std::int64_t RecordFile::sizeForRead(std::int64_t first, std::int64_t howMany, std::string& out) const
+{
+    const bool inRange = isOpen() && first >= 1 && howMany >= 1;
+    const std::int64_t total = inRange ? count() : 0;
+    const std::int64_t n = inRange ? std::min(howMany, total - first + 1) : 0;
+    if (total < 0 || n < 1) {
+        out.clear();
+        return total < 0 ? -1 : 0;
+    }
+    // Resized, not cleared first: a scan reuses one buffer, and refilling it with
+    // zeros on every call would cost as much as the copy itself.
+    out.resize(static_cast<std::size_t>(n) * m_length);
+    return n;
+}
+
+bool RecordFile::mayWrite(std::int64_t n, std::string_view bytes)
+{
+    if (!isOpen() || bytes.size() != m_length || n < 1)
+        return fail("write of record " + std::to_string(n) + " refused");
+    const std::int64_t total = count();
+    if (total < 0)
+        return false;
+    if (n > total + 1)
+        return fail("write of record " + std::to_string(n) + " refused");
+    return true;
 }
 
 std::int64_t RecordFile::append(std::string_view bytes)

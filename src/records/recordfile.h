@@ -97,6 +97,11 @@ public:
 
 private:
     bool fail(std::string what) const;
+    // How many records a read from `first` gives (0 outside the file, -1 when the size
+    // cannot be had), with `out` sized for them.
+    std::int64_t sizeForRead(std::int64_t first, std::int64_t howMany, std::string& out) const;
+    // A write of record n keeps the file whole: no holes, whole records only.
+    bool mayWrite(std::int64_t n, std::string_view bytes);
     bool swapIn(const std::filesystem::path& prepared, bool writeBytes, std::string_view bytes);
 
     std::size_t m_length;

@@ -161,23 +161,9 @@ std::int64_t RecordFile::count() const
 
 std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std::string& out) const
 {
-    if (m_fd < 0 || first < 1 || howMany < 1) {
-        out.clear();
-        return 0;
-    }
-    const std::int64_t total = count();
-    if (total < 0) {
-        out.clear();
-        return -1;
-    }
-    const std::int64_t n = std::min(howMany, total - first + 1);
-    if (n < 1) {
-        out.clear();
-        return 0;
-    }
-    // Resized, not cleared first: a scan reuses one buffer, and refilling it with
-    // zeros on every call would cost as much as the copy itself.
-    out.resize(static_cast<std::size_t>(n) * m_length);
+    const std::int64_t n = sizeForRead(first, howMany, out);
+    if (n < 1)
+        return n;
     const off_t base = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(m_length));
     std::size_t done = 0;
     while (done < out.size()) {
@@ -203,14 +189,8 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
 
 bool RecordFile::write(std::int64_t n, std::string_view bytes)
 {
-    // No holes: a record can only replace one that exists or extend the file by one.
-    if (m_fd < 0 || bytes.size() != m_length || n < 1)
-        return fail("write of record " + std::to_string(n) + " refused");
-    const std::int64_t total = count();
-    if (total < 0)
+    if (!mayWrite(n, bytes))
         return false;
-    if (n > total + 1)
-        return fail("write of record " + std::to_string(n) + " refused");
     if (!writeAll(m_fd, bytes, static_cast<off_t>((n - 1) * static_cast<std::int64_t>(m_length))))
         return fail(systemError("write", m_name, errno));
     return true;

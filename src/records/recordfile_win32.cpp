@@ -225,21 +225,9 @@ std::int64_t RecordFile::count() const
 
 std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std::string& out) const
 {
-    if (!m_handle || first < 1 || howMany < 1) {
-        out.clear();
-        return 0;
-    }
-    const std::int64_t total = count();
-    if (total < 0) {
-        out.clear();
-        return -1;
-    }
-    const std::int64_t n = std::min(howMany, total - first + 1);
-    if (n < 1) {
-        out.clear();
-        return 0;
-    }
-    out.resize(static_cast<std::size_t>(n) * m_length);
+    const std::int64_t n = sizeForRead(first, howMany, out);
+    if (n < 1)
+        return n;
     HANDLE h = static_cast<HANDLE>(m_handle);
     bool ok = seekTo(h, (first - 1) * static_cast<std::int64_t>(m_length));
     std::size_t done = 0;
@@ -267,13 +255,8 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
 
 bool RecordFile::write(std::int64_t n, std::string_view bytes)
 {
-    if (!m_handle || bytes.size() != m_length || n < 1)
-        return fail("write of record " + std::to_string(n) + " refused");
-    const std::int64_t total = count();
-    if (total < 0)
+    if (!mayWrite(n, bytes))
         return false;
-    if (n > total + 1)
-        return fail("write of record " + std::to_string(n) + " refused");
     if (!writeAll(static_cast<HANDLE>(m_handle), bytes, (n - 1) * static_cast<std::int64_t>(m_length)))
         return fail(winError("write", m_name, GetLastError()));
     return true;
