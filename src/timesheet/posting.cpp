@@ -3,6 +3,7 @@
 #include "records/modal.h"
 #include "records/recordfile.h"
 #include "records/startup.h"
+#include "records/text.h"
 
 namespace horavia {
 
@@ -32,6 +33,12 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
     if (batch.count() == 0) {
         modal.inform("Nothing to save !", "Message");
         return PostOutcome::NothingToSave;
+    }
+    // Comments stay editable in the panel after the line checks, so they are checked again
+    // here, before anything is written.
+    if (const int n = batch.firstUnstorableComment()) {
+        modal.inform(unstorableTextMessage(batch.row(n).comment), "Message");
+        return PostOutcome::Refused;
     }
     const std::optional<std::filesystem::path> target = TargetEntryFile(state, modal);
     if (!target)
