@@ -42,6 +42,8 @@ std::string_view trimmed(std::string_view s)
 template <typename Visit> bool scanRecords(const RecordFile& file, std::int64_t limit, Visit&& visit)
 {
     constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+    if (limit < 0)
+        return false; // the size could not be had
     std::string block;
     for (std::int64_t first = 1; first <= limit; first += kBlock) {
         const std::int64_t want = std::min(kBlock, limit - first + 1);

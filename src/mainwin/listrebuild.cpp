@@ -103,7 +103,7 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
     const std::int64_t total = file.count();
     empty = total == 0;
     std::int64_t seen = 0;
-    file.scan([&](std::int64_t line, const EntryRecord& r) {
+    const bool whole = file.scan([&](std::int64_t line, const EntryRecord& r) {
         ++seen;
         names.clients.add(r.ClientName, line, {});
         names.categories.add(r.CategoryName, line, {});
@@ -111,7 +111,7 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
         names.employees.add(r.EmployeeName, line, r.Rate);
     });
     file.close();
-    return seen == total ? FileStatus::Ok : FileStatus::Failed;
+    return whole && seen == total ? FileStatus::Ok : FileStatus::Failed;
 }
 
 // Appends to one list file the items it lacks, holding the file from the first read to
@@ -127,11 +127,11 @@ ListRebuild extendList(const std::filesystem::path& folder, RebuildList list, co
         return result;
     std::unordered_set<std::string> present;
     std::int64_t seen = 0;
-    file.scan([&](std::int64_t, const Record& r) {
+    const bool whole = file.scan([&](std::int64_t, const Record& r) {
         ++seen;
         present.insert(nameKey(r.Name));
     });
-    if (seen != file.count()) {
+    if (!whole || seen != file.count()) {
         result.status = FileStatus::Failed;
         return result;
     }
@@ -145,7 +145,9 @@ ListRebuild extendList(const std::filesystem::path& folder, RebuildList list, co
         }
         ++result.added;
     }
-    file.close();
+    // A write error a network share reports only at close fails the list too.
+    if (!file.close())
+        result.status = FileStatus::Failed;
     return result;
 }
 

@@ -10,10 +10,10 @@ namespace horavia::test {
 
 class TempDir {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path& base)
     {
         std::random_device rd;
-        const auto base = std::filesystem::temp_directory_path();
         for (int attempt = 0; attempt < 100; ++attempt) {
             auto candidate = base / ("horavia-test-" + std::to_string(rd()) + std::to_string(rd()));
             if (std::filesystem::create_directory(candidate)) {
@@ -33,6 +33,19 @@ public:
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+
+    // Where flushing to disk costs nothing (a memory file system), for tests that replace a
+    // file a thousand times; the usual temporary folder where there is none.
+    static std::filesystem::path quickBase()
+    {
+        std::error_code ec;
+#ifdef _WIN32
+        const std::filesystem::path shm = "Z:\\dev\\shm"; // Wine's view of the Linux one
+#else
+        const std::filesystem::path shm = "/dev/shm";
+#endif
+        return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    }
 
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }

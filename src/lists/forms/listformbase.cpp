@@ -47,12 +47,25 @@ bool ListFormBase::acceptSave(const SaveResult& result)
 {
     if (result.outcome == SaveResult::Outcome::InUse)
         reportInUse(kInUseSaving);
+    // Without a word the open form would look much like a save that went through.
+    if (result.outcome == SaveResult::Outcome::Failed)
+        m_shell.modal().inform("The list could not be saved. Try again in a few moments.", kMessageTitle,
+                               MsgIcon::Exclamation);
     if (result.outcome == SaveResult::Outcome::Refused) {
         m_shell.modal().inform(result.refusal, kMessageTitle);
         if (QLineEdit* box = refusedBox(result.refusedBox))
             box->setFocus(Qt::OtherFocusReason);
     }
     return result.closesForm();
+}
+
+void ListFormBase::reportLoad(FileStatus status, const char* inUseText)
+{
+    if (status == FileStatus::InUse)
+        reportInUse(inUseText);
+    else if (status == FileStatus::Failed)
+        m_shell.modal().inform("The list could not be read in full. Close the form and try again.", kMessageTitle,
+                               MsgIcon::Exclamation);
 }
 
 bool ListFormBase::printDocument(const PrintDocument& document)
