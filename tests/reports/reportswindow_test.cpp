@@ -297,6 +297,29 @@ private slots:
         QCOMPARE(w->gridView()->model()->rowCount(), 2001);
     }
 
+    void deleteKeyOnASortedRowDeletesThatEntryAndRunsTheReportAgain()
+    {
+        ReportsWindow* w = open();
+        ctl<QPushButton>(w, "CmdReport")->click();
+        QHeaderView* header = w->gridView()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        QCOMPARE(column(w, 2), QStringLiteral("acme|Beta|Zeta Ltd|"));
+        press(w, 4, 0, Qt::Key_Delete); // the totals row: nothing
+        press(w, 2, 0, Qt::Key_Return); // another key: nothing
+        QVERIFY(m_shell->scripted.messages.empty());
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes, MsgAnswer::Ok};
+        press(w, 2, 0, Qt::Key_Delete); // Beta, record 3
+        QCOMPARE(m_shell->scripted.texts().front(),
+                 std::string("Are you sure you want to delete 1 hours of employee Murphy from client Beta?"));
+        QCOMPARE(m_shell->scripted.texts().back(), std::string("Time entry deleted."));
+        QCOMPARE(column(w, 9), QStringLiteral("1|2|"));
+        std::vector<EntryRecord> left;
+        QCOMPARE(readAllRecords(m_file, left), FileStatus::Ok);
+        QCOMPARE(left.size(), std::size_t{2});
+        QCOMPARE(m_shell->scripted.busyDepth, 0);
+    }
+
     void closeGivesTheMenusBack()
     {
         ReportsWindow* w = open();
