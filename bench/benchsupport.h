@@ -126,6 +126,32 @@ inline const EntryFileFixture& entryFile()
     return fixture;
 }
 
+// The scan a report makes: every record of the sample entry file decoded, field by field.
+// The decoder lives in the library, so every field is decoded whether or not it is looked
+// at; a report then tests a few of them.
+inline void decodingScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TypedRecordFile<EntryRecord> file;
+        if (file.open(entryFile().path()) != FileStatus::Ok) {
+            state.SkipWithError("cannot open the entry file");
+            return;
+        }
+        std::int64_t sum = 0;
+        std::int64_t lines = 0;
+        file.scan([&](std::int64_t, const EntryRecord& r) {
+            ++lines;
+            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
+        });
+        if (lines != kRecords) {
+            state.SkipWithError("the scan missed records");
+            return;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(EntryRecord::kLength));
+}
+
 inline double fastest(const std::vector<double>& v)
 {
     return *std::min_element(v.begin(), v.end());

@@ -45,20 +45,10 @@ ReportGrid& listedReport()
     return grid;
 }
 
+// The baseline: a plain read-and-decode scan of the same file.
 void BM_PlainScan(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TypedRecordFile<EntryRecord> file;
-        if (file.open(entryFile().path()) != FileStatus::Ok) {
-            state.SkipWithError("cannot open the entry file");
-            return;
-        }
-        std::int64_t sum = 0;
-        file.scan([&](std::int64_t, const EntryRecord& r) {
-            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
-        });
-        benchmark::DoNotOptimize(sum);
-    }
+    decodingScan(state);
 }
 
 void BM_OnScreenReport(benchmark::State& state)

@@ -112,7 +112,8 @@ DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int6
             file.close();
             return {DeleteStatus::FileRemoved, {}};
         }
-        // Where a held file cannot be removed, it is emptied instead.
+        // Where a held file cannot be removed (Windows), it is emptied instead: removing it
+        // after letting go could take a line another machine has just posted with it.
         if (!file.replaceContents({}, temp))
             return failed(file.lastError());
         file.close();

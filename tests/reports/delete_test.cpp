@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "entries.h"
+#include "faultscope.h"
 #include "fileholder.h"
 #include "records/childprocess.h"
 #include "records/text.h"
@@ -94,7 +95,12 @@ TEST_F(Deleting, TheOnlyEntryDeletesTheFile)
     report({numbered(1)});
     dir.writeFile("time01.tmp", "left over");
     ASSERT_TRUE(pressDelete(1));
+#ifdef _WIN32
+    // A held file cannot be removed there; it is left empty.
+    EXPECT_EQ(dir.readFile("time01.hvt"), "");
+#else
     EXPECT_FALSE(std::filesystem::exists(file));
+#endif
     EXPECT_FALSE(std::filesystem::exists(dir / "time01.tmp"));
     EXPECT_EQ(modal.texts().back(), "Time entry deleted.");
     rerun();
@@ -178,6 +184,23 @@ TEST_F(Deleting, AFileHeldByAnotherMachineIsReportedAndLeftAlone)
     EXPECT_EQ(dir.readFile("time01.hvt"), before);
 }
 
+TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
+{
+    for (RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Read, RecordIoStep::Flush, RecordIoStep::Rename}) {
+        report({numbered(1), numbered(2), numbered(3)});
+        const std::string before = dir.readFile("time01.hvt");
+        modal.messages.clear();
+        {
+            test::FaultScope fault(step);
+            EXPECT_TRUE(pressDelete(2));
+        }
+        EXPECT_EQ(modal.texts().back().rfind("The entry could not be deleted: ", 0), 0u) << static_cast<int>(step);
+        EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(dir.readFile("time01.hvt"), before) << static_cast<int>(step);
+        EXPECT_FALSE(std::filesystem::exists(dir / "time01.tmp"));
+    }
+}
+
 TEST_F(Deleting, ALeftoverTemporaryFileIsReplacedAndNoneStays)
 {
     report({numbered(1), numbered(2), numbered(3)});
@@ -250,6 +273,9 @@ TEST(DeletingUnderLoad, APostingProcessLosesNothingWhileLinesAreDeleted)
         EXPECT_EQ(posted[static_cast<std::size_t>(n - 1)], "post " + std::to_string(n));
 }
 
+#ifndef _WIN32
+// Two hundred processes: too slow to start under Wine, and the replacement underneath has
+// its own test of killed processes there.
 TEST(DeletingUnderLoad, AProcessKilledAtAnyMomentLeavesAWholeOldOrNewFile)
 {
     test::TempDir dir;
@@ -276,5 +302,6 @@ TEST(DeletingUnderLoad, AProcessKilledAtAnyMomentLeavesAWholeOldOrNewFile)
     // The kills did land while deletions were under way.
     EXPECT_GT(cut, 0);
 }
+#endif
 
 } // namespace

@@ -79,6 +79,12 @@ class ReportsWindowTest : public QObject {
             out << model->index(r, c).data().toString().trimmed();
         return out.join(QLatin1Char('|'));
     }
+    static void clickHeading(ReportsWindow* w, int column)
+    {
+        QHeaderView* header = w->gridView()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    }
     static void press(ReportsWindow* w, int gridRow, int col, Qt::Key key)
     {
         QTableView* view = w->gridView();
@@ -215,9 +221,7 @@ private slots:
     {
         ReportsWindow* w = open();
         ctl<QPushButton>(w, "CmdReport")->click();
-        QHeaderView* header = w->gridView()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        clickHeading(w, 2);
         QCOMPARE(column(w, 2), QStringLiteral("acme|Beta|Zeta Ltd|"));
         QVERIFY(column(w, 3).endsWith(QStringLiteral("|Totals")));
 
@@ -288,9 +292,7 @@ private slots:
         QAbstractItemModelTester tester(w->gridView()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         ctl<QPushButton>(w, "CmdReport")->click();
         QCOMPARE(w->gridView()->model()->rowCount(), 2001);
-        QHeaderView* header = w->gridView()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        clickHeading(w, 2);
         QCOMPARE(w->gridView()->model()->index(0, 2).data().toString().trimmed(), QStringLiteral("acme"));
         ctl<QLineEdit>(w, "Text2")->setText(QStringLiteral("01011990"));
         ctl<QPushButton>(w, "CmdReport")->click();
@@ -301,9 +303,7 @@ private slots:
     {
         ReportsWindow* w = open();
         ctl<QPushButton>(w, "CmdReport")->click();
-        QHeaderView* header = w->gridView()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        clickHeading(w, 2);
         QCOMPARE(column(w, 2), QStringLiteral("acme|Beta|Zeta Ltd|"));
         press(w, 4, 0, Qt::Key_Delete); // the totals row: nothing
         press(w, 2, 0, Qt::Key_Return); // another key: nothing

@@ -332,6 +332,9 @@ ReportRunResult ReportsWindow::runOnScreenReport()
     m_view->setCurrentIndex(m_model->index(0, m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0));
     if (result.status == FileStatus::InUse)
         modal.inform("File being used by another user. Try again in a few moments", "Message");
+    else if (result.status == FileStatus::Failed && !m_entryFile.empty())
+        // A report cut short must not pass for a whole one.
+        modal.inform("The report could not be completed: " + result.error, "Message", MsgIcon::Exclamation);
     if (result.completed()) {
         m_tag->setVisible(result.totals.hours.raw != 0);
         m_print->setEnabled(true);
