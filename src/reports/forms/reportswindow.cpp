@@ -135,9 +135,6 @@ void ReportsWindow::buildControls()
     m_view->setAccessibleName(QStringLiteral("Report"));
     m_view->setModel(m_model);
     m_view->verticalHeader()->hide();
-    // Every row has the same height, so the view never measures a million rows.
-    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -145,6 +142,16 @@ void ReportsWindow::buildControls()
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(false);
+    // The columns keep their design widths in twips: a grid-sized font, cut rather than
+    // elided, and the record-number column as narrow as it was meant to be.
+    QFont gridFont = m_view->font();
+    gridFont.setPointSize(8);
+    m_view->setFont(gridFont);
+    m_view->setTextElideMode(Qt::ElideNone);
+    m_view->horizontalHeader()->setMinimumSectionSize(1);
+    // Every row has the same height, so the view never measures a million rows.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(gridFont).height() + 4);
     const double dpi = logicalDpiX();
     for (int c = 0; c < kReportColumns; ++c)
         m_view->setColumnWidth(c, reportColumnPixels(c, dpi));
