@@ -12,11 +12,17 @@
 namespace {
 
 using namespace horavia;
-using bench::entryFile;
-using bench::kRecords;
 
+constexpr std::int64_t kRecords = 1'000'000;
 // The plain read takes blocks of the size the record layer's own scan uses.
 constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+
+// The entry file, written once per run into a fresh folder and removed at exit.
+const bench::GeneratedFile& entryFile()
+{
+    static const bench::GeneratedFile file("time01.hvt", kRecords, bench::sampleEntry);
+    return file;
+}
 
 void BM_PlainRead(benchmark::State& state)
 {
@@ -26,7 +32,7 @@ void BM_PlainRead(benchmark::State& state)
 // What a report does: every record of the file decoded, field by field.
 void BM_DecodeEveryRecord(benchmark::State& state)
 {
-    bench::decodingScan(state);
+    bench::decodingScan(state, entryFile().path(), kRecords);
 }
 
 // For comparison: a fresh record per line, as decodeEntry(bytes) returns it. Each text
