@@ -208,6 +208,8 @@ private slots:
         p.click(reports, "CmdExit");
         QVERIFY(!p.window("FrmReports"));
         QVERIFY(p.action("MenuReports")->isEnabled());
+    }
+
     void hoursTodayOpensAsAChildUnlessPersonalised()
     {
         Program p;
@@ -227,8 +229,8 @@ private slots:
         p.state.PersonalisedEmployee = "Murphy, J";
         p.action("mnuHoursToday")->trigger();
         QVERIFY(!p.window("frmHoursToday"));
-        QCOMPARE(p.modal.texts(),
-                 std::vector<std::string>{"Please note that this report is not available on the personalised version."});
+        QCOMPARE(p.modal.texts(), std::vector<std::string>{
+                                      "Please note that this report is not available on the personalised version."});
     }
 
     void everyMenuEntryHasItsWindow()
