@@ -17,25 +17,14 @@
 #include "records/itemtext.h"
 #include "reports/forms/reportswindow.h"
 #include "tempdir.h"
+#include "timesheet/formdriver.h"
 
 using namespace horavia;
+using test::addNames;
+using test::ctl;
 using test::Line;
 
 namespace {
-
-template <typename T = QWidget> T* ctl(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void addNames(const char* file, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        appendRecord(file, NameRecord{n, 0});
-}
 
 QStringList items(QComboBox* c)
 {
