@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "records/recordfile.h"
+#include "records/records.h"
 
 namespace horavia::bench {
 
@@ -119,6 +120,32 @@ inline void plainRead(benchmark::State& state, const std::filesystem::path& file
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * records * static_cast<std::int64_t>(recordLength));
+}
+
+// The scan a report makes: every record of an entry file decoded, field by field. The
+// decoder lives in the library, so every field is decoded whether or not it is looked at;
+// a report then tests a few of them.
+inline void decodingScan(benchmark::State& state, const std::filesystem::path& file, std::int64_t records)
+{
+    for (auto _ : state) {
+        TypedRecordFile<EntryRecord> entries;
+        if (entries.open(file) != FileStatus::Ok) {
+            state.SkipWithError("cannot open the entry file");
+            return;
+        }
+        std::int64_t sum = 0;
+        std::int64_t lines = 0;
+        entries.scan([&](std::int64_t, const EntryRecord& r) {
+            ++lines;
+            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
+        });
+        if (lines != records) {
+            state.SkipWithError("the scan missed records");
+            return;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * records * static_cast<std::int64_t>(EntryRecord::kLength));
 }
 
 inline double fastest(const std::vector<double>& v)

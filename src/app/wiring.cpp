@@ -7,6 +7,7 @@
 #include "invoice/forms/invoiceform.h"
 #include "lists/forms/listforms.h"
 #include "mainwin/forms/aboutdialog.h"
+#include "reports/forms/reportswindow.h"
 #include "timesheet/forms/listformhooks.h"
 #include "timesheet/forms/timesheetform.h"
 
@@ -21,11 +22,10 @@ MainCommands wireProgram(std::function<Shell&()> frame)
     hooks->openEmployees = [frame] { lists::openAddEmployee(frame()); };
     hooks->execJobs = [frame](QWidget* entryForm) { lists::execAddJob(frame(), entryForm); };
 
-    // The report window is not part of the program yet: its entry stays disabled rather
-    // than pretend to work.
     MainCommands commands;
     commands.postTimesheet = [frame, hooks] { openTimesheetForm(frame(), *hooks); };
     commands.postInvoice = [frame, hooks] { openInvoiceForm(frame(), *hooks); };
+    commands.prepareReports = [frame] { openReportsWindow(frame()); };
     commands.backup = [frame] { execBackup(frame()); };
     commands.restore = [frame] { execRestore(frame()); };
     commands.about = [frame] { execAbout(frame()); };

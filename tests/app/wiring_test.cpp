@@ -223,6 +223,21 @@ private slots:
         }
     }
 
+    void prepareReportsOpensTheReportsWindowMaximisedAndCloseGivesTheMenusBack()
+    {
+        Program p;
+        p.modal.fileAnswers.push_back((p.data / "time01.hvt").string());
+        p.action("mnuPrepareReports")->trigger();
+        QWidget* reports = p.window("FrmReports");
+        QVERIFY(reports);
+        QVERIFY(reports->parentWidget()->isMaximized());
+        QCOMPARE(p.modal.openDialogs.size(), std::size_t{1});
+        QVERIFY(!p.action("MenuReports")->isEnabled());
+        p.click(reports, "CmdExit");
+        QVERIFY(!p.window("FrmReports"));
+        QVERIFY(p.action("MenuReports")->isEnabled());
+    }
+
     void hoursTodayOpensAsAChildUnlessPersonalised()
     {
         Program p;
@@ -242,16 +257,15 @@ private slots:
         p.state.PersonalisedEmployee = "Murphy, J";
         p.action("mnuHoursToday")->trigger();
         QVERIFY(!p.window("frmHoursToday"));
-        QCOMPARE(p.modal.texts(),
-                 std::vector<std::string>{"Please note that this report is not available on the personalised version."});
+        QCOMPARE(p.modal.texts(), std::vector<std::string>{
+                                      "Please note that this report is not available on the personalised version."});
     }
 
-    void entriesWithoutAWindowStayDisabled()
+    void everyMenuEntryHasItsWindow()
     {
         Program p;
-        for (const char* name : {"mnuPrepareReports"})
-            QVERIFY2(!p.action(name)->isEnabled(), name);
-        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice", "MenuAbout"})
+        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice", "MenuAbout",
+                                 "mnuPrepareReports", "mnuHoursToday"})
             QVERIFY2(p.action(name)->isEnabled(), name);
     }
 
