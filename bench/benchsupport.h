@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the benchmarks: repetition settings judged by the fastest run, and a console
-// reporter that prints each benchmark's time over a plain scan of the same file.
+// What the benchmarks share: a large entry file written once per run, the repetition
+// settings, and a reporter that prints each figure over a baseline's as a ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,20 +18,40 @@
 
 namespace horavia::bench {
 
-// An entry file of `count` generated lines, written once into a fresh folder and
-// removed at exit.
+constexpr std::int64_t kRecords = 1'000'000;
+// The entry file, written once per run into a fresh folder and removed at exit.
 class EntryFileFixture {
 public:
-    EntryFileFixture(std::int64_t count, const std::function<EntryRecord(std::int64_t)>& line)
+    EntryFileFixture()
     {
         std::random_device rd;
         m_dir = std::filesystem::temp_directory_path() / ("horavia-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(m_dir);
         m_path = m_dir / "time01.hvt";
         std::ofstream out(m_path, std::ios::binary);
+        // Mostly plain ASCII names; a quarter of the lines carry one accented name.
+        const char* employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
+                                   "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
+        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
+                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
         std::string chunk;
-        for (std::int64_t n = 1; n <= count; ++n) {
-            chunk += encode(line(n));
+        for (std::int64_t n = 1; n <= kRecords; ++n) {
+            EntryRecord r;
+            r.EntryDate = dateToCurrency(
+                Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
+            r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
+            r.EmployeeName = employees[n % 8];
+            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
+            r.ClientName = clients[n % 8];
+            r.CategoryNo = 3;
+            r.CategoryName = "Audit";
+            r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
+            r.Rate = Currency::fromWhole(45);
+            r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
+            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+            r.JobNo = 0;
+            r.JobName = " N/A";
+            chunk += encode(r);
             if (chunk.size() >= (1u << 20)) {
                 out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
                 chunk.clear();
@@ -45,8 +64,6 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
-    EntryFileFixture(const EntryFileFixture&) = delete;
-    EntryFileFixture& operator=(const EntryFileFixture&) = delete;
     const std::filesystem::path& path() const { return m_path; }
 
 private:
@@ -54,26 +71,10 @@ private:
     std::filesystem::path m_path;
 };
 
-// The plain scan every figure is measured against: the file read in the blocks the
-// record layer's own scan uses, each record touched once. False when the file cannot
-// be opened or read.
-inline bool plainRead(const std::filesystem::path& path, std::int64_t expected)
+inline const EntryFileFixture& entryFile()
 {
-    constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
-    RecordFile file(EntryRecord::kLength);
-    if (file.open(path) != FileStatus::Ok || file.count() != expected)
-        return false;
-    std::string block;
-    std::int64_t sum = 0;
-    for (std::int64_t first = 1; first <= expected; first += kBlock) {
-        const std::int64_t want = std::min(kBlock, expected - first + 1);
-        if (file.readRange(first, want, block) != want)
-            return false;
-        for (std::size_t at = 0; at < block.size(); at += EntryRecord::kLength)
-            sum += block[at];
-    }
-    benchmark::DoNotOptimize(sum);
-    return true;
+    static const EntryFileFixture fixture;
+    return fixture;
 }
 
 inline double fastest(const std::vector<double>& v)
@@ -89,11 +90,11 @@ inline void scanSettings(benchmark::internal::Benchmark* b)
     b->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
 }
 
-// The console output plus, at the end, each run's time over the plain scan's, from the
-// fastest repetition of each (the machine may be busy with other work).
+// The console output plus, at the end, each run's time over the baseline run's,
+// from the fastest repetition of each (the machine may be busy with other work).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::string plainName) : m_plainName(std::move(plainName)) {}
+    explicit RatioReporter(std::string baseline) : m_baseline(std::move(baseline)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -109,13 +110,13 @@ public:
         ConsoleReporter::Finalize();
         const Times* plain = nullptr;
         for (const Times& t : m_times)
-            if (t.name == m_plainName)
+            if (t.name == m_baseline)
                 plain = &t;
         if (!plain || plain->real <= 0 || plain->cpu <= 0)
             return;
         for (const Times& t : m_times)
             if (&t != plain)
-                std::printf("%s / %s: %.2f (real time), %.2f (CPU time)\n", t.name.c_str(), m_plainName.c_str(),
+                std::printf("%s / %s: %.2f (real time), %.2f (CPU time)\n", t.name.c_str(), m_baseline.c_str(),
                             t.real / plain->real, t.cpu / plain->cpu);
     }
 
@@ -125,7 +126,7 @@ private:
         double real = 0;
         double cpu = 0;
     };
-    std::string m_plainName;
+    std::string m_baseline;
     std::vector<Times> m_times;
 };
 

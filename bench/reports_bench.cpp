@@ -1,98 +1,160 @@
-// The screen summary over a large entry file with many clients, beside a plain read of
-// the same file: the summary's one pass should cost little more than reading the file.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <string>
-#include <vector>
-
+// Reports over a 1,000,000-line entry file, each beside a plain read-and-decode scan of the
+// same file: the On Screen report listing every line, a sort by client of that report, and
+// deleting one line beside a plain copy-and-flush of the file. Peak memory of a report and
+// of a sort are shown as counters beside the file's size.
 #include "benchsupport.h"
-#include "records/itemtext.h"
-#include "reports/alphasummary.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "reports/reports.h"
 
 namespace {
 
 using namespace horavia;
+using namespace horavia::bench;
 
-constexpr std::int64_t kRecords = 1'000'000;
-constexpr int kClients = 1'000;
-
-EntryRecord benchLine(std::int64_t n)
+double fileMegabytes()
 {
-    EntryRecord r;
-    // Posted in date order over seven years, as an office's file grows.
-    const std::int64_t day = n * 7 * 336 / kRecords;
-    r.EntryDate = dateToCurrency(Date{2005 + static_cast<int>(day / 336), 1 + static_cast<int>(day % 336 / 28),
-                                      1 + static_cast<int>(day % 28)});
-    r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
-    r.EmployeeName = "Employee " + std::to_string(r.EmployeeNo);
-    r.ClientNo = static_cast<std::int16_t>(1 + (n * 7919) % kClients);
-    r.ClientName = "Client " + std::to_string(r.ClientNo);
-    r.CategoryNo = 3;
-    r.CategoryName = "Audit";
-    r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts";
-    r.Rate = Currency::fromWhole(45);
-    r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
-    r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
-    r.JobName = " N/A";
-    return r;
+    return static_cast<double>(std::filesystem::file_size(entryFile().path())) / (1024.0 * 1024.0);
 }
 
-const bench::EntryFileFixture& entryFile()
+// The process's peak resident size in MB since the last reset (Linux only; 0 elsewhere).
+double peakMegabytes()
 {
-    static const bench::EntryFileFixture fixture(kRecords, benchLine);
-    return fixture;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The client chooser: names in alphabetical order, not in file order.
-std::vector<std::string> clientItems()
+// The report every benchmark below starts from: every line listed.
+ReportGrid& listedReport()
 {
-    std::vector<std::pair<std::string, int>> names;
-    for (int c = 1; c <= kClients; ++c)
-        names.emplace_back("Client " + std::to_string((c * 37) % kClients + 10000), c);
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> items;
-    for (const auto& [name, number] : names)
-        items.push_back(ItemText(name, number));
-    return items;
+    static ReportGrid grid = [] {
+        ReportGrid g;
+        RunOnScreenReport(entryFile().path(), ReportSelection{}, g);
+        return g;
+    }();
+    return grid;
 }
 
-// The window's side of the walk: nothing to draw, never cancelled.
-struct QuietProgress final : reports::SummaryProgress {
-    int steps = 0;
-    void chooseClient(std::size_t) override {}
-    bool cancelRequested() override { return false; }
-    void showProgress(int, int) override { ++steps; }
-};
-
-void BM_PlainRead(benchmark::State& state)
+void BM_PlainScan(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (!bench::plainRead(entryFile().path(), kRecords)) {
-            state.SkipWithError("cannot read the entry file");
+        TypedRecordFile<EntryRecord> file;
+        if (file.open(entryFile().path()) != FileStatus::Ok) {
+            state.SkipWithError("cannot open the entry file");
+            return;
+        }
+        std::int64_t sum = 0;
+        file.scan([&](std::int64_t, const EntryRecord& r) {
+            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_OnScreenReport(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ReportGrid grid;
+        const ReportRunResult result = RunOnScreenReport(entryFile().path(), ReportSelection{}, grid);
+        if (!result.completed() || result.totals.listed != kRecords) {
+            state.SkipWithError("the report did not list every line");
+            return;
+        }
+        benchmark::DoNotOptimize(grid);
+    }
+}
+
+void BM_SortByClient(benchmark::State& state)
+{
+    const ReportGrid& listed = listedReport();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReportGrid grid = listed; // in file order again
+        state.ResumeTiming();
+        if (!SortReportRows(grid, 0, kClientColumn)) {
+            state.SkipWithError("nothing was sorted");
+            return;
+        }
+        benchmark::DoNotOptimize(grid);
+    }
+}
+
+// The file the deletions work on: a copy of the entry file, so the others stay whole.
+const std::filesystem::path& deletionCopy()
+{
+    static const std::filesystem::path path = [] {
+        const auto p = entryFile().path().parent_path() / "delete.hvt";
+        std::filesystem::copy_file(entryFile().path(), p, std::filesystem::copy_options::overwrite_existing);
+        return p;
+    }();
+    return path;
+}
+
+void BM_CopyAndFlush(benchmark::State& state)
+{
+    const auto target = entryFile().path().parent_path() / "copy.hvt";
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const int in = ::open(deletionCopy().c_str(), O_RDONLY);
+        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ssize_t got = 0;
+        bool ok = in >= 0 && out >= 0;
+        while (ok && (got = ::read(in, buffer.data(), buffer.size())) > 0)
+            ok = ::write(out, buffer.data(), static_cast<std::size_t>(got)) == got;
+        ok = ok && ::fsync(out) == 0;
+        ::close(in);
+        ::close(out);
+        if (!ok) {
+            state.SkipWithError("the copy failed");
             return;
         }
     }
 }
 
-void BM_ScreenSummary(benchmark::State& state)
+void BM_DeleteEntry(benchmark::State& state)
 {
-    const std::vector<std::string> items = clientItems();
-    const reports::SummaryFilters filters{19990101, 20501231, {}, {}, {}, false};
     for (auto _ : state) {
-        QuietProgress progress;
-        const reports::SummaryRun run = reports::runAlphaSummary(entryFile().path(), filters, items, progress);
-        if (run.status != reports::SummaryStatus::Ok || run.lines.size() != kClients || progress.steps != kClients) {
-            state.SkipWithError("the summary did not list every client");
+        const DeleteResult result =
+            deleteEntryRecord(deletionCopy(), kRecords / 2, [](const EntryRecord&) { return true; });
+        if (result.status != DeleteStatus::Deleted) {
+            state.SkipWithError(("the deletion failed: " + result.error).c_str());
             return;
         }
-        benchmark::DoNotOptimize(run.totalCharge);
     }
 }
 
-BENCHMARK(BM_PlainRead)->Apply(bench::scanSettings);
-BENCHMARK(BM_ScreenSummary)->Apply(bench::scanSettings);
+// One report and one sort, with the process's peak memory beside the file's size.
+void BM_PeakMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        resetPeak();
+        ReportGrid grid;
+        RunOnScreenReport(entryFile().path(), ReportSelection{}, grid);
+        state.counters["report_peak_MB"] = peakMegabytes();
+        resetPeak();
+        SortReportRows(grid, 0, kClientColumn);
+        state.counters["sort_peak_MB"] = peakMegabytes();
+        benchmark::DoNotOptimize(grid);
+    }
+    state.counters["file_MB"] = fileMegabytes();
+}
+
+BENCHMARK(BM_PlainScan)->Apply(scanSettings);
+BENCHMARK(BM_OnScreenReport)->Apply(scanSettings);
+BENCHMARK(BM_SortByClient)->Apply(scanSettings);
+BENCHMARK(BM_CopyAndFlush)->Apply(scanSettings);
+BENCHMARK(BM_DeleteEntry)->Apply(scanSettings);
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -102,8 +164,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     entryFile(); // generated before any timing starts
-    bench::RatioReporter reporter("BM_PlainRead");
+    RatioReporter reporter("BM_PlainScan");
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("BM_DeleteEntry is to be read against BM_CopyAndFlush (goal: within 2x).\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "records/itemtext.h"
 #include "records/recordfile.h"
 
-namespace horavia::reports {
+namespace horavia {
 namespace {
 
 constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
@@ -62,6 +62,18 @@ bool readRecords(const RecordFile& file, std::int64_t first, std::int64_t last, 
 }
 
 } // namespace
+
+SummaryFilters summaryFilters(const ReportSelection& selection)
+{
+    const auto number = [](const ChooserChoice& c) -> std::optional<int> {
+        if (!c.filterOn)
+            return std::nullopt;
+        return ItemNumber(c.item);
+    };
+    return SummaryFilters{DateBoxToNumber(selection.fromText), DateBoxToNumber(selection.toText),
+                          number(selection.employee), number(selection.category), number(selection.job),
+                          selection.showMarkedItems};
+}
 
 bool EntryCountsForClient(const EntryRecord& entry, const SummaryFilters& filters, int clientNo)
 {
@@ -191,4 +203,4 @@ SummaryRun runAlphaSummary(const std::filesystem::path& entryFile, const Summary
     return walkClients(clientItems, scan.table, progress);
 }
 
-} // namespace horavia::reports
+} // namespace horavia

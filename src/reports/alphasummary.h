@@ -12,8 +12,9 @@
 
 #include "records/currency.h"
 #include "records/records.h"
+#include "selection.h"
 
-namespace horavia::reports {
+namespace horavia {
 
 // The summaries' own reading of the selection: choosers always by record number, the
 // invoice boxes not consulted.
@@ -25,6 +26,9 @@ struct SummaryFilters {
     std::optional<int> jobNo;
     bool showMarked = false;
 };
+
+// The selection as the summaries read it.
+SummaryFilters summaryFilters(const ReportSelection& selection);
 
 bool EntryCountsForClient(const EntryRecord& entry, const SummaryFilters& filters, int clientNo);
 
@@ -102,4 +106,4 @@ SummaryRun walkClients(const std::vector<std::string>& clientItems, const Client
 SummaryRun runAlphaSummary(const std::filesystem::path& entryFile, const SummaryFilters& filters,
                            const std::vector<std::string>& clientItems, SummaryProgress& progress);
 
-} // namespace horavia::reports
+} // namespace horavia

@@ -2,16 +2,8 @@
 
 #include "records/text.h"
 
-namespace horavia::reports {
+namespace horavia {
 namespace {
-
-constexpr std::size_t kColumns = 10;
-
-const std::string& cellAt(const std::vector<std::string>& row, std::size_t c)
-{
-    static const std::string empty;
-    return c < row.size() ? row[c] : empty;
-}
 
 // An optional minus, digits, and at most one point followed by digits.
 bool isFigure(const std::string& text)
@@ -49,35 +41,35 @@ std::string escapeHtml(const std::string& text)
 }
 
 // A date cell of the report (ddmmyyyy) would lose its leading zero as a number.
-bool isDateColumn(std::size_t column)
+bool isDateColumn(int column)
 {
-    return column == 0;
+    return column == kDateColumn;
 }
 
 } // namespace
 
-std::string clipboardText(const std::vector<std::vector<std::string>>& grid)
+std::string clipboardText(const ReportGrid& grid)
 {
     std::string out;
-    for (std::size_t r = 0; r < grid.size(); ++r) {
+    for (int r = 0; r < grid.rowCount(); ++r) {
         if (r > 0)
             out += '\r';
-        for (std::size_t c = 0; c < kColumns; ++c) {
+        for (int c = 0; c < kReportColumns; ++c) {
             if (c > 0)
                 out += '\t';
-            out += cellAt(grid[r], c);
+            out += grid.cellText(r, c);
         }
     }
     return out;
 }
 
-std::string clipboardHtml(const std::vector<std::vector<std::string>>& grid)
+std::string clipboardHtml(const ReportGrid& grid)
 {
     std::string out = "<html><head><meta charset=\"utf-8\"></head><body><table>\n";
-    for (std::size_t r = 0; r < grid.size(); ++r) {
+    for (int r = 0; r < grid.rowCount(); ++r) {
         out += "<tr>";
-        for (std::size_t c = 0; c < kColumns; ++c) {
-            const std::string cell = trimSpaces(cellAt(grid[r], c));
+        for (int c = 0; c < kReportColumns; ++c) {
+            const std::string cell = trimSpaces(grid.cellText(r, c));
             const char* tag = r == 0 ? "th" : "td";
             if (r > 0 && !isDateColumn(c) && isFigure(cell))
                 out += std::string("<") + tag + " align=\"right\">" + cell;
@@ -93,4 +85,4 @@ std::string clipboardHtml(const std::vector<std::vector<std::string>>& grid)
     return out;
 }
 
-} // namespace horavia::reports
+} // namespace horavia

@@ -1,61 +1,18 @@
 #include "marking.h"
 
-#include "records/numbers.h"
+#include <vector>
+
 #include "records/recordfile.h"
 
-namespace horavia::reports {
-namespace {
+namespace horavia {
 
-std::int64_t leadingDigits(const std::string& text)
-{
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        if (value > (INT64_MAX - 9) / 10)
-            return 0;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-std::string amount(Currency c)
-{
-    return AmountFormat(c.toDouble());
-}
-
-} // namespace
-
-std::vector<ListedRow> listedRows(const std::vector<std::vector<std::string>>& grid)
-{
-    std::vector<ListedRow> out;
-    for (const auto& row : grid) {
-        const std::int64_t number = row.size() > 9 ? leadingDigits(row[9]) : 0;
-        if (number <= 0)
-            continue;
-        ListedRow listed{number, {}};
-        listed.cells.assign(row.begin(), row.begin() + 9);
-        out.push_back(std::move(listed));
-    }
-    return out;
-}
-
-std::vector<std::string> entryCells(const EntryRecord& e)
-{
-    return {dateToDdmmyyyy(currencyToDate(e.EntryDate)),
-            e.EmployeeName,
-            e.ClientName,
-            e.CategoryName,
-            e.JobName,
-            e.Comment,
-            amount(e.Hours),
-            amount(e.Rate),
-            amount(e.Charge)};
-}
-
-MarkResult markEntries(const std::filesystem::path& entryFile, const std::vector<ListedRow>& rows)
+MarkResult markEntries(const std::filesystem::path& entryFile, const ReportGrid& grid)
 {
     MarkResult result;
+    std::vector<int> rows;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (grid.recordNumberAt(row) > 0)
+            rows.push_back(row);
     if (rows.empty())
         return result;
 
@@ -74,22 +31,26 @@ MarkResult markEntries(const std::filesystem::path& entryFile, const std::vector
         return result;
     }
 
+    // Every listed record is checked before any is written: lines deleted elsewhere since
+    // the report shift the numbers, and a half-done marking would be worse than none.
+    const std::int64_t count = file.count();
     std::vector<EntryRecord> records;
     records.reserve(rows.size());
-    const std::int64_t count = file.count();
-    for (const ListedRow& row : rows) {
+    for (const int row : rows) {
+        const std::int64_t number = grid.recordNumberAt(row);
+        const ReportRow* shown = grid.entryAt(row);
         std::optional<EntryRecord> r;
-        if (row.recordNumber <= count) {
-            r = file.read(row.recordNumber);
+        if (number <= count) {
+            r = file.read(number);
             if (!r) {
                 result.status = MarkStatus::Failed;
                 result.error = file.lastError();
                 return result;
             }
         }
-        if (!r || entryCells(*r) != row.cells) {
+        if (!r || !shown || !grid.rowShows(*shown, *r)) {
             result.status = MarkStatus::Stale;
-            result.staleRecord = row.recordNumber;
+            result.staleRecord = number;
             return result;
         }
         records.push_back(std::move(*r));
@@ -98,13 +59,13 @@ MarkResult markEntries(const std::filesystem::path& entryFile, const std::vector
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EntryRecord marked = records[i];
         marked.Marked = 1;
-        if (!file.write(rows[i].recordNumber, marked)) {
+        if (!file.write(grid.recordNumberAt(rows[i]), marked)) {
             result.status = MarkStatus::Failed;
             result.error = file.lastError();
             // Put back what was already marked, so a failed marking changes nothing.
             int stillMarked = 0;
             for (std::size_t j = 0; j < i; ++j)
-                if (!file.write(rows[j].recordNumber, records[j]))
+                if (!file.write(grid.recordNumberAt(rows[j]), records[j]))
                     ++stillMarked;
             if (stillMarked > 0)
                 result.error += " (" + std::to_string(stillMarked) + " entries could not be put back)";
@@ -117,4 +78,4 @@ MarkResult markEntries(const std::filesystem::path& entryFile, const std::vector
     return result;
 }
 
-} // namespace horavia::reports
+} // namespace horavia

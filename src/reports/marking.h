@@ -6,23 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "records/records.h"
+#include "reportgrid.h"
 
-namespace horavia::reports {
-
-// One grid row that carries a record number, with the cells it showed.
-struct ListedRow {
-    std::int64_t recordNumber = 0;
-    std::vector<std::string> cells; // columns 0 to 8 as shown
-};
-
-// The rows of a grid whose column 9 holds a record number above 0 (leading digits).
-std::vector<ListedRow> listedRows(const std::vector<std::vector<std::string>>& grid);
-
-// The cells a report row shows for an entry (columns 0 to 8).
-std::vector<std::string> entryCells(const EntryRecord& entry);
+namespace horavia {
 
 enum class MarkStatus {
     Marked,     // `marked` records now carry Marked = 1
@@ -39,7 +26,9 @@ struct MarkResult {
     std::string error;
 };
 
-MarkResult markEntries(const std::filesystem::path& entryFile, const std::vector<ListedRow>& rows);
+// Sets Marked on the record of every grid row that carries a record number (column 9),
+// from row 0 to the last; rows without one are passed over.
+MarkResult markEntries(const std::filesystem::path& entryFile, const ReportGrid& grid);
 
 constexpr const char* kMarkQuestion = "This routine will mark the selected horavia entries so that they do not appear "
                                       "on any future reports. Confirm that you would like to proceed.";
@@ -51,4 +40,4 @@ constexpr const char* kMarkStale = "The entry file has changed since this report
                                    "added elsewhere). Nothing was marked. Run the report again and mark from the new one.";
 constexpr const char* kMarkFailed = "The entries could not be marked: ";
 
-} // namespace horavia::reports
+} // namespace horavia

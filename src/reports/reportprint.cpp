@@ -4,7 +4,7 @@
 #include "records/records.h"
 #include "records/text.h"
 
-namespace horavia::reports {
+namespace horavia {
 namespace {
 
 constexpr int kFigurePitch = 75;
@@ -48,7 +48,7 @@ void addLabelled(std::vector<PrintRun>& runs, const char* label, std::string_vie
     runs.push_back(runAfter(leftChars(value, width), bold));
 }
 
-void startReportPage(PrintDocument& doc, const PrintSelection& sel, int pageNumber)
+void startReportPage(PrintDocument& doc, const ReportSelection& sel, int pageNumber)
 {
     const PrintFont& before = doc.pages.empty() ? kStartFont : kBodyFont;
     doc.pages.emplace_back();
@@ -59,12 +59,12 @@ void startReportPage(PrintDocument& doc, const PrintSelection& sel, int pageNumb
     lines.push_back(blank(kTitleFont));
 
     std::vector<PrintRun> heading{runAt(500, "", kBodyFont)};
-    addLabelled(heading, "Client ", sel.client, kNameWidth, kBodyFont, kBodyBold);
-    addLabelled(heading, "   Employee ", sel.employee, kNameWidth, kBodyFont, kBodyBold);
-    addLabelled(heading, "   Category ", sel.category, kNameWidth, kBodyFont, kBodyBold);
-    addLabelled(heading, "   Job ", sel.job, kNameWidth, kBodyFont, kBodyBold);
-    addLabelled(heading, "  From ", sel.from, 8, kBodyFont, kBodyBold);
-    addLabelled(heading, "  To ", sel.to, 8, kBodyFont, kBodyBold);
+    addLabelled(heading, "Client ", sel.client.item, kNameWidth, kBodyFont, kBodyBold);
+    addLabelled(heading, "   Employee ", sel.employee.item, kNameWidth, kBodyFont, kBodyBold);
+    addLabelled(heading, "   Category ", sel.category.item, kNameWidth, kBodyFont, kBodyBold);
+    addLabelled(heading, "   Job ", sel.job.item, kNameWidth, kBodyFont, kBodyBold);
+    addLabelled(heading, "  From ", sel.fromText, 8, kBodyFont, kBodyBold);
+    addLabelled(heading, "  To ", sel.toText, 8, kBodyFont, kBodyBold);
     heading.push_back(runAt(kPageNumberPosition, "Page ", kBodyFont));
     heading.push_back(runAfter(std::to_string(pageNumber), kBodyBold));
     lines.push_back(PrintLine{std::move(heading), kBodyFont});
@@ -80,15 +80,14 @@ void startReportPage(PrintDocument& doc, const PrintSelection& sel, int pageNumb
     lines.push_back(blank(kBodyFont));
 }
 
-PrintLine reportRow(const std::vector<std::string>& cells)
+PrintLine reportRow(const ReportGrid& grid, int row)
 {
-    const auto cell = [&cells](std::size_t i) { return i < cells.size() ? cells[i] : std::string(); };
     PrintLine line{{}, kBodyFont};
-    line.runs.push_back(runAt(kTextColumns[0].position, cell(0), kBodyFont));
-    for (std::size_t c = 1; c < std::size(kTextColumns); ++c)
-        line.runs.push_back(runAt(kTextColumns[c].position, leftChars(cell(c), kNameWidth), kBodyFont));
-    for (std::size_t f = 0; f < std::size(kFigureColumns); ++f)
-        for (PrintRun& run : figureRuns(kFigureColumns[f].rightEdge, cell(6 + f), kBodyFont))
+    line.runs.push_back(runAt(kTextColumns[0].position, grid.cellText(row, kDateColumn), kBodyFont));
+    for (int c = kEmployeeColumn; c <= kCommentColumn; ++c)
+        line.runs.push_back(runAt(kTextColumns[c].position, leftChars(grid.cellText(row, c), kNameWidth), kBodyFont));
+    for (int f = 0; f < static_cast<int>(std::size(kFigureColumns)); ++f)
+        for (PrintRun& run : figureRuns(kFigureColumns[f].rightEdge, grid.cellText(row, kHoursColumn + f), kBodyFont))
             line.runs.push_back(std::move(run));
     return line;
 }
@@ -118,7 +117,7 @@ std::vector<PrintRun> figureRuns(int rightEdge, const std::string& text, const P
     return runs;
 }
 
-PrintDocument reportPrintout(const PrintSelection& selection, const std::vector<std::vector<std::string>>& rows)
+PrintDocument reportPrintout(const ReportSelection& selection, const ReportGrid& grid)
 {
     PrintDocument doc;
     doc.title = "HORAVIA REPORT";
@@ -126,20 +125,21 @@ PrintDocument reportPrintout(const PrintSelection& selection, const std::vector<
     int page = 0;
     startReportPage(doc, selection, ++page);
     int counter = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int last = grid.rowCount() - 1;
+    for (int row = 1; row <= last; ++row) {
         if (++counter == kRowsPerPage) {
             startReportPage(doc, selection, ++page);
             counter = 0;
         }
         auto& lines = doc.pages.back().lines;
-        if (i + 1 == rows.size())
+        if (row == last)
             lines.push_back(blank(kBodyFont)); // sets the totals row apart
-        lines.push_back(reportRow(rows[i]));
+        lines.push_back(reportRow(grid, row));
     }
     return doc;
 }
 
-PrintDocument alphaSummaryPrintout(const PrintSelection& selection, const std::vector<SummaryPrintLine>& lines,
+PrintDocument alphaSummaryPrintout(const ReportSelection& selection, const std::vector<SummaryPrintLine>& lines,
                                    const std::optional<SummaryPrintLine>& totals)
 {
     PrintDocument doc;
@@ -150,10 +150,10 @@ PrintDocument alphaSummaryPrintout(const PrintSelection& selection, const std::v
     page->push_back(PrintLine{{runAt(0, "HORAVIA REPORT  - Alpha Totals ", kTitleFont)}, kTitleFont});
     page->push_back(blank(kTitleFont));
     std::vector<PrintRun> heading{runAt(0, "", kSummaryFont)};
-    addLabelled(heading, "   Employee ", selection.employee, kNameWidth, kSummaryFont, kSummaryBold);
-    addLabelled(heading, "   Category ", selection.category, kNameWidth, kSummaryFont, kSummaryBold);
-    addLabelled(heading, "  From ", selection.from, 8, kSummaryFont, kSummaryBold);
-    addLabelled(heading, "  To ", selection.to, 8, kSummaryFont, kSummaryBold);
+    addLabelled(heading, "   Employee ", selection.employee.item, kNameWidth, kSummaryFont, kSummaryBold);
+    addLabelled(heading, "   Category ", selection.category.item, kNameWidth, kSummaryFont, kSummaryBold);
+    addLabelled(heading, "  From ", selection.fromText, 8, kSummaryFont, kSummaryBold);
+    addLabelled(heading, "  To ", selection.toText, 8, kSummaryFont, kSummaryBold);
     page->push_back(PrintLine{std::move(heading), kSummaryFont});
     page->push_back(blank(kSummaryFont));
 
@@ -175,4 +175,4 @@ PrintDocument alphaSummaryPrintout(const PrintSelection& selection, const std::v
     return doc;
 }
 
-} // namespace horavia::reports
+} // namespace horavia

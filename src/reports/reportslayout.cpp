@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace horavia::reports {
+namespace horavia {
 
 const std::vector<LayoutRule>& reportsLayout()
 {
@@ -36,12 +36,12 @@ const std::vector<LayoutRule>& reportsLayout()
     return table;
 }
 
-Rect placeControl(const LayoutRule& rule, int width, int height, const Rect& current)
+LayoutRect placeControl(const LayoutRule& rule, int width, int height, const LayoutRect& current)
 {
     const auto scaled = [](double fraction, int size) { return static_cast<int>(std::lround(fraction * size)); };
-    return Rect{scaled(rule.left, width), scaled(rule.top, height),
+    return LayoutRect{scaled(rule.left, width), scaled(rule.top, height),
                 rule.width ? scaled(*rule.width, width) : current.width,
                 rule.height ? scaled(*rule.height, height) : current.height};
 }
 
-} // namespace horavia::reports
+} // namespace horavia

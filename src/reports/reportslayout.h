@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace horavia::reports {
+namespace horavia {
 
 struct LayoutRule {
     const char* control; // object name
@@ -21,16 +21,16 @@ const std::vector<LayoutRule>& reportsLayout();
 // The control name of the summaries' progress panel in the layout table.
 constexpr const char* kProgressPanelName = "Frame1";
 
-struct Rect {
+struct LayoutRect {
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
+    friend bool operator==(const LayoutRect&, const LayoutRect&) = default;
 };
 
 // Where one control goes in a window of inner size width x height, given its current
 // geometry.
-Rect placeControl(const LayoutRule& rule, int width, int height, const Rect& current);
+LayoutRect placeControl(const LayoutRule& rule, int width, int height, const LayoutRect& current);
 
-} // namespace horavia::reports
+} // namespace horavia

@@ -194,10 +194,25 @@ private slots:
         }
     }
 
+    void prepareReportsOpensTheReportsWindowMaximisedAndCloseGivesTheMenusBack()
+    {
+        Program p;
+        p.modal.fileAnswers.push_back((p.data / "time01.hvt").string());
+        p.action("mnuPrepareReports")->trigger();
+        QWidget* reports = p.window("FrmReports");
+        QVERIFY(reports);
+        QVERIFY(reports->parentWidget()->isMaximized());
+        QCOMPARE(p.modal.openDialogs.size(), std::size_t{1});
+        QVERIFY(!p.action("MenuReports")->isEnabled());
+        p.click(reports, "CmdExit");
+        QVERIFY(!p.window("FrmReports"));
+        QVERIFY(p.action("MenuReports")->isEnabled());
+    }
+
     void entriesWithoutAWindowStayDisabled()
     {
         Program p;
-        for (const char* name : {"mnuPrepareReports", "mnuHoursToday", "MenuAbout"})
+        for (const char* name : {"mnuHoursToday", "MenuAbout"})
             QVERIFY2(!p.action(name)->isEnabled(), name);
         for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice"})
             QVERIFY2(p.action(name)->isEnabled(), name);

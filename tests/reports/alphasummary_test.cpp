@@ -12,7 +12,6 @@
 #include "reports/alphasummary.h"
 
 using namespace horavia;
-using namespace horavia::reports;
 using horavia::test::entry;
 
 namespace {

@@ -2,34 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include "entries.h"
 #include "records/itemtext.h"
 #include "reports/clipboardtable.h"
 
 using namespace horavia;
-using namespace horavia::reports;
 
 namespace {
 
-const std::vector<std::string> kHeadings = {"Date",     "Employee", "Client", "Category", "Job Name",
-                                            "Comment", "Hours",    "Rate",   "Charge",   ""};
-
-std::string pad(const std::string& s)
+EntryRecord line(int date, const char* employee, const char* client, const char* category, const char* comment,
+                 double hours, double rate, double charge)
 {
-    return s + std::string(30 - s.size(), ' ');
+    test::Line l;
+    l.date = date;
+    l.employee = employee;
+    l.client = client;
+    l.category = category;
+    l.comment = comment;
+    l.hours = hours;
+    l.rate = rate;
+    EntryRecord e = test::entryOf(l);
+    e.Charge = Currency::fromDouble(charge);
+    return e;
+}
+
+// Two listed entries and the totals row, as the On Screen report leaves them.
+ReportGrid twoEntryReport()
+{
+    ReportGrid grid;
+    grid.beginReport();
+    grid.addEntry(line(20050131, "Murphy, J", "Acme Ltd", "Audit", "Year end", 7.5, 45, 337.5), 3);
+    grid.addEntry(line(20050201, "Walsh, Mary", "Quinn Dental", "Tax", "Invoice", 0, 0, -250), 12);
+    grid.setCell(3, kCategoryColumn, "Totals");
+    grid.setCell(3, kHoursColumn, "7.50");
+    grid.setCell(3, kChargeColumn, "87.50");
+    return grid;
 }
 
 } // namespace
 
 TEST(ClipboardText, TwoEntryReportIsFourLinesSeparatedByCarriageReturns)
 {
-    const std::vector<std::vector<std::string>> grid = {
-        kHeadings,
-        {"31012005", pad("Murphy, J"), pad("Acme Ltd"), pad("Audit"), pad(" N/A"), pad("Year end"), "7.50", "45.00",
-         "337.50", "3"},
-        {"01022005", pad("Walsh, Mary"), pad("Quinn Dental"), pad("Tax"), pad(" N/A"), pad("Invoice"), "0.00",
-         "0.00", "-250.00", "12"},
-        {"", "", "", "Totals", "", "", "7.50", "", "87.50", ""},
-    };
     const std::string expected =
         "Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t\r"
         "31012005\tMurphy, J                     \tAcme Ltd                      \tAudit                         \t"
@@ -37,31 +50,36 @@ TEST(ClipboardText, TwoEntryReportIsFourLinesSeparatedByCarriageReturns)
         "01022005\tWalsh, Mary                   \tQuinn Dental                  \tTax                           \t"
         " N/A                          \tInvoice                       \t0.00\t0.00\t-250.00\t12\r"
         "\t\t\tTotals\t\t\t7.50\t\t87.50\t";
-    EXPECT_EQ(clipboardText(grid), expected);
+    EXPECT_EQ(clipboardText(twoEntryReport()), expected);
 }
 
 TEST(ClipboardText, ScreenSummaryKeepsWholeItemTextsAndBlankRows)
 {
     const std::string item = ItemText("Acme Ltd", 7);
-    const std::vector<std::vector<std::string>> grid = {
-        kHeadings,
-        {"", "", item, "", "", "", "4.00", "", "80.00", ""},
-        {"", "", "", "Totals", "", "", "4.00", "", "80.00", ""},
-        {"", "", "", "", "", "", "", "", "", ""},
-    };
+    ReportGrid grid = twoEntryReport();
+    grid.ClearSortKeys();
+    grid.clear();
+    grid.setRowCount(4);
+    grid.setCell(1, kClientColumn, item);
+    grid.setCell(1, kHoursColumn, "4.00");
+    grid.setCell(1, kChargeColumn, "80.00");
+    grid.setCell(2, kCategoryColumn, "Totals");
+    grid.setCell(2, kHoursColumn, "4.00");
+    grid.setCell(2, kChargeColumn, "80.00");
     EXPECT_EQ(clipboardText(grid), "Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t\r"
                                    "\t\t" + item + "\t\t\t\t4.00\t\t80.00\t\r"
                                    "\t\t\tTotals\t\t\t4.00\t\t80.00\t\r"
                                    "\t\t\t\t\t\t\t\t\t");
-    EXPECT_EQ(clipboardText({}), "");
+    grid.setRowCount(1);
+    EXPECT_EQ(clipboardText(grid), "Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t");
 }
 
 TEST(ClipboardHtml, FiguresAreNumbersAndTextIsEscapedAndKeptAsText)
 {
-    const std::vector<std::vector<std::string>> grid = {
-        kHeadings,
-        {"01022005", pad("O'Brien & <Sons>"), "", "", "", "", "12.50", "45.00", "-250.00", "3"},
-    };
+    ReportGrid grid;
+    grid.beginReport();
+    grid.addEntry(line(20050201, "O'Brien & <Sons>", "", "", "", 12.5, 45, -250), 3);
+    grid.setRowCount(2);
     const std::string html = clipboardHtml(grid);
     EXPECT_NE(html.find("<th style=\"mso-number-format:'\\@'\">Date</th>"), std::string::npos);
     EXPECT_NE(html.find("<td style=\"mso-number-format:'\\@'\">01022005</td>"), std::string::npos)

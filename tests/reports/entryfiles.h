@@ -1,30 +1,26 @@
 #pragma once
-// Small entry files for the reports tests.
+// Entry lines with a charge of their own (invoices, sums that cancel out), for the
+// summary and marking tests; built on the report tests' Line.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "records/records.h"
+#include "entries.h"
 #include "tempdir.h"
 
 namespace horavia::test {
 
 inline EntryRecord entry(int date, int clientNo, double hours, double charge, int employeeNo = 1)
 {
-    EntryRecord r;
-    r.EntryDate = Currency::fromWhole(date);
-    r.EmployeeNo = static_cast<std::int16_t>(employeeNo);
-    r.EmployeeName = "Employee " + std::to_string(employeeNo);
-    r.ClientNo = static_cast<std::int16_t>(clientNo);
-    r.ClientName = "Client " + std::to_string(clientNo);
-    r.CategoryNo = 1;
-    r.CategoryName = "Audit";
-    r.Comment = "Work";
-    r.Rate = Currency::fromWhole(45);
-    r.Hours = Currency::fromDouble(hours);
+    Line line;
+    line.date = date;
+    line.clientNo = clientNo;
+    line.client = "Client " + std::to_string(clientNo);
+    line.employeeNo = employeeNo;
+    line.employee = "Employee " + std::to_string(employeeNo);
+    line.hours = hours;
+    EntryRecord r = entryOf(line);
     r.Charge = Currency::fromDouble(charge);
-    r.JobName = " N/A";
     return r;
 }
 

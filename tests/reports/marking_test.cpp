@@ -5,11 +5,12 @@
 
 #include "entryfiles.h"
 #include "fileholder.h"
+#include <algorithm>
+
 #include "records/recordfile.h"
 #include "reports/marking.h"
 
 using namespace horavia;
-using namespace horavia::reports;
 using horavia::test::entry;
 
 namespace {
@@ -30,18 +31,17 @@ protected:
         dir.writeFile("time01.hvt", test::entryBytes(entries));
     }
 
-    // A report grid listing the given records: heading, rows, totals.
-    std::vector<std::vector<std::string>> grid(const std::vector<int>& numbers) const
+    // A report grid listing the given records, then its totals row.
+    ReportGrid grid(const std::vector<int>& numbers) const
     {
-        std::vector<std::vector<std::string>> g = {{"Date", "Employee", "Client", "Category", "Job Name", "Comment",
-                                                    "Hours", "Rate", "Charge", ""}};
-        for (int n : numbers) {
-            // As the grid shows them: names with their stored padding.
-            auto cells = entryCells(decodeEntry(encode(entries[static_cast<std::size_t>(n - 1)])));
-            cells.push_back(std::to_string(n));
-            g.push_back(cells);
-        }
-        g.push_back({"", "", "", "Totals", "", "", "1.00", "", "45.00", ""});
+        ReportGrid g;
+        g.beginReport();
+        for (int n : numbers)
+            g.addEntry(entries[static_cast<std::size_t>(n - 1)], n);
+        const int totals = static_cast<int>(numbers.size()) + 1;
+        g.setRowCount(std::max(g.rowCount(), totals + 1));
+        g.setCell(totals, kCategoryColumn, "Totals");
+        g.setCell(totals, kHoursColumn, "1.00");
         return g;
     }
 };
@@ -51,7 +51,7 @@ protected:
 TEST_F(MarkingTest, MarksExactlyTheListedRecordsAndChangesNoOtherByte)
 {
     const std::string before = dir.readFile("time01.hvt");
-    const MarkResult r = markEntries(file, listedRows(grid({7, 2, 3, 5, 8})));
+    const MarkResult r = markEntries(file, grid({7, 2, 3, 5, 8}));
     EXPECT_EQ(r.status, MarkStatus::Marked);
     EXPECT_EQ(r.marked, 5);
 
@@ -65,9 +65,10 @@ TEST_F(MarkingTest, MarksExactlyTheListedRecordsAndChangesNoOtherByte)
 
 TEST_F(MarkingTest, AGridWithoutRecordNumbersMarksNothing)
 {
-    auto g = grid({});
-    g.push_back({"", "", "Acme", "", "", "", "4.00", "", "80.00", ""}); // a summary row
-    const MarkResult r = markEntries(file, listedRows(g));
+    ReportGrid g = grid({});
+    g.setCell(2, kClientColumn, "Acme"); // a summary row
+    g.setCell(2, kHoursColumn, "4.00");
+    const MarkResult r = markEntries(file, g);
     EXPECT_EQ(r.status, MarkStatus::NoneListed);
     EXPECT_EQ(r.marked, 0);
 }
@@ -78,14 +79,14 @@ TEST_F(MarkingTest, AFileHeldElsewhereIsLeftAlone)
     {
         test::FileHolder holder(file);
         ASSERT_TRUE(holder.holding());
-        EXPECT_EQ(markEntries(file, listedRows(grid({1, 2}))).status, MarkStatus::InUse);
+        EXPECT_EQ(markEntries(file, grid({1, 2})).status, MarkStatus::InUse);
     }
     EXPECT_EQ(dir.readFile("time01.hvt"), before);
 }
 
 TEST_F(MarkingTest, ARecordThatIsNoLongerTheListedEntryMarksNothing)
 {
-    const auto listed = listedRows(grid({2, 6, 8}));
+    const ReportGrid listed = grid({2, 6, 8});
     // Another machine deletes record 4 after the report was made: 6 and 8 now hold others.
     std::vector<EntryRecord> shifted = entries;
     shifted.erase(shifted.begin() + 3);
@@ -103,7 +104,7 @@ TEST_F(MarkingTest, AnAlreadyMarkedEntryIsWrittenAgainAndCounted)
 {
     entries[0].Marked = 1;
     dir.writeFile("time01.hvt", test::entryBytes(entries));
-    const MarkResult r = markEntries(file, listedRows(grid({1, 2})));
+    const MarkResult r = markEntries(file, grid({1, 2}));
     EXPECT_EQ(r.status, MarkStatus::Marked);
     EXPECT_EQ(r.marked, 2);
 }

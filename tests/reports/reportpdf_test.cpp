@@ -9,13 +9,13 @@
 
 #include <cstdio>
 
+#include "entries.h"
 #include "records/forms/printrenderer.h"
 #include "records/itemtext.h"
 #include "reports/reportprint.h"
 #include "tempdir.h"
 
 using namespace horavia;
-using namespace horavia::reports;
 
 namespace {
 
@@ -47,11 +47,6 @@ QStringList nonEmptyLines(const QString& page)
     return out;
 }
 
-std::string pad(const std::string& s)
-{
-    return s + std::string(30 - std::min<std::size_t>(30, s.size()), ' ');
-}
-
 // PDFs go to HORAVIA_PDF_DIR when it is set, to look at them; otherwise to a temporary folder.
 QString pdfPath(const test::TempDir& dir, const char* name)
 {
@@ -75,18 +70,28 @@ private slots:
     void reportPagesHeadingsAndFigures()
     {
         test::TempDir dir;
-        std::vector<std::vector<std::string>> rows;
+        ReportGrid grid;
+        grid.beginReport();
         for (int i = 1; i <= 60; ++i) {
-            char date[16];
-            std::snprintf(date, sizeof date, "%02d012005", 1 + (i - 1) % 28);
-            rows.push_back({date, pad("Murphy, J"), pad("Acme Holdings Ltd"), pad("Audit"), pad(" N/A"),
-                            pad("Row " + std::to_string(i)), i == 1 ? "12.50" : "1.00", "45.00",
-                            i == 2 ? "-250.00" : "45.00", std::to_string(i)});
+            test::Line line;
+            line.date = 20050100 + 1 + (i - 1) % 28;
+            line.employee = "Murphy, J";
+            line.client = "Acme Holdings Ltd";
+            line.comment = "Row " + std::to_string(i);
+            line.hours = i == 1 ? 12.5 : 1.0;
+            line.rate = 45;
+            EntryRecord e = test::entryOf(line);
+            if (i == 2)
+                e.Charge = Currency::fromWhole(-250);
+            grid.addEntry(e, i);
         }
-        rows.push_back({"", "", "", "Totals", "", "", "71.50", "", "2405.00", ""});
-        const PrintSelection sel{"  ALL", ItemText("Murphy, J", 4), "  ALL", "  ALL", "01011999", "31122050"};
+        grid.setCell(61, kCategoryColumn, "Totals");
+        grid.setCell(61, kHoursColumn, "71.50");
+        grid.setCell(61, kChargeColumn, "2405.00");
+        ReportSelection sel;
+        sel.employee = ChooserChoice{ItemText("Murphy, J", 4), true};
         const QString pdf = pdfPath(dir, "report.pdf");
-        QVERIFY(printToPdf(reportPrintout(sel, rows), pdf).printed);
+        QVERIFY(printToPdf(reportPrintout(sel, grid), pdf).printed);
 
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 2);
@@ -118,7 +123,10 @@ private slots:
             std::snprintf(name, sizeof name, "Client %03d", i);
             lines.push_back({ItemText(name, i), Currency::fromWhole(i), Currency::fromWhole(45 * i)});
         }
-        const PrintSelection sel{"  ALL", "  ALL", ItemText("Audit", 2), "  ALL", "01012005", "31122005"};
+        ReportSelection sel;
+        sel.category = ChooserChoice{ItemText("Audit", 2), true};
+        sel.fromText = "01012005";
+        sel.toText = "31122005";
         const QString pdf = pdfPath(dir, "summary.pdf");
         QVERIFY(printToPdf(alphaSummaryPrintout(sel, lines,
                                                 SummaryPrintLine{"Totals", Currency::fromWhole(2628),

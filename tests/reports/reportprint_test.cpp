@@ -6,42 +6,49 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "entries.h"
 #include "records/itemtext.h"
 #include "reports/reportprint.h"
 
 using namespace horavia;
-using namespace horavia::reports;
 
 namespace {
 
-std::string dateCell(int i)
+std::string rowComment(int i)
 {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "N%05d", i);
+    std::snprintf(buf, sizeof buf, "Row %05d", i);
     return buf;
 }
 
-// A report grid's rows 1..last: n data rows, then the totals row.
-std::vector<std::vector<std::string>> reportRows(int n, const std::string& hours = "1.00",
-                                                 const std::string& charge = "45.00")
+// A report as RunOnScreenReport leaves it: n listed entries, then the totals row.
+ReportGrid reportGrid(int n, double hours = 1.0, double charge = 45.0)
 {
-    std::vector<std::vector<std::string>> rows;
-    for (int i = 1; i <= n; ++i)
-        rows.push_back({dateCell(i), "Murphy, J                     ", "Acme Ltd                      ",
-                        "Audit                         ", " N/A                          ",
-                        "Year end                      ", hours, "45.00", charge, std::to_string(i)});
-    rows.push_back({"", "", "", "Totals", "", "", "99.00", "", "4455.00", ""});
-    return rows;
+    ReportGrid grid;
+    grid.beginReport();
+    for (int i = 1; i <= n; ++i) {
+        test::Line line;
+        line.comment = rowComment(i);
+        line.hours = hours;
+        EntryRecord e = test::entryOf(line);
+        e.Charge = Currency::fromDouble(charge);
+        grid.addEntry(e, i);
+    }
+    grid.setCell(n + 1, kCategoryColumn, "Totals");
+    grid.setCell(n + 1, kHoursColumn, "99.00");
+    grid.setCell(n + 1, kChargeColumn, "4455.00");
+    return grid;
 }
 
-PrintSelection allSelection()
+ReportSelection allSelection()
 {
-    return PrintSelection{"  ALL", "  ALL", "  ALL", "  ALL", "01011999", "31122050"};
+    return ReportSelection{};
 }
 
 bool isDataRow(const PrintLine& line)
 {
-    return !line.runs.empty() && line.runs[0].position == 500 && line.runs[0].text.starts_with("N");
+    return std::any_of(line.runs.begin(), line.runs.end(),
+                       [](const PrintRun& r) { return r.position == 10500 && r.text.starts_with("Row "); });
 }
 
 bool isTotalsRow(const PrintLine& line)
@@ -50,12 +57,14 @@ bool isTotalsRow(const PrintLine& line)
                        [](const PrintRun& r) { return r.position == 5850 && r.text == "Totals"; });
 }
 
-std::vector<std::string> dataDates(const PrintPage& page)
+// The comments of the data rows of a page: "Row 00001 ..." as printed (30 characters).
+std::vector<std::string> dataRows(const PrintPage& page)
 {
     std::vector<std::string> out;
     for (const PrintLine& line : page.lines)
-        if (isDataRow(line))
-            out.push_back(line.runs[0].text);
+        for (const PrintRun& r : line.runs)
+            if (r.position == 10500 && r.text.starts_with("Row "))
+                out.push_back(r.text.substr(0, 9));
     return out;
 }
 
@@ -84,13 +93,13 @@ std::vector<PrintRun> runsBetween(const PrintLine& line, int from, int to)
 
 TEST(ReportPrintout, FiftySixRowsAndTotalsTakeTwoPagesTheTotalsUnderAFullHeading)
 {
-    const PrintDocument doc = reportPrintout(allSelection(), reportRows(56));
+    const PrintDocument doc = reportPrintout(allSelection(), reportGrid(56));
     ASSERT_EQ(doc.pages.size(), 2u);
     EXPECT_TRUE(doc.landscape);
-    EXPECT_EQ(dataDates(doc.pages[0]).size(), 56u);
+    EXPECT_EQ(dataRows(doc.pages[0]).size(), 56u);
     EXPECT_EQ(pageNumber(doc.pages[0]), "1");
     EXPECT_EQ(pageNumber(doc.pages[1]), "2");
-    EXPECT_TRUE(dataDates(doc.pages[1]).empty());
+    EXPECT_TRUE(dataRows(doc.pages[1]).empty());
     const auto& lines = doc.pages[1].lines;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(isTotalsRow(lines.back()));
@@ -104,29 +113,29 @@ TEST(ReportPrintout, FiftySixRowsAndTotalsTakeTwoPagesTheTotalsUnderAFullHeading
 
 TEST(ReportPrintout, RowsPerPageAcrossThreePages)
 {
-    const PrintDocument doc = reportPrintout(allSelection(), reportRows(113));
+    const PrintDocument doc = reportPrintout(allSelection(), reportGrid(113));
     ASSERT_EQ(doc.pages.size(), 3u);
-    const auto first = dataDates(doc.pages[0]);
-    const auto second = dataDates(doc.pages[1]);
+    const auto first = dataRows(doc.pages[0]);
+    const auto second = dataRows(doc.pages[1]);
     ASSERT_EQ(first.size(), 56u);
     ASSERT_EQ(second.size(), 57u);
-    EXPECT_EQ(first.front(), dateCell(1));
-    EXPECT_EQ(first.back(), dateCell(56));
-    EXPECT_EQ(second.front(), dateCell(57));
-    EXPECT_EQ(second.back(), dateCell(113));
-    EXPECT_TRUE(dataDates(doc.pages[2]).empty());
+    EXPECT_EQ(first.front(), rowComment(1));
+    EXPECT_EQ(first.back(), rowComment(56));
+    EXPECT_EQ(second.front(), rowComment(57));
+    EXPECT_EQ(second.back(), rowComment(113));
+    EXPECT_TRUE(dataRows(doc.pages[2]).empty());
     EXPECT_TRUE(isTotalsRow(doc.pages[2].lines.back()));
     EXPECT_EQ(pageNumber(doc.pages[2]), "3");
 
     // Fewer rows stay on one page, the totals row included.
-    const PrintDocument small = reportPrintout(allSelection(), reportRows(55));
+    const PrintDocument small = reportPrintout(allSelection(), reportGrid(55));
     ASSERT_EQ(small.pages.size(), 1u);
     EXPECT_TRUE(isTotalsRow(small.pages[0].lines.back()));
 }
 
 TEST(ReportPrintout, FiguresStandAtSeventyFiveTwipPitchFromTheRightEdge)
 {
-    const PrintDocument doc = reportPrintout(allSelection(), reportRows(1, "12.50", "-250.00"));
+    const PrintDocument doc = reportPrintout(allSelection(), reportGrid(1, 12.5, -250));
     const PrintLine* row = nullptr;
     for (const PrintLine& line : doc.pages[0].lines)
         if (isDataRow(line))
@@ -153,16 +162,16 @@ TEST(ReportPrintout, FiguresStandAtSeventyFiveTwipPitchFromTheRightEdge)
 
 TEST(ReportPrintout, HeadingRepeatsTheSelectionWithBoldValues)
 {
-    PrintSelection sel = allSelection();
-    const PrintDocument all = reportPrintout(sel, reportRows(1));
+    ReportSelection sel = allSelection();
+    const PrintDocument all = reportPrintout(sel, reportGrid(1));
     const PrintLine& heading = all.pages[0].lines.at(4);
     const auto alls = std::count_if(heading.runs.begin(), heading.runs.end(),
                                     [](const PrintRun& r) { return r.text == "  ALL" && r.font.bold; });
     EXPECT_EQ(alls, 4);
 
-    sel.client = ItemText("Acme Holdings Limited of Dublin and Cork", 12);
-    sel.from = "0101200599";
-    const PrintDocument chosen = reportPrintout(sel, reportRows(1));
+    sel.client = ChooserChoice{ItemText("Acme Holdings Limited of Dublin and Cork", 12), true};
+    sel.fromText = "0101200599";
+    const PrintDocument chosen = reportPrintout(sel, reportGrid(1));
     std::vector<std::string> texts;
     for (const PrintRun& r : chosen.pages[0].lines.at(4).runs)
         texts.push_back(r.text);
@@ -178,20 +187,21 @@ TEST(ReportPrintout, HeadingRepeatsTheSelectionWithBoldValues)
 
 TEST(ReportPrintout, CellsAreCutToThirtyCharactersAndRecordNumbersAreNotPrinted)
 {
-    auto rows = reportRows(1);
-    rows[0][5] = std::string(40, 'c');
-    rows[0][9] = "777";
-    const PrintDocument doc = reportPrintout(allSelection(), rows);
+    ReportGrid grid = reportGrid(1);
+    grid.setCell(1, kCommentColumn, std::string(40, 'c'));
+    grid.setCell(1, kRecordColumn, "777");
+    const PrintDocument doc = reportPrintout(allSelection(), grid);
+    bool seen = false;
     for (const PrintLine& line : doc.pages[0].lines) {
-        if (!isDataRow(line))
-            continue;
         for (const PrintRun& r : line.runs) {
             EXPECT_NE(r.text, "777");
-            if (r.position == 10500) {
+            if (r.position == 10500 && r.text.starts_with("ccc")) {
                 EXPECT_EQ(r.text, std::string(30, 'c'));
+                seen = true;
             }
         }
     }
+    EXPECT_TRUE(seen);
 }
 
 namespace {
@@ -246,8 +256,8 @@ TEST(SummaryPrintout, SeventyTwoClientsOverTwoPagesWithoutASecondHeading)
 
 TEST(SummaryPrintout, HeadingAndACancelledRunWithoutTotals)
 {
-    PrintSelection sel = allSelection();
-    sel.employee = ItemText("Walsh, Mary", 3);
+    ReportSelection sel = allSelection();
+    sel.employee = ChooserChoice{ItemText("Walsh, Mary", 3), true};
     const PrintDocument doc = alphaSummaryPrintout(sel, summaryLines(2), std::nullopt);
     ASSERT_EQ(doc.pages.size(), 1u);
     const auto& lines = doc.pages[0].lines;

@@ -1,0 +1,48 @@
+#pragma once
+// Deleting one listed entry from the entry file with the Delete key: the question, the
+// check that the row still shows the record at its number, and the rewrite of the file.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "records/recordfile.h"
+#include "reportgrid.h"
+
+namespace horavia {
+
+class ModalService;
+
+// The temporary file beside the entry file: its name without the last four characters,
+// then ".tmp" (time01.hvt -> time01.tmp).
+std::filesystem::path deletionTempFile(const std::filesystem::path& entryFile);
+
+enum class DeleteStatus {
+    Deleted,     // the file was rewritten without the record
+    FileRemoved, // it was the only record: the entry file was deleted
+    Stale,       // the record at that number is no longer the one shown; nothing changed
+    InUse,       // another machine holds the file; nothing changed
+    Failed,      // nothing changed
+};
+
+struct DeleteResult {
+    DeleteStatus status = DeleteStatus::Failed;
+    std::string error;
+};
+
+// Removes record `recordNumber` from the entry file when `stillShown` accepts the record
+// found there. The file is held from the moment it is read until it has been replaced, and
+// replaced whole, so it is always either the old or the new file.
+DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int64_t recordNumber,
+                               const std::function<bool(const EntryRecord&)>& stillShown);
+
+// The question asked before deleting the entry shown in `row`.
+std::string deleteQuestion(const ReportGrid& grid, int row);
+
+// DeleteReportEntry: a key pressed while the grid has the focus with `currentRow` current.
+// Asks, deletes and tells the user; returns true when the report must be run again.
+bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, const std::filesystem::path& entryFile,
+                       ModalService& modal);
+
+} // namespace horavia

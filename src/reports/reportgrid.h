@@ -1,0 +1,148 @@
+#pragma once
+// The report grid's content, kept compactly so that a million listed entries cost a few
+// dozen bytes each: the heading row, the listed entries (numbers as stored, texts as ids
+// into one pool), rows written as text (totals, summaries) and blank rows. Cell texts are
+// produced when asked for.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "records/currency.h"
+#include "records/records.h"
+
+namespace horavia {
+
+inline constexpr int kReportColumns = 10;
+
+struct ReportColumn {
+    const char* heading;
+    int widthTwips;
+    bool rightAligned;
+};
+
+inline constexpr std::array<ReportColumn, kReportColumns> kReportColumnLayout{{
+    {"Date", 900, false},
+    {"Employee", 1800, false},
+    {"Client", 1800, false},
+    {"Category", 1800, false},
+    {"Job Name", 1800, false},
+    {"Comment", 2400, false},
+    {"Hours", 800, true},
+    {"Rate", 700, true},
+    {"Charge", 1000, true},
+    {"", 5, false}, // the record number: practically invisible
+}};
+
+// Grid columns by meaning.
+enum ReportColumnIndex : int {
+    kDateColumn = 0,
+    kEmployeeColumn,
+    kClientColumn,
+    kCategoryColumn,
+    kJobColumn,
+    kCommentColumn,
+    kHoursColumn,
+    kRateColumn,
+    kChargeColumn,
+    kRecordColumn,
+};
+
+// A grid with a newly opened window's size: the heading row and nine blank rows.
+inline constexpr int kInitialReportRows = 10;
+
+// Distinct texts, each stored once; ids are positions in insertion order.
+class TextPool {
+public:
+    using Id = std::uint32_t;
+    Id intern(std::string_view text);
+    const std::string& text(Id id) const { return m_texts[id]; }
+    std::size_t size() const { return m_texts.size(); }
+    void clear();
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<std::string> m_texts;
+    std::unordered_map<std::string, Id, Hash, std::equal_to<>> m_ids;
+};
+
+// One listed entry: what its grid row shows, nothing more.
+struct ReportRow {
+    std::int64_t recordNumber = 0; // the entry's record number in the entry file (column 9)
+    Currency entryDate;
+    Currency hours;
+    Currency rate;
+    Currency charge;
+    TextPool::Id employee = 0; // the five text fields as stored, padding included
+    TextPool::Id client = 0;
+    TextPool::Id category = 0;
+    TextPool::Id job = 0;
+    TextPool::Id comment = 0;
+};
+
+struct ReportTotals {
+    std::int64_t listed = 0;
+    Currency hours;
+    Currency charge;
+};
+
+class ReportGrid {
+public:
+    ReportGrid() = default;
+
+    // Rows including the heading row 0; the last row of a report is its totals row.
+    int rowCount() const { return m_rowCount; }
+    void setRowCount(int rows);
+
+    // The text of one cell, exactly as the grid holds it (names with their trailing blanks).
+    std::string cellText(int row, int column) const;
+    // The leading number of column 9 of a row: the entry's record number, 0 for rows that
+    // carry none (heading, totals, summary and blank rows).
+    std::int64_t recordNumberAt(int row) const;
+
+    // ClearReportGrid: every cell of rows 1 to the last blanked; the row count stays.
+    void clear();
+    // Writes one cell as text (totals and summary rows). Writing into a listed entry's row
+    // turns that row into a text row.
+    void setCell(int row, int column, std::string text);
+
+    // Listed entries occupy rows 1 to entries().size(), in the order shown.
+    const std::vector<ReportRow>& entries() const { return m_entries; }
+    // Lists one entry in the row after the last listed one (grid row count grows to fit
+    // the next row, as the report does while it lists).
+    void addEntry(const EntryRecord& entry, std::int64_t recordNumber);
+    // The entry shown in grid row `row`, or nothing.
+    const ReportRow* entryAt(int row) const;
+    // Puts the listed entries in a new order: order[i] is the index of the entry for row i + 1.
+    void reorderEntries(const std::vector<std::uint32_t>& order);
+
+    // The sort keys exist from an On Screen report until the next report or screen summary
+    // (ClearSortKeys); clicks sort only while they do.
+    bool sortable() const { return m_sortable && !m_entries.empty(); }
+    void ClearSortKeys() { m_sortable = false; }
+    // An On Screen report starts: the grid is cleared and its entries will carry sort keys.
+    void beginReport();
+
+    const TextPool& texts() const { return m_pool; }
+    const std::string& text(TextPool::Id id) const { return m_pool.text(id); }
+    // Whether `row` still shows `entry` as stored (every field the row shows).
+    bool rowShows(const ReportRow& row, const EntryRecord& entry) const;
+
+private:
+    std::string entryCell(const ReportRow& row, int column) const;
+
+    int m_rowCount = kInitialReportRows;
+    std::vector<ReportRow> m_entries;
+    std::map<int, std::array<std::string, kReportColumns>> m_textRows;
+    TextPool m_pool;
+    bool m_sortable = false;
+};
+
+} // namespace horavia

@@ -1,0 +1,65 @@
+#include "reportrun.h"
+
+#include "records/numbers.h"
+
+namespace horavia {
+
+ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const ReportSelection& selection,
+                                  ReportGrid& grid, const ReportProgress& progress)
+{
+    ReportRunResult result;
+    const SelectionTest test(selection);
+    grid.beginReport();
+
+    TypedRecordFile<EntryRecord> file;
+    result.status = file.open(entryFile);
+    if (result.status != FileStatus::Ok) {
+        result.error = file.lastError();
+        return result;
+    }
+    // Read once: lines other machines append during the run belong to the next run.
+    const std::int64_t count = file.count();
+    if (progress.start)
+        progress.start(count);
+    // About a thousand steps over the whole file, whatever its size.
+    const std::int64_t step = count / 1000 + 1;
+    std::int64_t nextReport = 0;
+    std::int64_t lastSeen = 0;
+
+    ReportTotals& totals = result.totals;
+    file.scan([&](std::int64_t n, const EntryRecord& e) {
+        lastSeen = n;
+        if (n > count)
+            return false;
+        if (!test.passesMarkAndDate(e))
+            return true;
+        if (progress.advance && n >= nextReport) {
+            progress.advance(n);
+            nextReport = n + step;
+        }
+        if (!test.passesFilters(e))
+            return true;
+        grid.addEntry(e, n);
+        ++totals.listed;
+        totals.hours = totals.hours + e.Hours;
+        totals.charge = totals.charge + e.Charge;
+        return true;
+    });
+    if (lastSeen < count) {
+        // A read failed part way: the rows so far stay, without totals.
+        result.status = FileStatus::Failed;
+        result.error = file.lastError();
+        return result;
+    }
+    file.close();
+    if (progress.advance && count > 0)
+        progress.advance(count);
+
+    const int totalsRow = static_cast<int>(totals.listed) + 1;
+    grid.setCell(totalsRow, kCategoryColumn, "Totals");
+    grid.setCell(totalsRow, kHoursColumn, AmountFormat(totals.hours.toDouble()));
+    grid.setCell(totalsRow, kChargeColumn, AmountFormat(totals.charge.toDouble()));
+    return result;
+}
+
+} // namespace horavia

@@ -1,0 +1,232 @@
+// Sorting the listed rows: the five orders equal the order of whole keys compared with case
+// ignored, and clicks outside the sortable places change nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "entries.h"
+#include "reports/reports.h"
+#include "tempdir.h"
+
+using namespace horavia;
+using test::Line;
+
+namespace {
+
+// A grid listing the lines in order, as a report would (record numbers 1..n), each line as
+// it reads back from the file.
+ReportGrid gridOf(const std::vector<Line>& lines)
+{
+    ReportGrid grid;
+    grid.beginReport();
+    std::int64_t n = 0;
+    for (const Line& l : lines)
+        grid.addEntry(decodeEntry(encode(test::entryOf(l))), ++n);
+    grid.setCell(static_cast<int>(lines.size()) + 1, kCategoryColumn, "Totals");
+    grid.setCell(static_cast<int>(lines.size()) + 1, kHoursColumn, "12.34");
+    return grid;
+}
+
+std::vector<std::int64_t> shown(const ReportGrid& grid)
+{
+    std::vector<std::int64_t> out;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        if (grid.entryAt(r))
+            out.push_back(grid.recordNumberAt(r));
+    return out;
+}
+
+std::vector<std::vector<std::string>> cells(const ReportGrid& grid)
+{
+    std::vector<std::vector<std::string>> out;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        out.emplace_back();
+        for (int c = 0; c < kReportColumns; ++c)
+            out.back().push_back(grid.cellText(r, c));
+    }
+    return out;
+}
+
+Line line(int date, const std::string& client, const std::string& employee = "Murphy")
+{
+    Line l;
+    l.date = date;
+    l.client = client;
+    l.employee = employee;
+    return l;
+}
+
+TEST(ReportSort, ClientOrderPutsTheDayFirstAndDateOrderIsChronological)
+{
+    ReportGrid grid = gridOf({line(20050102, "Acme"), line(20050201, "Acme")});
+    ASSERT_TRUE(SortReportRows(grid, 0, kClientColumn));
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{2, 1})); // 01022005 before 02012005
+    EXPECT_EQ(grid.cellText(1, kDateColumn), "01022005");
+    ASSERT_TRUE(SortReportRows(grid, 0, kDateColumn));
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{1, 2}));
+    // Clicking Client twice gives the same order both times.
+    SortReportRows(grid, 0, kClientColumn);
+    const auto once = shown(grid);
+    SortReportRows(grid, 1, kClientColumn);
+    EXPECT_EQ(shown(grid), once);
+}
+
+TEST(ReportSort, CaseIsIgnored)
+{
+    ReportGrid grid = gridOf({line(20050101, "acme b"), line(20050102, "ACME A"), line(20050101, "Acme a")});
+    SortReportRows(grid, 0, kClientColumn);
+    // "ACME A" and "Acme a" tie on the name; 01012005 comes before 02012005.
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{3, 2, 1}));
+}
+
+TEST(ReportSort, TailsCompareAsText)
+{
+    Line nine = line(20050101, "Acme");
+    nine.hours = 9.5;
+    Line ten = nine;
+    ten.hours = 10;
+    ReportGrid grid = gridOf({nine, ten});
+    SortReportRows(grid, 0, kEmployeeColumn);
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{2, 1})); // "10.00" before "9.50"
+
+    // Identical lines: the record numbers decide, as text.
+    std::vector<Line> same(12, nine);
+    grid = gridOf(same);
+    SortReportRows(grid, 0, kJobColumn);
+    const auto order = shown(grid);
+    EXPECT_LT(std::find(order.begin(), order.end(), 12), std::find(order.begin(), order.end(), 3));
+    EXPECT_EQ(order.front(), 1);
+    EXPECT_EQ(order[1], 10);
+}
+
+TEST(ReportSort, CommentsWithTheTailsSeparatorsKeepTheirRowsWhole)
+{
+    Line a = line(20050102, "Beta");
+    a.comment = "cost ~ 5$ ^up";
+    a.hours = 2.25;
+    Line b = line(20050101, "Alpha");
+    b.comment = "^$~";
+    const ReportGrid original = gridOf({a, b});
+    ReportGrid grid = original;
+    SortReportRows(grid, 0, kClientColumn);
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{2, 1}));
+    auto sorted = cells(grid);
+    auto before = cells(original);
+    EXPECT_EQ(sorted[1], before[2]);
+    EXPECT_EQ(sorted[2], before[1]);
+    EXPECT_EQ(sorted[2][kCommentColumn], test::padded("cost ~ 5$ ^up", 30));
+    EXPECT_EQ(sorted[2][kHoursColumn], "2.25");
+}
+
+TEST(ReportSort, OnlyTheHeadingAndFirstRowOfTheFiveColumnsSort)
+{
+    ReportGrid grid = gridOf({line(20050103, "Gamma"), line(20050102, "Beta"), line(20050101, "Alpha")});
+    grid.setRowCount(8); // blank rows below the totals row
+    const auto before = cells(grid);
+    for (int column = kCommentColumn; column <= kRecordColumn; ++column)
+        for (int row : {0, 1})
+            EXPECT_FALSE(SortReportRows(grid, row, column)) << column;
+    for (int column = 0; column < kCommentColumn; ++column)
+        for (int row : {2, 3, 4, 7})
+            EXPECT_FALSE(SortReportRows(grid, row, column)) << row;
+    EXPECT_EQ(cells(grid), before);
+
+    ASSERT_TRUE(SortReportRows(grid, 1, kClientColumn));
+    const auto after = cells(grid);
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{3, 2, 1}));
+    for (int r : {0, 4, 5, 6, 7})
+        EXPECT_EQ(after[static_cast<std::size_t>(r)], before[static_cast<std::size_t>(r)]) << r;
+    EXPECT_EQ(grid.rowCount(), 8);
+}
+
+TEST(ReportSort, NothingSortsAfterTheKeysAreCleared)
+{
+    ReportGrid grid = gridOf({line(20050102, "Beta"), line(20050101, "Alpha")});
+    grid.ClearSortKeys();
+    EXPECT_FALSE(SortReportRows(grid, 0, kClientColumn));
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{1, 2}));
+}
+
+// Random lines from small alphabets, so that fields tie often and the later key parts
+// and the tail decide; names vary in case and trailing characters.
+std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
+{
+    const std::vector<std::string> names{"acme",
+                                         "ACME",
+                                         "Acme ",
+                                         "acme~",
+                                         "Ac",
+                                         "b$",
+                                         "B^",
+                                         "zed",
+                                         "Zed",
+                                         "",
+                                         "a b",
+                                         "a-b",
+                                         "\xc3\xa9t\xc3\xa9",
+                                         "\xc3\x89T\xc3\x89",
+                                         "~~"};
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    };
+    const std::vector<int> dates{20050102, 20050201, 20040102, 20051231, 19991231, 20050101};
+    const std::vector<double> amounts{9.5, 10, 0, -3.25, 100, 1.005};
+    std::vector<Line> lines;
+    for (int i = 0; i < count; ++i) {
+        Line l;
+        l.date = oddDates && i % 17 == 0 ? 2005013 : dates[rng() % dates.size()];
+        l.employee = pick(names);
+        l.client = pick(names);
+        l.category = pick(names);
+        l.job = pick(names);
+        l.comment = pick(names);
+        l.hours = amounts[rng() % amounts.size()];
+        l.rate = amounts[rng() % amounts.size()];
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+TEST(ReportSort, EachOrderEqualsSortingTheWholeKeys)
+{
+    std::mt19937 rng(20050201);
+    for (bool oddDates : {false, true}) {
+        for (int round = 0; round < 20; ++round) {
+            const std::vector<Line> lines = randomLines(rng, 1 + static_cast<int>(rng() % 300), oddDates);
+            const ReportGrid grid = gridOf(lines);
+            for (SortOrder order :
+                 {SortOrder::Date, SortOrder::Employee, SortOrder::Client, SortOrder::Category, SortOrder::Job}) {
+                std::vector<std::pair<std::string, std::uint32_t>> keys;
+                for (std::uint32_t i = 0; i < grid.entries().size(); ++i)
+                    keys.emplace_back(sortKey(grid, grid.entries()[i], order), i);
+                std::stable_sort(keys.begin(), keys.end(),
+                                 [](const auto& a, const auto& b) { return sortKeyLess(a.first, b.first); });
+                std::vector<std::uint32_t> expected;
+                for (const auto& k : keys)
+                    expected.push_back(k.second);
+                ASSERT_EQ(sortedOrder(grid, order), expected)
+                    << "order " << static_cast<int>(order) << " round " << round << " odd dates " << oddDates;
+            }
+        }
+    }
+}
+
+TEST(ReportSort, KeysFollowTheirComposition)
+{
+    Line l = line(20050131, "Client");
+    l.hours = 7.5;
+    l.rate = 40;
+    const ReportGrid grid = gridOf({l});
+    const ReportRow& row = grid.entries()[0];
+    const std::string key = sortKey(grid, row, SortOrder::Client);
+    EXPECT_EQ(key.substr(0, 30), test::padded("Client", 30));
+    EXPECT_EQ(key.substr(30, 8), "31012005");
+    EXPECT_EQ(key.substr(158), "7.50~40.00$300.00^1");
+    const std::string date = sortKey(grid, row, SortOrder::Date);
+    EXPECT_EQ(date.substr(0, 8), "20050131");
+    EXPECT_EQ(date.substr(38, 8), "31012005");
+    EXPECT_EQ(date.substr(166), "7.50~40.00$300.00^1");
+}
+
+} // namespace
