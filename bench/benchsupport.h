@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,39 +20,48 @@
 namespace horavia::bench {
 
 constexpr std::int64_t kRecords = 1'000'000;
-// The entry file, written once per run into a fresh folder and removed at exit.
+// One line of the standard benchmark file: eight employees and eight clients; mostly
+// plain ASCII names, a quarter of the lines carry one accented name.
+inline EntryRecord officeLine(std::int64_t n)
+{
+    static const char* const employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
+                                            "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
+    static const char* const clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance",
+                                          "Harbour Stores",    "Café Central",     "Northside Motors",
+                                          "Quinn Dental",      "Riverview Hotel"};
+    EntryRecord r;
+    r.EntryDate = dateToCurrency(
+        Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
+    r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
+    r.EmployeeName = employees[n % 8];
+    r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
+    r.ClientName = clients[n % 8];
+    r.CategoryNo = 3;
+    r.CategoryName = "Audit";
+    r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
+    r.Rate = Currency::fromWhole(45);
+    r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
+    r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+    r.JobNo = 0;
+    r.JobName = " N/A";
+    return r;
+}
+
+// An entry file of `count` generated lines, written once per run into a fresh folder and
+// removed at exit.
 class EntryFileFixture {
 public:
-    EntryFileFixture()
+    EntryFileFixture() : EntryFileFixture(kRecords, officeLine) {}
+    EntryFileFixture(std::int64_t count, const std::function<EntryRecord(std::int64_t)>& line)
     {
         std::random_device rd;
         m_dir = std::filesystem::temp_directory_path() / ("horavia-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(m_dir);
         m_path = m_dir / "time01.hvt";
         std::ofstream out(m_path, std::ios::binary);
-        // Mostly plain ASCII names; a quarter of the lines carry one accented name.
-        const char* employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
-                                   "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
-        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
-                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
         std::string chunk;
-        for (std::int64_t n = 1; n <= kRecords; ++n) {
-            EntryRecord r;
-            r.EntryDate = dateToCurrency(
-                Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
-            r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
-            r.EmployeeName = employees[n % 8];
-            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
-            r.ClientName = clients[n % 8];
-            r.CategoryNo = 3;
-            r.CategoryName = "Audit";
-            r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
-            r.Rate = Currency::fromWhole(45);
-            r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
-            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
-            r.JobNo = 0;
-            r.JobName = " N/A";
-            chunk += encode(r);
+        for (std::int64_t n = 1; n <= count; ++n) {
+            chunk += encode(line(n));
             if (chunk.size() >= (1u << 20)) {
                 out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
                 chunk.clear();

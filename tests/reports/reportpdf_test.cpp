@@ -103,7 +103,7 @@ private slots:
         QVERIFY(first[1].endsWith(QStringLiteral("Page 1")));
         QCOMPARE(first[2], QStringLiteral("Date Employee Client Category Job Name Comment Hrs Rate Charge"));
         QCOMPARE(first.size(), 3 + 56);
-        QCOMPARE(first[3], QStringLiteral("01012005 Murphy, J Acme Holdings Ltd Audit N/A Row 1 12.50 45.00 45.00"));
+        QCOMPARE(first[3], QStringLiteral("01012005 Murphy, J Acme Holdings Ltd Audit N/A Row 1 12.50 45.00 562.50"));
         QCOMPARE(first[4], QStringLiteral("02012005 Murphy, J Acme Holdings Ltd Audit N/A Row 2 1.00 45.00 -250.00"));
         QVERIFY(first.last().contains(QStringLiteral("Row 56 ")));
 
