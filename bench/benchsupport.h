@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmarks share: a large entry file written once per run, the repetition
-// settings, and a reporter that prints each figure over a baseline's as a ratio.
+// Shared by the benchmarks: a folder for the generated files, the plain read of a file that
+// every figure is set against, the repetition settings, and a reporter that prints each
+// figure as a ratio to the plain read of the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -8,10 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "records/recordfile.h"
@@ -19,65 +18,105 @@
 
 namespace horavia::bench {
 
-constexpr std::int64_t kRecords = 1'000'000;
-// One line of the standard benchmark file: eight employees and eight clients; mostly
-// plain ASCII names, a quarter of the lines carry one accented name.
-inline EntryRecord officeLine(std::int64_t n)
-{
-    static const char* const employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
-                                            "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
-    static const char* const clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance",
-                                          "Harbour Stores",    "Café Central",     "Northside Motors",
-                                          "Quinn Dental",      "Riverview Hotel"};
-    EntryRecord r;
-    r.EntryDate = dateToCurrency(
-        Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
-    r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
-    r.EmployeeName = employees[n % 8];
-    r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
-    r.ClientName = clients[n % 8];
-    r.CategoryNo = 3;
-    r.CategoryName = "Audit";
-    r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
-    r.Rate = Currency::fromWhole(45);
-    r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
-    r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
-    r.JobNo = 0;
-    r.JobName = " N/A";
-    return r;
-}
-
-// An entry file of `count` generated lines, written once per run into a fresh folder and
-// removed at exit.
-class EntryFileFixture {
+// A fresh folder for one run, removed at exit.
+class BenchFolder {
 public:
-    EntryFileFixture() : EntryFileFixture(kRecords, officeLine) {}
-    EntryFileFixture(std::int64_t count, const std::function<EntryRecord(std::int64_t)>& line)
+    BenchFolder()
     {
         std::random_device rd;
         m_dir = std::filesystem::temp_directory_path() / ("horavia-bench-" + std::to_string(rd()));
         std::filesystem::create_directories(m_dir);
-        m_path = m_dir / "time01.hvt";
-        std::ofstream out(m_path, std::ios::binary);
-        std::string chunk;
-        for (std::int64_t n = 1; n <= count; ++n) {
-            chunk += encode(line(n));
-            if (chunk.size() >= (1u << 20)) {
-                out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                chunk.clear();
-            }
-        }
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
-    ~EntryFileFixture()
+    ~BenchFolder()
     {
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
-    const std::filesystem::path& path() const { return m_path; }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+    const std::filesystem::path& path() const { return m_dir; }
 
 private:
     std::filesystem::path m_dir;
+};
+
+// Writes a file of `count` records, record n being make(n), in large chunks.
+template <typename Make> void writeRecords(const std::filesystem::path& file, std::int64_t count, Make make)
+{
+    std::ofstream out(file, std::ios::binary);
+    std::string chunk;
+    for (std::int64_t n = 1; n <= count; ++n) {
+        chunk += encode(make(n));
+        if (chunk.size() >= (1u << 20)) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+}
+
+// The baseline: the whole file read in the blocks the record layer's own scan uses, each
+// record touched once so the read cannot be skipped.
+inline void plainRead(benchmark::State& state, const std::filesystem::path& file, std::size_t recordLength,
+                      std::int64_t records)
+{
+    constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+    for (auto _ : state) {
+        RecordFile f(recordLength);
+        if (f.open(file) != FileStatus::Ok) {
+            state.SkipWithError("cannot open the file");
+            return;
+        }
+        std::string block;
+        std::int64_t sum = 0;
+        const std::int64_t total = f.count();
+        for (std::int64_t first = 1; first <= total; first += kBlock) {
+            f.readRange(first, kBlock, block);
+            for (std::size_t at = 0; at < block.size(); at += recordLength)
+                sum += block[at];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * records * static_cast<std::int64_t>(recordLength));
+}
+
+// The lines of the sample entry file.
+inline constexpr std::int64_t kRecords = 1'000'000;
+// A sample entry file of kRecords lines, written once per run into a fresh folder and
+// removed at exit; shared by the benchmarks that read entry files.
+class EntryFileFixture {
+public:
+    EntryFileFixture()
+    {
+        m_path = m_dir.path() / "time01.hvt";
+        // Mostly plain ASCII names; a quarter of the lines carry one accented name.
+        const char* employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
+                                   "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
+        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
+                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
+        writeRecords(m_path, kRecords, [&](std::int64_t n) {
+            EntryRecord r;
+            r.EntryDate = dateToCurrency(
+                Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
+            r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
+            r.EmployeeName = employees[n % 8];
+            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
+            r.ClientName = clients[n % 8];
+            r.CategoryNo = 3;
+            r.CategoryName = "Audit";
+            r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
+            r.Rate = Currency::fromWhole(45);
+            r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
+            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+            r.JobNo = 0;
+            r.JobName = " N/A";
+            return r;
+        });
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    BenchFolder m_dir;
     std::filesystem::path m_path;
 };
 
@@ -92,16 +131,16 @@ inline double fastest(const std::vector<double>& v)
     return *std::min_element(v.begin(), v.end());
 }
 
+// Several short repetitions, judged by the fastest: the others were slowed by whatever
+// else the machine was doing.
 inline void scanSettings(benchmark::internal::Benchmark* b)
 {
-    // Several short repetitions, judged by the fastest: the others were slowed by whatever
-    // else the machine was doing.
     b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
     b->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
 }
 
-// The console output plus, at the end, each run's time over the baseline run's,
-// from the fastest repetition of each (the machine may be busy with other work).
+// The console output plus, at the end, each run's time over the baseline's, from the
+// fastest repetition of each.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::string baseline) : m_baseline(std::move(baseline)) {}
@@ -139,5 +178,18 @@ private:
     std::string m_baseline;
     std::vector<Times> m_times;
 };
+
+// main() of a benchmark: `prepare` generates the files before any timing starts.
+template <typename Prepare> int runBenchmarks(int argc, char** argv, const std::string& baseline, Prepare prepare)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    prepare();
+    RatioReporter reporter(baseline);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace horavia::bench

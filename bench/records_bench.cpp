@@ -1,35 +1,26 @@
 // Scanning a large entry file: a plain sequential read of the file beside the same read
 // with every record decoded, so the cost of decoding shows as the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
 #include "benchsupport.h"
+#include "records/recordfile.h"
+#include "records/records.h"
 
 namespace {
 
 using namespace horavia;
-using namespace horavia::bench;
+using bench::entryFile;
+using bench::kRecords;
 
 // The plain read takes blocks of the size the record layer's own scan uses.
 constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
 
 void BM_PlainRead(benchmark::State& state)
 {
-    for (auto _ : state) {
-        RecordFile file(EntryRecord::kLength);
-        if (file.open(entryFile().path()) != FileStatus::Ok) {
-            state.SkipWithError("cannot open the entry file");
-            return;
-        }
-        std::string block;
-        std::int64_t sum = 0;
-        const std::int64_t total = file.count();
-        for (std::int64_t first = 1; first <= total; first += kBlock) {
-            file.readRange(first, kBlock, block);
-            // Touch every record once so the read cannot be skipped.
-            for (std::size_t at = 0; at < block.size(); at += EntryRecord::kLength)
-                sum += block[at];
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(EntryRecord::kLength));
+    bench::plainRead(state, entryFile().path(), EntryRecord::kLength, kRecords);
 }
 
 // What a report does: every record of the file decoded, field by field.
@@ -85,20 +76,13 @@ void BM_DecodeFreshRecords(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(EntryRecord::kLength));
 }
 
-BENCHMARK(BM_PlainRead)->Apply(scanSettings);
-BENCHMARK(BM_DecodeEveryRecord)->Apply(scanSettings);
-BENCHMARK(BM_DecodeFreshRecords)->Apply(scanSettings);
+BENCHMARK(BM_PlainRead)->Apply(bench::scanSettings);
+BENCHMARK(BM_DecodeEveryRecord)->Apply(bench::scanSettings);
+BENCHMARK(BM_DecodeFreshRecords)->Apply(bench::scanSettings);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    entryFile(); // generated before any timing starts
-    RatioReporter reporter("BM_PlainRead");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv, "BM_PlainRead", [] { entryFile(); });
 }

@@ -160,13 +160,7 @@ BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    entryFile(); // generated before any timing starts
-    RatioReporter reporter("BM_PlainScan");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("BM_DeleteEntry is to be read against BM_CopyAndFlush (goal: within 2x).\n");
-    benchmark::Shutdown();
-    return 0;
+    const int status = runBenchmarks(argc, argv, "BM_PlainScan", [] { entryFile(); });
+    std::printf("Read BM_DeleteEntry against BM_CopyAndFlush: both rewrite the whole file and flush it.\n");
+    return status;
 }

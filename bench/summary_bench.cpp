@@ -1,6 +1,6 @@
 // The screen summary over a 1,000,000-line entry file with 1,000 clients, beside a plain
-// read-and-decode scan of the same file: the summary's one pass should cost little more
-// than reading the file, however many clients the chooser holds.
+// read of the same file: the summary's one pass should cost little more than reading the
+// file, however many clients the chooser holds.
 #include "benchsupport.h"
 
 #include "records/itemtext.h"
@@ -13,22 +13,39 @@ using namespace horavia::bench;
 
 constexpr int kClients = 1'000;
 
+// Posted in date order over seven years, as an office's file grows, spread over every
+// client; the other fields as in the sample entry file.
 EntryRecord summaryLine(std::int64_t n)
 {
-    EntryRecord r = officeLine(n);
-    // Posted in date order over seven years, as an office's file grows, spread over every client.
+    EntryRecord r;
     const std::int64_t day = n * 7 * 336 / kRecords;
     r.EntryDate = dateToCurrency(Date{2005 + static_cast<int>(day / 336), 1 + static_cast<int>(day % 336 / 28),
                                       1 + static_cast<int>(day % 28)});
+    r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
+    r.EmployeeName = "Murphy, J";
     r.ClientNo = static_cast<std::int16_t>(1 + (n * 7919) % kClients);
     r.ClientName = "Client " + std::to_string(r.ClientNo);
+    r.CategoryNo = 3;
+    r.CategoryName = "Audit";
+    r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
+    r.Rate = Currency::fromWhole(45);
+    r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
+    r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+    r.JobName = " N/A";
     return r;
 }
 
-const EntryFileFixture& summaryFile()
+// The entry file, written once per run before any timing starts.
+struct SummaryFile {
+    BenchFolder folder;
+    std::filesystem::path path = folder.path() / "time01.hvt";
+    SummaryFile() { writeRecords(path, kRecords, summaryLine); }
+};
+
+const std::filesystem::path& summaryFile()
 {
-    static const EntryFileFixture fixture(kRecords, summaryLine);
-    return fixture;
+    static const SummaryFile file;
+    return file.path;
 }
 
 // The client chooser: names in alphabetical order, not in file order.
@@ -52,18 +69,9 @@ struct QuietProgress final : SummaryProgress {
     void showProgress(int, int) override { ++steps; }
 };
 
-void BM_PlainScan(benchmark::State& state)
+void BM_PlainRead(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TypedRecordFile<EntryRecord> file;
-        if (file.open(summaryFile().path()) != FileStatus::Ok) {
-            state.SkipWithError("cannot open the entry file");
-            return;
-        }
-        std::int64_t sum = 0;
-        file.scan([&](std::int64_t, const EntryRecord& r) { sum += r.Charge.raw + r.ClientNo; });
-        benchmark::DoNotOptimize(sum);
-    }
+    plainRead(state, summaryFile(), EntryRecord::kLength, kRecords);
 }
 
 void BM_ScreenSummary(benchmark::State& state)
@@ -72,7 +80,7 @@ void BM_ScreenSummary(benchmark::State& state)
     const SummaryFilters filters = summaryFilters(ReportSelection{});
     for (auto _ : state) {
         QuietProgress progress;
-        const SummaryRun run = runAlphaSummary(summaryFile().path(), filters, items, progress);
+        const SummaryRun run = runAlphaSummary(summaryFile(), filters, items, progress);
         if (run.status != SummaryStatus::Ok || run.lines.size() != kClients || progress.steps != kClients) {
             state.SkipWithError("the summary did not list every client");
             return;
@@ -81,7 +89,7 @@ void BM_ScreenSummary(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_PlainScan)->Apply(scanSettings);
+BENCHMARK(BM_PlainRead)->Apply(scanSettings);
 BENCHMARK(BM_ScreenSummary)->Apply(scanSettings);
 
 } // namespace
@@ -92,7 +100,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     summaryFile(); // generated before any timing starts
-    RatioReporter reporter("BM_PlainScan");
+    RatioReporter reporter("BM_PlainRead");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 #include "backup/forms/backupforms.h"
 #include "invoice/forms/invoiceform.h"
 #include "lists/forms/listforms.h"
+#include "mainwin/forms/aboutdialog.h"
 #include "reports/forms/reportswindow.h"
 #include "timesheet/forms/listformhooks.h"
 #include "timesheet/forms/timesheetform.h"
@@ -20,14 +21,15 @@ MainCommands wireProgram(std::function<Shell&()> frame)
     hooks->openEmployees = [frame] { lists::openAddEmployee(frame()); };
     hooks->execJobs = [frame](QWidget* entryForm) { lists::execAddJob(frame(), entryForm); };
 
-    // The hours-today window and the about box are not part of the program yet: their
-    // entries stay disabled rather than pretend to work.
+    // The hours-today window is not part of the program yet: its entry stays disabled
+    // rather than pretend to work.
     MainCommands commands;
     commands.postTimesheet = [frame, hooks] { openTimesheetForm(frame(), *hooks); };
     commands.postInvoice = [frame, hooks] { openInvoiceForm(frame(), *hooks); };
     commands.prepareReports = [frame] { openReportsWindow(frame()); };
     commands.backup = [frame] { execBackup(frame()); };
     commands.restore = [frame] { execRestore(frame()); };
+    commands.about = [frame] { execAbout(frame()); };
     return commands;
 }
 

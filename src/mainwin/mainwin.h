@@ -1,6 +1,7 @@
 #pragma once
 // Toolkit-free half of the main window: version caption, the fixed texts of its messages
-// and help window, and the stored exact-name setting.
+// and help window, and the stored exact-name setting. The about box's logic is in
+// aboutbox.h, its list rebuild in listrebuild.h.
 
 #include <filesystem>
 #include <string>

@@ -34,6 +34,11 @@ MarkResult markEntries(const std::filesystem::path& entryFile, const ReportGrid&
     // Every listed record is checked before any is written: lines deleted elsewhere since
     // the report shift the numbers, and a half-done marking would be worse than none.
     const std::int64_t count = file.count();
+    if (count < 0) {
+        result.status = MarkStatus::Failed;
+        result.error = file.lastError();
+        return result;
+    }
     std::vector<EntryRecord> records;
     records.reserve(rows.size());
     for (const int row : rows) {

@@ -1,26 +1,115 @@
 #include "reportgrid.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "records/numbers.h"
 #include "selection.h"
 
 namespace horavia {
 
+std::size_t amountChars(Currency amount, char* out)
+{
+    // Hundredths, rounded half away from zero from ten-thousandths.
+    const bool negative = amount.raw < 0;
+    const std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-(amount.raw + 1)) + 1 : static_cast<std::uint64_t>(amount.raw);
+    std::uint64_t v = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
+    const bool sign = negative && v != 0;
+    char buf[kAmountChars];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    for (int i = 0; i < 2; ++i) {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (sign)
+        *--p = '-';
+    const auto length = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, length);
+    return length;
+}
+
+std::string amountText(Currency amount)
+{
+    char buf[kAmountChars];
+    return std::string(buf, amountChars(amount, buf));
+}
+
+std::size_t TextPool::Hash::operator()(std::string_view s) const
+{
+    // Eight bytes at a time (the texts are short fixed-width fields), the last eight
+    // overlapping the ones before.
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+    auto mix = [&h](std::uint64_t w) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    };
+    if (s.size() >= 8) {
+        std::uint64_t w;
+        for (std::size_t at = 0; at + 8 < s.size(); at += 8) {
+            std::memcpy(&w, s.data() + at, 8);
+            mix(w);
+        }
+        std::memcpy(&w, s.data() + s.size() - 8, 8);
+        mix(w);
+    } else {
+        std::uint64_t w = 0;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            w = (w << 8) | static_cast<unsigned char>(s[i]);
+        mix(w);
+    }
+    return static_cast<std::size_t>(h);
+}
+
+std::array<TextPool::Id, TextPool::kRecent> TextPool::filledRecent()
+{
+    std::array<Id, kRecent> a;
+    a.fill(kNone);
+    return a;
+}
+
+TextPool::TextPool(const TextPool& other) : m_texts(other.m_texts)
+{
+    for (Id id = 0; id < m_texts.size(); ++id)
+        m_ids.emplace(m_texts[id], id);
+}
+
+TextPool& TextPool::operator=(const TextPool& other)
+{
+    if (this != &other) {
+        TextPool copy(other);
+        m_texts = std::move(copy.m_texts);
+        m_ids = std::move(copy.m_ids);
+        m_recent = filledRecent();
+    }
+    return *this;
+}
+
 TextPool::Id TextPool::intern(std::string_view text)
 {
+    const std::size_t hash = Hash{}(text);
+    Id& recent = m_recent[hash % kRecent];
+    if (recent != kNone && m_texts[recent] == text)
+        return recent;
     if (auto it = m_ids.find(text); it != m_ids.end())
-        return it->second;
+        return recent = it->second;
     const Id id = static_cast<Id>(m_texts.size());
     m_texts.emplace_back(text);
     m_ids.emplace(m_texts.back(), id);
-    return id;
+    return recent = id;
 }
 
 void TextPool::clear()
 {
     m_texts.clear();
     m_ids.clear();
+    m_recent = filledRecent();
 }
 
 void ReportGrid::setRowCount(int rows)
@@ -60,11 +149,11 @@ std::string ReportGrid::entryCell(const ReportRow& row, int column) const
     case kCommentColumn:
         return text(row.comment);
     case kHoursColumn:
-        return AmountFormat(row.hours.toDouble());
+        return amountText(row.hours);
     case kRateColumn:
-        return AmountFormat(row.rate.toDouble());
+        return amountText(row.rate);
     case kChargeColumn:
-        return AmountFormat(row.charge.toDouble());
+        return amountText(row.charge);
     case kRecordColumn:
         return std::to_string(row.recordNumber);
     default:
@@ -121,17 +210,31 @@ void ReportGrid::addEntry(const EntryRecord& entry, std::int64_t recordNumber)
     r.hours = entry.Hours;
     r.rate = entry.Rate;
     r.charge = entry.Charge;
-    r.employee = m_pool.intern(entry.EmployeeName);
-    r.client = m_pool.intern(entry.ClientName);
-    r.category = m_pool.intern(entry.CategoryName);
-    r.job = m_pool.intern(entry.JobName);
-    r.comment = m_pool.intern(entry.Comment);
+    // Lines in a row often repeat the previous line's names: checked before the pool.
+    auto intern = [this](std::size_t field, const std::string& text) {
+        TextPool::Id& last = m_lastIds[field];
+        if (last >= m_pool.size() || m_pool.text(last) != text)
+            last = m_pool.intern(text);
+        return last;
+    };
+    r.employee = intern(0, entry.EmployeeName);
+    r.client = intern(1, entry.ClientName);
+    r.category = intern(2, entry.CategoryName);
+    r.job = intern(3, entry.JobName);
+    r.comment = intern(4, entry.Comment);
     m_entries.push_back(r);
     const int row = static_cast<int>(m_entries.size());
     // Whatever a text row held at this place is replaced by the entry.
     m_textRows.erase(row);
     // Room for this row, the totals row and one more, as the report grows the grid.
     m_rowCount = row + 2;
+}
+
+void ReportGrid::releaseSpareRoom()
+{
+    // Worth a copy only when much of the room went unused.
+    if (m_entries.capacity() > 2 * m_entries.size() + 1024)
+        m_entries.shrink_to_fit();
 }
 
 const ReportRow* ReportGrid::entryAt(int row) const

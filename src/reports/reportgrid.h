@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ enum ReportColumnIndex : int {
 // A grid with a newly opened window's size: the heading row and nine blank rows.
 inline constexpr int kInitialReportRows = 10;
 
+// A stored amount as the report shows it ("###0.00": two decimals, halves away from zero),
+// made from the exact value without going through a double.
+std::string amountText(Currency amount);
+// The same written to `out` (room for kAmountChars); returns the number of characters.
+inline constexpr std::size_t kAmountChars = 24;
+std::size_t amountChars(Currency amount, char* out);
+
 // Distinct texts, each stored once; ids are positions in insertion order.
 class TextPool {
 public:
@@ -64,13 +72,24 @@ public:
     std::size_t size() const { return m_texts.size(); }
     void clear();
 
+    TextPool() = default;
+    // The index refers into the texts, so a copy builds its own.
+    TextPool(const TextPool& other);
+    TextPool& operator=(const TextPool& other);
+
 private:
     struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const;
     };
-    std::vector<std::string> m_texts;
-    std::unordered_map<std::string, Id, Hash, std::equal_to<>> m_ids;
+    static constexpr std::size_t kRecent = 1024;
+    static constexpr Id kNone = ~Id{0};
+
+    std::deque<std::string> m_texts; // a deque: adding never moves the texts the index views
+    std::unordered_map<std::string_view, Id, Hash> m_ids;
+    // The id last met for each hash slot: lines repeat the same few names, and this
+    // finds them without walking the index.
+    std::array<Id, kRecent> m_recent = filledRecent();
+    static std::array<Id, kRecent> filledRecent();
 };
 
 // One listed entry: what its grid row shows, nothing more.
@@ -118,6 +137,9 @@ public:
     // Lists one entry in the row after the last listed one (grid row count grows to fit
     // the next row, as the report does while it lists).
     void addEntry(const EntryRecord& entry, std::int64_t recordNumber);
+    // Room for this many entries ahead of a report, and back to what is used after it.
+    void reserveEntries(std::size_t count) { m_entries.reserve(count); }
+    void releaseSpareRoom();
     // The entry shown in grid row `row`, or nothing.
     const ReportRow* entryAt(int row) const;
     // Puts the listed entries in a new order: order[i] is the index of the entry for row i + 1.
@@ -142,6 +164,7 @@ private:
     std::vector<ReportRow> m_entries;
     std::map<int, std::array<std::string, kReportColumns>> m_textRows;
     TextPool m_pool;
+    std::array<TextPool::Id, 5> m_lastIds{}; // the pool ids of the last listed entry's texts
     bool m_sortable = false;
 };
 

@@ -1,7 +1,5 @@
 #include "reportrun.h"
 
-#include "records/numbers.h"
-
 namespace horavia {
 
 ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const ReportSelection& selection,
@@ -21,6 +19,9 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     const std::int64_t count = file.count();
     if (progress.start)
         progress.start(count);
+    // One allocation instead of a growing copy; what a narrow selection leaves unused is
+    // given back at the end.
+    grid.reserveEntries(static_cast<std::size_t>(count));
     // About a thousand steps over the whole file, whatever its size.
     const std::int64_t step = count / 1000 + 1;
     std::int64_t nextReport = 0;
@@ -45,6 +46,7 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
         totals.charge = totals.charge + e.Charge;
         return true;
     });
+    grid.releaseSpareRoom();
     if (lastSeen < count) {
         // A read failed part way: the rows so far stay, without totals.
         result.status = FileStatus::Failed;
@@ -57,8 +59,8 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
 
     const int totalsRow = static_cast<int>(totals.listed) + 1;
     grid.setCell(totalsRow, kCategoryColumn, "Totals");
-    grid.setCell(totalsRow, kHoursColumn, AmountFormat(totals.hours.toDouble()));
-    grid.setCell(totalsRow, kChargeColumn, AmountFormat(totals.charge.toDouble()));
+    grid.setCell(totalsRow, kHoursColumn, amountText(totals.hours));
+    grid.setCell(totalsRow, kChargeColumn, amountText(totals.charge));
     return result;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <numeric>
+#include <unordered_map>
 
 #include "records/numbers.h"
 #include "records/text.h"
@@ -37,10 +39,46 @@ Composition compositionOf(SortOrder order)
     return {{}, 0};
 }
 
+// The tail compares part by part: no amount text is the start of another (each ends two
+// places after its only point), so the first difference always falls inside a part and
+// the separators never decide. Each distinct amount gets its text's place in text order.
+std::unordered_map<std::int64_t, std::uint32_t> amountRanks(const std::vector<ReportRow>& rows)
+{
+    std::unordered_map<std::int64_t, std::uint32_t> rank;
+    for (const ReportRow& r : rows)
+        for (Currency c : {r.hours, r.rate, r.charge})
+            rank.emplace(c.raw, 0);
+    std::vector<std::pair<std::string, std::int64_t>> texts;
+    texts.reserve(rank.size());
+    for (const auto& [raw, unused] : rank)
+        texts.emplace_back(amountText(Currency::fromRaw(raw)), raw);
+    std::sort(texts.begin(), texts.end());
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0 && texts[i].first != texts[i - 1].first)
+            ++r;
+        rank[texts[i].second] = r;
+    }
+    return rank;
+}
+
+// The record number's decimal text as a number ordered as the text: one digit + 1 per
+// four bits from the top, so a shorter text that starts a longer one comes first.
+std::uint64_t numberTextKey(std::int64_t number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    std::uint64_t key = 0;
+    int shift = 60;
+    for (const char* p = digits; p != end && shift >= 0; ++p, shift -= 4)
+        key |= static_cast<std::uint64_t>(*p - '0' + 1) << shift;
+    return key;
+}
+
 std::string tailOf(const ReportRow& row)
 {
-    return AmountFormat(row.hours.toDouble()) + "~" + AmountFormat(row.rate.toDouble()) + "$" +
-           AmountFormat(row.charge.toDouble()) + "^" + std::to_string(row.recordNumber);
+    return amountText(row.hours) + "~" + amountText(row.rate) + "$" + amountText(row.charge) + "^" +
+           std::to_string(row.recordNumber);
 }
 
 TextPool::Id textOf(const ReportRow& row, Part part)
@@ -159,11 +197,14 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
     if (!ranks)
         return orderByWholeKeys(grid, order);
 
-    // Every fixed part as one number per row: text ranks, and the two date texts as the
-    // numbers they spell. Comparing these in turn compares the fixed parts of the keys.
+    // Every part of the key as one number per row: text ranks, the two date texts as the
+    // numbers they spell, the tail's amounts by rank and the record number's text.
     const Composition c = compositionOf(order);
+    const auto amounts = amountRanks(rows);
     struct Keyed {
         std::array<std::uint32_t, kParts> k{};
+        std::array<std::uint32_t, 3> amounts{};
+        std::uint64_t number = 0;
         std::uint32_t index = 0;
     };
     std::vector<Keyed> keyed(rows.size());
@@ -177,12 +218,15 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
             const Part part = c.parts[p];
             out.k[p] = part == Part::Y ? ymd : part == Part::D ? dmy : (*ranks)[textOf(r, part)];
         }
+        out.amounts = {amounts.at(r.hours.raw), amounts.at(r.rate.raw), amounts.at(r.charge.raw)};
+        out.number = numberTextKey(r.recordNumber);
     }
-    std::sort(keyed.begin(), keyed.end(), [&rows](const Keyed& a, const Keyed& b) {
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.k != b.k)
             return a.k < b.k;
-        // Equal fixed parts: the tails decide, as text.
-        return tailOf(rows[a.index]) < tailOf(rows[b.index]);
+        if (a.amounts != b.amounts)
+            return a.amounts < b.amounts;
+        return a.number < b.number;
     });
     std::vector<std::uint32_t> out;
     out.reserve(keyed.size());

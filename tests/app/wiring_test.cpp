@@ -13,6 +13,7 @@
 
 #include "fixedclock.h"
 #include "mainwin/forms/mainwindow.h"
+#include "records/forms/formkit.h"
 #include "scriptedmodal.h"
 #include "tempdir.h"
 #include "wiring.h"
@@ -212,10 +213,45 @@ private slots:
     void entriesWithoutAWindowStayDisabled()
     {
         Program p;
-        for (const char* name : {"mnuHoursToday", "MenuAbout"})
+        for (const char* name : {"mnuHoursToday"})
             QVERIFY2(!p.action(name)->isEnabled(), name);
-        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice"})
+        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice", "MenuAbout"})
             QVERIFY2(p.action(name)->isEnabled(), name);
+    }
+
+    // "&About" opens the box modally; F9 in it shows its message once, and again only after
+    // Refresh has reloaded the frame.
+    void aboutBoxF9WorksOncePerLoadOfTheFrame()
+    {
+        Program p;
+        auto aboutWithF9Twice = [&] {
+            QString seen;
+            bool modal = false, icon = false;
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                seen = box->objectName();
+                modal = box->isModal();
+                icon = !box->windowIcon().isNull();
+                QTest::keyClick(box, Qt::Key_F9);
+                QTest::keyClick(box, Qt::Key_F9);
+                p.click(box, "cmdOK");
+            });
+            p.action("MenuAbout")->trigger();
+            QCOMPARE(seen, QStringLiteral("AboutFrm"));
+            QVERIFY(modal);
+            QVERIFY(icon);
+            QVERIFY(!QApplication::activeModalWidget());
+        };
+        aboutWithF9Twice();
+        QCOMPARE(p.modal.messages.size(), std::size_t{1});
+        QVERIFY(p.state.ShowMarkedItems);
+        p.action("MenuRefresh")->trigger();
+        QVERIFY(!p.state.ShowMarkedItems);
+        aboutWithF9Twice();
+        QCOMPARE(p.modal.messages.size(), std::size_t{2});
+        QCOMPARE(qs(p.modal.lastMessage().title), QStringLiteral("Help"));
     }
 };
 

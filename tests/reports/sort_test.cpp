@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 #include "entries.h"
+#include "records/numbers.h"
 #include "reports/reports.h"
 #include "tempdir.h"
 
@@ -227,6 +229,24 @@ TEST(ReportSort, KeysFollowTheirComposition)
     EXPECT_EQ(date.substr(0, 8), "20050131");
     EXPECT_EQ(date.substr(38, 8), "31012005");
     EXPECT_EQ(date.substr(166), "7.50~40.00$300.00^1");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportAmounts, ExactTextEqualsTheReportFormat)
+{
+    std::vector<std::int64_t> raws{
+        0,   5000, 12345000, -1200000, 49,    50,     -50,
+        -49, 25,   26750,    -26750,   99995, -99995, std::numeric_limits<std::int64_t>::max() / 100000};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i)
+        raws.push_back(static_cast<std::int64_t>(rng() % 2'000'000'000'000ULL) - 1'000'000'000'000LL);
+    for (std::int64_t raw : raws)
+        ASSERT_EQ(amountText(Currency::fromRaw(raw)), AmountFormat(Currency::fromRaw(raw).toDouble())) << raw;
+    EXPECT_EQ(amountText(Currency::fromDouble(7.5)), "7.50");
+    EXPECT_EQ(amountText(Currency::fromWhole(-250)), "-250.00");
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// Rebuilding the four list files from the names used in the entry file "time01.hvt":
+// every client, category and job under its first spelling in file order, every employee
+// under the spelling and rate of its newest line. Names are compared trimmed and without
+// regard to case, and a list only gains the names it lacks, appended after its records.
+//
+// The entry file is read once, and each list file is opened once, held while it is read
+// and extended, and closed; a list that cannot be opened is left as it is and the others
+// are still rebuilt.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/recordfile.h"
+
+namespace horavia {
+
+inline constexpr const char* kRebuildEntryFile = "time01.hvt";
+
+enum class RebuildList { Clients, Categories, Jobs, Employees };
+
+// What the rebuild did to one list file.
+struct ListRebuild {
+    RebuildList list = RebuildList::Clients;
+    std::string file;                   // bare file name, e.g. "clients.dat"
+    FileStatus status = FileStatus::Ok; // InUse / Failed: the list was not (fully) rebuilt
+    std::int64_t added = 0;             // records appended, even when a later write failed
+};
+
+struct RebuildOutcome {
+    FileStatus entryFile = FileStatus::Ok; // opening or reading "time01.hvt"
+    bool entryFileEmpty = false;           // it held no line (it now exists, empty)
+    std::vector<ListRebuild> lists;        // in the order rebuilt; empty when the entry file gave nothing
+
+    // Every list file rebuilt.
+    bool complete() const;
+    // At least one list file was rebuilt or gained records: its new record numbers need not
+    // agree with the numbers the entry lines carry.
+    bool anyListRebuilt() const;
+};
+
+// The four list files, in the order they are rebuilt.
+const std::vector<std::pair<RebuildList, std::string>>& rebuildListFiles();
+
+RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder);
+
+} // namespace horavia

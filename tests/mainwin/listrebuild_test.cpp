@@ -1,0 +1,356 @@
+// The F10 list rebuild: its results on small files, agreement with a line-by-line rebuild
+// on random ones, the in-use cases, and the messages and switches of the about box.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fileholder.h"
+#include "mainwin/aboutbox.h"
+#include "mainwin/listrebuild.h"
+#include "mainwin/mainwin.h"
+#include "records/recordfile.h"
+#include "records/records.h"
+#include "records/text.h"
+#include "scriptedmodal.h"
+#include "tempdir.h"
+
+using namespace horavia;
+
+namespace {
+
+EntryRecord line(const std::string& employee, const std::string& client, const std::string& category,
+                 const std::string& job, double rate = 45)
+{
+    EntryRecord r;
+    r.EntryDate = dateToCurrency(Date{2024, 6, 15});
+    r.EmployeeNo = 1;
+    r.EmployeeName = employee;
+    r.ClientNo = 1;
+    r.ClientName = client;
+    r.CategoryNo = 1;
+    r.CategoryName = category;
+    r.Comment = rate == 0 ? "Invoice" : "Work";
+    r.Rate = Currency::fromDouble(rate);
+    r.Hours = Currency::fromWhole(1);
+    r.Charge = r.Rate;
+    r.JobName = job;
+    return r;
+}
+
+// The bytes of a file holding these records.
+template <typename Record> std::string fileOf(const std::vector<Record>& records)
+{
+    std::string bytes;
+    for (const Record& r : records)
+        bytes += encode(r);
+    return bytes;
+}
+std::string (*const entries)(const std::vector<EntryRecord>&) = fileOf<EntryRecord>;
+std::string (*const names)(const std::vector<NameRecord>&) = fileOf<NameRecord>;
+std::string (*const employees)(const std::vector<EmployeeRecord>&) = fileOf<EmployeeRecord>;
+
+// Steps 4 to 7 as written: every entry line opens the list file, looks through it and
+// appends when the name is missing.
+template <typename Record, typename Field, typename Make>
+void plainPass(const std::filesystem::path& folder, const std::string& listFile, bool newestFirst, Field field,
+               Make make)
+{
+    TypedRecordFile<EntryRecord> entryFile;
+    ASSERT_EQ(entryFile.open(folder / kRebuildEntryFile), FileStatus::Ok);
+    const std::int64_t n = entryFile.count();
+    for (std::int64_t k = 1; k <= n; ++k) {
+        const std::int64_t i = newestFirst ? n + 1 - k : k;
+        const EntryRecord entry = *entryFile.read(i);
+        const std::string wanted = upperText(trimSpaces(field(entry)));
+        TypedRecordFile<Record> list;
+        ASSERT_EQ(list.open(folder / listFile), FileStatus::Ok);
+        bool found = false;
+        for (std::int64_t j = 1; j <= list.count() && !found; ++j)
+            found = upperText(trimSpaces(list.read(j)->Name)) == wanted;
+        if (!found) {
+            const std::int64_t next = list.count() + 1;
+            ASSERT_TRUE(list.write(next, make(entry, trimSpaces(field(entry)), static_cast<std::int16_t>(next))));
+        }
+    }
+}
+
+void plainRebuild(const std::filesystem::path& folder)
+{
+    const auto name = [](const EntryRecord&, const std::string& n, std::int16_t number) {
+        return NameRecord{n, number};
+    };
+    plainPass<NameRecord>(
+        folder, "clients.dat", false, [](const EntryRecord& e) { return e.ClientName; }, name);
+    plainPass<NameRecord>(
+        folder, "category.dat", false, [](const EntryRecord& e) { return e.CategoryName; }, name);
+    plainPass<NameRecord>(
+        folder, "jobnames.dat", false, [](const EntryRecord& e) { return e.JobName; }, name);
+    plainPass<EmployeeRecord>(
+        folder, "employ.dat", true, [](const EntryRecord& e) { return e.EmployeeName; },
+        [](const EntryRecord& e, const std::string& n, std::int16_t number) {
+            return EmployeeRecord{n, e.Rate, number};
+        });
+}
+
+const char* const kListFiles[] = {"clients.dat", "category.dat", "jobnames.dat", "employ.dat"};
+
+} // namespace
+
+TEST(ListRebuild, FirstSpellingWinsNewestEmployeeLineGivesTheRateAndNumbersArePositions)
+{
+    test::TempDir dir;
+    const std::string entryBytes = entries({
+        line("Murphy, J", "Acme", "Audit", " N/A", 40), line("Walsh, M", "Brennan & Sons", "audit ", "VAT J/F 04", 30),
+        line("MURPHY, J ", "ACME ", "Tax", " N/A", 45),                 // Murphy's newest time line
+        line("Walsh, M", "  brennan & sons", "AUDIT", "vat j/f 04", 0), // Walsh's newest line: an invoice
+    });
+    dir.writeFile("time01.hvt", entryBytes);
+
+    const RebuildOutcome outcome = RebuildListFiles(dir.path());
+    ASSERT_TRUE(outcome.complete());
+    EXPECT_EQ(dir.readFile("clients.dat"), names({{"Acme", 1}, {"Brennan & Sons", 2}}));
+    EXPECT_EQ(dir.readFile("category.dat"), names({{"Audit", 1}, {"Tax", 2}}));
+    EXPECT_EQ(dir.readFile("jobnames.dat"), names({{"N/A", 1}, {"VAT J/F 04", 2}}));
+    EXPECT_EQ(dir.readFile("employ.dat"),
+              employees({{"Walsh, M", Currency{}, 1}, {"MURPHY, J", Currency::fromWhole(45), 2}}));
+    EXPECT_EQ(dir.readFile("time01.hvt"), entryBytes) << "the entry file is only read";
+    for (const ListRebuild& list : outcome.lists)
+        EXPECT_EQ(list.added, 2) << list.file;
+}
+
+TEST(ListRebuild, ListsWithRecordsOnlyGainTheMissingNamesAfterThem)
+{
+    test::TempDir dir;
+    dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A"),
+                                         line("Byrne, D", "Quinn Dental", "Audit", " N/A")}));
+    // Names as a rename leaves them (Number 0), padded, and in another case.
+    const std::string clients = names({{"Harbour Stores", 1}, {"  ACME", 0}});
+    dir.writeFile("clients.dat", clients);
+    const std::string staff = employees({{"kelly, a", Currency::fromWhole(60), 1}});
+    dir.writeFile("employ.dat", staff);
+
+    ASSERT_TRUE(RebuildListFiles(dir.path()).complete());
+    EXPECT_EQ(dir.readFile("clients.dat"), clients + names({{"Quinn Dental", 3}}));
+    EXPECT_EQ(dir.readFile("employ.dat"), staff + employees({{"Byrne, D", Currency::fromWhole(45), 2}}));
+
+    // A second rebuild finds nothing missing.
+    const RebuildOutcome again = RebuildListFiles(dir.path());
+    ASSERT_TRUE(again.complete());
+    for (const ListRebuild& list : again.lists)
+        EXPECT_EQ(list.added, 0) << list.file;
+    EXPECT_EQ(dir.readFile("clients.dat"), clients + names({{"Quinn Dental", 3}}));
+}
+
+// On random entry files the one read gives byte for byte what the line-by-line steps give.
+TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
+{
+    const std::vector<std::string> pool = {"Acme",
+                                           "Brennan & Sons",
+                                           "Café Central",
+                                           "Müller, Jürgen",
+                                           "N/A",
+                                           "Quinn Dental",
+                                           "",
+                                           "x",
+                                           "Óg, Seán",
+                                           "Harbour Stores Limited Partnership Co", // cut at 30
+                                           "Dept. of Finance and Public Exp",
+                                           "Walsh, Mary"};
+    auto respell = [](std::mt19937& rng, std::string name) {
+        // Mixed case (ASCII letters only, so the spelling stays a valid name) and padding.
+        for (char& ch : name)
+            if (std::isalpha(static_cast<unsigned char>(ch)) && rng() % 3 == 0)
+                ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)
+                                                                                    : std::toupper(ch));
+        return std::string(rng() % 3, ' ') + name + std::string(rng() % 3, ' ');
+    };
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&] { return respell(rng, pool[rng() % pool.size()]); };
+        std::vector<EntryRecord> lines;
+        const std::size_t count = seed % 10 == 0 ? 1 : rng() % 120;
+        for (std::size_t i = 0; i < count; ++i)
+            lines.push_back(
+                line(pick(), pick(), pick(), rng() % 2 ? " N/A" : pick(), static_cast<double>(rng() % 4) * 12.5));
+        std::vector<NameRecord> prefilled;
+        for (std::size_t i = rng() % 4; i > 0; --i)
+            prefilled.push_back(NameRecord{pick(), static_cast<std::int16_t>(rng() % 3)});
+        std::vector<EmployeeRecord> prefilledStaff;
+        for (std::size_t i = rng() % 3; i > 0; --i)
+            prefilledStaff.push_back(EmployeeRecord{pick(), Currency::fromWhole(rng() % 90), 0});
+
+        test::TempDir fast, plain;
+        for (const test::TempDir* dir : {&fast, &plain}) {
+            dir->writeFile("time01.hvt", entries(lines));
+            for (const char* file : {"clients.dat", "jobnames.dat"})
+                dir->writeFile(file, names(prefilled));
+            dir->writeFile("employ.dat", employees(prefilledStaff));
+        }
+        if (count == 0)
+            continue; // nothing to rebuild; covered by the "not found" case
+        ASSERT_TRUE(RebuildListFiles(fast.path()).complete()) << "seed " << seed;
+        plainRebuild(plain.path());
+        for (const char* file : kListFiles)
+            ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file << ", seed " << seed;
+    }
+}
+
+// A data folder with one entry line, and an installation folder for the stored option.
+class RebuildRun : public ::testing::Test {
+protected:
+    RebuildRun()
+    {
+        dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A")}));
+        state.ProgramFolder = install.path();
+    }
+    test::TempDir dir;
+    test::TempDir install;
+    ProgramState state;
+    test::ScriptedModal modal;
+};
+
+TEST_F(RebuildRun, AListHeldElsewhereIsLeftAsItIsAndTheOthersAreRebuilt)
+{
+    const std::string categories = names({{"Tax", 1}});
+    dir.writeFile("category.dat", categories);
+    {
+        test::FileHolder holder(dir / "category.dat");
+        ASSERT_TRUE(holder.holding());
+        const RebuildOutcome outcome = RunListRebuild(state, modal, dir.path());
+        EXPECT_FALSE(outcome.complete());
+        ASSERT_EQ(outcome.lists.size(), 4u);
+        EXPECT_EQ(outcome.lists[1].status, FileStatus::InUse);
+    }
+    EXPECT_EQ(dir.readFile("clients.dat"), names({{"Acme", 1}}));
+    EXPECT_EQ(dir.readFile("category.dat"), categories);
+    EXPECT_EQ(dir.readFile("jobnames.dat"), names({{"N/A", 1}}));
+    EXPECT_EQ(dir.readFile("employ.dat"), employees({{"Kelly, A", Currency::fromWhole(45), 1}}));
+
+    ASSERT_EQ(modal.messages.size(), 2u);
+    const MessageRequest& told = modal.lastMessage();
+    EXPECT_EQ(told.text, "The rebuild is incomplete.\n\n"
+                         "Rebuilt: the client file, the job file and the employee file.\n"
+                         "Not rebuilt: the category file ('category.dat' is being used by another user).\n\n"
+                         "Nothing that was already in these files has been changed. Try again in a few moments. "
+                         "Names already in a file are not added again.");
+    EXPECT_EQ(told.title, "Rebuild");
+    EXPECT_EQ(told.icon, MsgIcon::Exclamation);
+    // The rebuilt lists have new record numbers, so reports match by name from now on.
+    EXPECT_TRUE(state.ExactNameOnly);
+    EXPECT_TRUE(loadExactNameOnly(install.path()));
+
+    // Once the file is free, F10 again completes the lists without repeating a name.
+    ASSERT_TRUE(RunListRebuild(state, modal, dir.path()).complete());
+    EXPECT_EQ(dir.readFile("category.dat"), categories + names({{"Audit", 2}}));
+    EXPECT_EQ(dir.readFile("clients.dat"), names({{"Acme", 1}}));
+}
+
+TEST_F(RebuildRun, AnEntryFileHeldElsewhereRebuildsNothing)
+{
+    test::FileHolder holder(dir / "time01.hvt");
+    ASSERT_TRUE(holder.holding());
+
+    const RebuildOutcome outcome = RunListRebuild(state, modal, dir.path());
+    EXPECT_EQ(outcome.entryFile, FileStatus::InUse);
+    EXPECT_TRUE(outcome.lists.empty());
+    for (const char* file : kListFiles)
+        EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
+    EXPECT_EQ(modal.lastMessage().text, "The rebuild is incomplete: 'time01.hvt' is being used by another user.\n\n"
+                                        "No client, employee, category or job file was rebuilt. Try again in a "
+                                        "few moments.");
+    EXPECT_FALSE(state.ExactNameOnly);
+}
+
+TEST_F(RebuildRun, MessagesOfACompleteRebuildWithThePointerRestoredBeforeEach)
+{
+    std::vector<int> busyAtMessage;
+    modal.onMessage = [&](const MessageRequest&) { busyAtMessage.push_back(modal.busyDepth); };
+
+    ASSERT_TRUE(RunListRebuild(state, modal, dir.path()).complete());
+    ASSERT_EQ(modal.messages.size(), 2u);
+    EXPECT_EQ(modal.messages[0].text, "Main file needs to be renamed as 'time01.hvt' - Rebuilding client, employee, "
+                                      "category and job files. This may take a moment. Click on OK to continue.");
+    EXPECT_EQ(modal.messages[0].title, "Rebuild");
+    EXPECT_EQ(modal.messages[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(modal.messages[1].text, "Client, employee, category and job files rebuilt.");
+    EXPECT_EQ(modal.messages[1].title, "Horavia");
+    EXPECT_EQ(modal.messages[1].icon, MsgIcon::Information);
+    EXPECT_EQ(busyAtMessage, (std::vector<int>{0, 0}));
+    EXPECT_EQ(modal.busyCalls, 1);
+    EXPECT_TRUE(state.ExactNameOnly);
+    EXPECT_TRUE(loadExactNameOnly(install.path()));
+}
+
+TEST(ListRebuild, MissingOrEmptyEntryFileIsNotFoundAndLeavesAnEmptyOne)
+{
+    for (const bool present : {false, true}) {
+        test::TempDir dir;
+        test::TempDir install;
+        if (present)
+            dir.writeFile("time01.hvt", std::string(EntryRecord::kLength - 1, 'x')); // not one whole line
+        ProgramState state;
+        state.ProgramFolder = install.path();
+        test::ScriptedModal modal;
+
+        const RebuildOutcome outcome = RunListRebuild(state, modal, dir.path());
+        EXPECT_TRUE(outcome.entryFileEmpty);
+        ASSERT_EQ(modal.messages.size(), 2u);
+        EXPECT_EQ(modal.lastMessage().text, "'time01.hvt' not found.");
+        EXPECT_EQ(modal.lastMessage().title, "Not found");
+        EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(modal.busyDepth, 0);
+        EXPECT_TRUE(std::filesystem::exists(dir / "time01.hvt"));
+        if (!present) {
+            EXPECT_EQ(std::filesystem::file_size(dir / "time01.hvt"), 0u);
+        }
+        for (const char* file : kListFiles)
+            EXPECT_FALSE(std::filesystem::exists(dir / file)) << file;
+        EXPECT_FALSE(state.ExactNameOnly);
+        EXPECT_FALSE(std::filesystem::exists(install / kSettingsFile));
+    }
+}
+
+TEST(AboutBox, F9ShowsItsMessageOnceUntilTheMainWindowReloads)
+{
+    ProgramState state;
+    test::ScriptedModal modal;
+    ShowMarkedItemsAgain(state, modal);
+    ShowMarkedItemsAgain(state, modal);
+    EXPECT_TRUE(state.ShowMarkedItems);
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_EQ(modal.lastMessage().text, "For the remainder of this session (until you exit out of the program) any "
+                                        "items previously marked will now appear in the reports.");
+    EXPECT_EQ(modal.lastMessage().title, "Help");
+
+    state.ShowMarkedItems = false; // what loading the main window does
+    ShowMarkedItemsAgain(state, modal);
+    EXPECT_EQ(modal.messages.size(), 2u);
+}
+
+TEST(AboutBox, ExactNameOptionIsStoredAndAFailedStoreIsReported)
+{
+    test::TempDir install;
+    ProgramState state;
+    state.ProgramFolder = install.path();
+    test::ScriptedModal modal;
+    SetExactNameOnly(state, modal, true);
+    EXPECT_TRUE(loadExactNameOnly(install.path()));
+    SetExactNameOnly(state, modal, false);
+    EXPECT_FALSE(loadExactNameOnly(install.path()));
+    EXPECT_TRUE(modal.messages.empty());
+
+    state.InstallationFolder = install / "gone";
+    SetExactNameOnly(state, modal, true);
+    EXPECT_TRUE(state.ExactNameOnly) << "holds for this run";
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_NE(modal.lastMessage().text.find("could not be saved"), std::string::npos);
+    EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
+}
+
+TEST(AboutBox, VersionLineIsTheBuildsVersionWithoutLeadingSpaces)
+{
+    EXPECT_EQ(AboutVersionText(), "v2011.0.0");
+}
