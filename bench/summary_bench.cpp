@@ -19,8 +19,8 @@ EntryRecord summaryLine(std::int64_t n)
 {
     EntryRecord r;
     const std::int64_t day = n * 7 * 336 / kRecords;
-    r.EntryDate = dateToCurrency(Date{2005 + static_cast<int>(day / 336), 1 + static_cast<int>(day % 336 / 28),
-                                      1 + static_cast<int>(day % 28)});
+    r.EntryDate = dateToCurrency(
+        Date{2005 + static_cast<int>(day / 336), 1 + static_cast<int>(day % 336 / 28), 1 + static_cast<int>(day % 28)});
     r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
     r.EmployeeName = "Murphy, J";
     r.ClientNo = static_cast<std::int16_t>(1 + (n * 7919) % kClients);

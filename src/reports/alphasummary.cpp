@@ -70,8 +70,11 @@ SummaryFilters summaryFilters(const ReportSelection& selection)
             return std::nullopt;
         return ItemNumber(c.item);
     };
-    return SummaryFilters{DateBoxToNumber(selection.fromText), DateBoxToNumber(selection.toText),
-                          number(selection.employee), number(selection.category), number(selection.job),
+    return SummaryFilters{DateBoxToNumber(selection.fromText),
+                          DateBoxToNumber(selection.toText),
+                          number(selection.employee),
+                          number(selection.category),
+                          number(selection.job),
                           selection.showMarkedItems};
 }
 
@@ -164,8 +167,7 @@ ClientScan sumEntriesByClient(const std::filesystem::path& entryFile, const Summ
     return scan;
 }
 
-SummaryRun walkClients(const std::vector<std::string>& clientItems, const ClientTable& table,
-                       SummaryProgress& progress)
+SummaryRun walkClients(const std::vector<std::string>& clientItems, const ClientTable& table, SummaryProgress& progress)
 {
     SummaryRun run;
     const std::size_t n = clientItems.size();

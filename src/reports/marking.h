@@ -36,8 +36,9 @@ constexpr const char* kMarkQuestionTitle = "Important";
 constexpr const char* kMarkDone = "Completed";
 constexpr const char* kMarkNone = "No items were marked.";
 constexpr const char* kMarkDoneTitle = "Help";
-constexpr const char* kMarkStale = "The entry file has changed since this report was made (entries were deleted or "
-                                   "added elsewhere). Nothing was marked. Run the report again and mark from the new one.";
+constexpr const char* kMarkStale =
+    "The entry file has changed since this report was made (entries were deleted or "
+    "added elsewhere). Nothing was marked. Run the report again and mark from the new one.";
 constexpr const char* kMarkFailed = "The entries could not be marked: ";
 
 } // namespace horavia

@@ -8,7 +8,7 @@ namespace horavia {
 namespace {
 
 constexpr int kFigurePitch = 75;
-constexpr int kRowsPerPage = 57; // the counter value that starts a new page
+constexpr int kRowsPerPage = 57;         // the counter value that starts a new page
 constexpr int kSummaryLinesPerPage = 70; // a new page once the counter exceeds this
 constexpr int kSummaryColumn = 40;
 constexpr int kSummaryHoursEdge = 9000;

@@ -40,8 +40,8 @@ LayoutRect placeControl(const LayoutRule& rule, int width, int height, const Lay
 {
     const auto scaled = [](double fraction, int size) { return static_cast<int>(std::lround(fraction * size)); };
     return LayoutRect{scaled(rule.left, width), scaled(rule.top, height),
-                rule.width ? scaled(*rule.width, width) : current.width,
-                rule.height ? scaled(*rule.height, height) : current.height};
+                      rule.width ? scaled(*rule.width, width) : current.width,
+                      rule.height ? scaled(*rule.height, height) : current.height};
 }
 
 } // namespace horavia

@@ -173,7 +173,11 @@ TEST_F(AlphaSummaryTest, OnePassSumsEqualAScanPerClient)
         }
         write(entries);
         filters = SummaryFilters{20040601 + 10000 * static_cast<std::int64_t>(rng() % 2),
-                                 20050601 + 10000 * static_cast<std::int64_t>(rng() % 2), {}, {}, {}, rng() % 2 == 0};
+                                 20050601 + 10000 * static_cast<std::int64_t>(rng() % 2),
+                                 {},
+                                 {},
+                                 {},
+                                 rng() % 2 == 0};
         if (rng() % 2)
             filters.employeeNo = 1 + static_cast<int>(rng() % 3);
         if (rng() % 3 == 0)

@@ -67,9 +67,11 @@ TEST(ClipboardText, ScreenSummaryKeepsWholeItemTextsAndBlankRows)
     grid.setCell(2, kHoursColumn, "4.00");
     grid.setCell(2, kChargeColumn, "80.00");
     EXPECT_EQ(clipboardText(grid), "Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t\r"
-                                   "\t\t" + item + "\t\t\t\t4.00\t\t80.00\t\r"
-                                   "\t\t\tTotals\t\t\t4.00\t\t80.00\t\r"
-                                   "\t\t\t\t\t\t\t\t\t");
+                                   "\t\t" +
+                                       item +
+                                       "\t\t\t\t4.00\t\t80.00\t\r"
+                                       "\t\t\tTotals\t\t\t4.00\t\t80.00\t\r"
+                                       "\t\t\t\t\t\t\t\t\t");
     grid.setRowCount(1);
     EXPECT_EQ(clipboardText(grid), "Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t");
 }

@@ -152,7 +152,8 @@ private slots:
             QVERIFY(!ctl<QPushButton>(w, "CmdReport")->isEnabled());
         };
         click(w, "Command1");
-        QCOMPARE(percents, (std::vector<QString>{QStringLiteral("33%"), QStringLiteral("66%"), QStringLiteral("100%")}));
+        QCOMPARE(percents,
+                 (std::vector<QString>{QStringLiteral("33%"), QStringLiteral("66%"), QStringLiteral("100%")}));
         QCOMPARE(column(w, 2), QStringLiteral("acme%1 2|Beta%1 3|Zeta Ltd%1 1|").arg(QString(80, QLatin1Char(' '))));
         QCOMPARE(column(w, 3), QStringLiteral("|||Totals"));
         QCOMPARE(column(w, 6), QStringLiteral("8.00|1.00|6.00|15.00"));
@@ -251,9 +252,11 @@ private slots:
         const QString pad20 = QString(20, QLatin1Char(' '));
         const QString expected =
             QStringLiteral("Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t\r") +
-            QStringLiteral("01022005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      \t7.50\t50.00\t375.00\t2\r")
+            QStringLiteral("01022005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      "
+                           "\t7.50\t50.00\t375.00\t2\r")
                 .arg(pad20) +
-            QStringLiteral("04012005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      \t0.50\t50.00\t25.00\t4\r")
+            QStringLiteral("04012005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      "
+                           "\t0.50\t50.00\t25.00\t4\r")
                 .arg(pad20) +
             QStringLiteral("\t\t\tTotals\t\t\t8.00\t\t400.00\t");
         const QMimeData* data = QApplication::clipboard()->mimeData();

@@ -98,7 +98,7 @@ private slots:
         const QStringList first = nonEmptyLines(pages[0]);
         QCOMPARE(first[0], QStringLiteral("HORAVIA REPORT"));
         QVERIFY2(first[1].startsWith(QStringLiteral("Client ALL Employee Murphy, J Category ALL Job ALL From "
-                                                     "01011999 To 31122050")),
+                                                    "01011999 To 31122050")),
                  qPrintable(first[1]));
         QVERIFY(first[1].endsWith(QStringLiteral("Page 1")));
         QCOMPARE(first[2], QStringLiteral("Date Employee Client Category Job Name Comment Hrs Rate Charge"));
@@ -128,10 +128,10 @@ private slots:
         sel.fromText = "01012005";
         sel.toText = "31122005";
         const QString pdf = pdfPath(dir, "summary.pdf");
-        QVERIFY(printToPdf(alphaSummaryPrintout(sel, lines,
-                                                SummaryPrintLine{"Totals", Currency::fromWhole(2628),
-                                                                 Currency::fromWhole(118260)}),
-                           pdf)
+        QVERIFY(printToPdf(
+                    alphaSummaryPrintout(
+                        sel, lines, SummaryPrintLine{"Totals", Currency::fromWhole(2628), Currency::fromWhole(118260)}),
+                    pdf)
                     .printed);
         const QStringList pages = pdfPages(pdf);
         QCOMPARE(pages.size(), 2);
@@ -142,8 +142,8 @@ private slots:
         QCOMPARE(first[2], QStringLiteral("Client 001 1.00 45.00"));
         QCOMPARE(first.last(), QStringLiteral("Client 071 71.00 3195.00"));
         const QStringList second = nonEmptyLines(pages[1]);
-        QCOMPARE(second, (QStringList{QStringLiteral("Client 072 72.00 3240.00"),
-                                      QStringLiteral("Totals 2628.00 118260.00")}));
+        QCOMPARE(second,
+                 (QStringList{QStringLiteral("Client 072 72.00 3240.00"), QStringLiteral("Totals 2628.00 118260.00")}));
     }
 };
 

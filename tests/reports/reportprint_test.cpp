@@ -175,10 +175,21 @@ TEST(ReportPrintout, HeadingRepeatsTheSelectionWithBoldValues)
     std::vector<std::string> texts;
     for (const PrintRun& r : chosen.pages[0].lines.at(4).runs)
         texts.push_back(r.text);
-    const std::vector<std::string> expected = {"",       "Client ",  "Acme Holdings Limited of Dubli",
-                                               "   Employee ", "  ALL", "   Category ", "  ALL",
-                                               "   Job ", "  ALL",    "  From ",  "01012005",
-                                               "  To ",   "31122050", "Page ",    "1"};
+    const std::vector<std::string> expected = {"",
+                                               "Client ",
+                                               "Acme Holdings Limited of Dubli",
+                                               "   Employee ",
+                                               "  ALL",
+                                               "   Category ",
+                                               "  ALL",
+                                               "   Job ",
+                                               "  ALL",
+                                               "  From ",
+                                               "01012005",
+                                               "  To ",
+                                               "31122050",
+                                               "Page ",
+                                               "1"};
     EXPECT_EQ(texts, expected);
     EXPECT_FALSE(chosen.pages[0].lines[4].runs[1].font.bold);
     EXPECT_TRUE(chosen.pages[0].lines[4].runs[2].font.bold);
@@ -231,9 +242,8 @@ std::vector<std::string> clientLabels(const PrintPage& page)
 TEST(SummaryPrintout, SeventyTwoClientsOverTwoPagesWithoutASecondHeading)
 {
     const auto lines = summaryLines(72);
-    const PrintDocument doc = alphaSummaryPrintout(allSelection(), lines,
-                                                   SummaryPrintLine{"Totals", Currency::fromWhole(2628),
-                                                                    Currency::fromWhole(118260)});
+    const PrintDocument doc = alphaSummaryPrintout(
+        allSelection(), lines, SummaryPrintLine{"Totals", Currency::fromWhole(2628), Currency::fromWhole(118260)});
     ASSERT_EQ(doc.pages.size(), 2u);
     const auto first = clientLabels(doc.pages[0]);
     ASSERT_EQ(first.size(), 71u);
@@ -268,8 +278,14 @@ TEST(SummaryPrintout, HeadingAndACancelledRunWithoutTotals)
     std::vector<std::string> texts;
     for (const PrintRun& r : lines[3].runs)
         texts.push_back(r.text);
-    const std::vector<std::string> expected = {"", "   Employee ", std::string("Walsh, Mary") + std::string(19, ' '),
-                                               "   Category ", "  ALL", "  From ", "01011999", "  To ",
+    const std::vector<std::string> expected = {"",
+                                               "   Employee ",
+                                               std::string("Walsh, Mary") + std::string(19, ' '),
+                                               "   Category ",
+                                               "  ALL",
+                                               "  From ",
+                                               "01011999",
+                                               "  To ",
                                                "31122050"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(lines[3].runs[1].font, (PrintFont{"Arial", 8, false}));
