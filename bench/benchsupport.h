@@ -55,6 +55,48 @@ template <typename Make> void writeRecords(const std::filesystem::path& file, st
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
+// A file of generated records in a fresh folder, written once and removed at exit.
+class GeneratedFile {
+public:
+    template <typename Make>
+    GeneratedFile(const std::string& name, std::int64_t count, Make make) : m_path(m_dir.path() / name)
+    {
+        writeRecords(m_path, count, make);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    BenchFolder m_dir;
+    std::filesystem::path m_path;
+};
+
+// Line n of a generated entry file: eight employees and eight clients in turn (a quarter
+// of the lines with an accented name), every tenth line an invoice, dates over 2005 to 2011.
+inline EntryRecord sampleEntry(std::int64_t n)
+{
+    static const char* const employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
+                                            "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
+    static const char* const clients[] = {"Acme Holdings Ltd", "Brennan & Sons", "Dept. of Finance",
+                                          "Harbour Stores",    "Café Central",   "Northside Motors",
+                                          "Quinn Dental",      "Riverview Hotel"};
+    EntryRecord r;
+    r.EntryDate = dateToCurrency(
+        Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
+    r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
+    r.EmployeeName = employees[n % 8];
+    r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
+    r.ClientName = clients[n % 8];
+    r.CategoryNo = 3;
+    r.CategoryName = "Audit";
+    r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
+    r.Rate = Currency::fromWhole(45);
+    r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
+    r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+    r.JobNo = 0;
+    r.JobName = " N/A";
+    return r;
+}
+
 // The baseline: the whole file read in the blocks the record layer's own scan uses, each
 // record touched once so the read cannot be skipped.
 inline void plainRead(benchmark::State& state, const std::filesystem::path& file, std::size_t recordLength,
@@ -80,50 +122,30 @@ inline void plainRead(benchmark::State& state, const std::filesystem::path& file
     state.SetBytesProcessed(state.iterations() * records * static_cast<std::int64_t>(recordLength));
 }
 
-// The lines of the sample entry file.
-inline constexpr std::int64_t kRecords = 1'000'000;
-// A sample entry file of kRecords lines, written once per run into a fresh folder and
-// removed at exit; shared by the benchmarks that read entry files.
-class EntryFileFixture {
-public:
-    EntryFileFixture()
-    {
-        m_path = m_dir.path() / "time01.hvt";
-        // Mostly plain ASCII names; a quarter of the lines carry one accented name.
-        const char* employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
-                                   "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
-        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
-                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
-        writeRecords(m_path, kRecords, [&](std::int64_t n) {
-            EntryRecord r;
-            r.EntryDate = dateToCurrency(
-                Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
-            r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
-            r.EmployeeName = employees[n % 8];
-            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
-            r.ClientName = clients[n % 8];
-            r.CategoryNo = 3;
-            r.CategoryName = "Audit";
-            r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
-            r.Rate = Currency::fromWhole(45);
-            r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
-            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
-            r.JobNo = 0;
-            r.JobName = " N/A";
-            return r;
-        });
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    BenchFolder m_dir;
-    std::filesystem::path m_path;
-};
-
-inline const EntryFileFixture& entryFile()
+// The scan a report makes: every record of an entry file decoded, field by field. The
+// decoder lives in the library, so every field is decoded whether or not it is looked at;
+// a report then tests a few of them.
+inline void decodingScan(benchmark::State& state, const std::filesystem::path& file, std::int64_t records)
 {
-    static const EntryFileFixture fixture;
-    return fixture;
+    for (auto _ : state) {
+        TypedRecordFile<EntryRecord> entries;
+        if (entries.open(file) != FileStatus::Ok) {
+            state.SkipWithError("cannot open the entry file");
+            return;
+        }
+        std::int64_t sum = 0;
+        std::int64_t lines = 0;
+        entries.scan([&](std::int64_t, const EntryRecord& r) {
+            ++lines;
+            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
+        });
+        if (lines != records) {
+            state.SkipWithError("the scan missed records");
+            return;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * records * static_cast<std::int64_t>(EntryRecord::kLength));
 }
 
 inline double fastest(const std::vector<double>& v)

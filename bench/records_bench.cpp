@@ -12,11 +12,17 @@
 namespace {
 
 using namespace horavia;
-using bench::entryFile;
-using bench::kRecords;
 
+constexpr std::int64_t kRecords = 1'000'000;
 // The plain read takes blocks of the size the record layer's own scan uses.
 constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+
+// The entry file, written once per run into a fresh folder and removed at exit.
+const bench::GeneratedFile& entryFile()
+{
+    static const bench::GeneratedFile file("time01.hvt", kRecords, bench::sampleEntry);
+    return file;
+}
 
 void BM_PlainRead(benchmark::State& state)
 {
@@ -26,27 +32,7 @@ void BM_PlainRead(benchmark::State& state)
 // What a report does: every record of the file decoded, field by field.
 void BM_DecodeEveryRecord(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TypedRecordFile<EntryRecord> file;
-        if (file.open(entryFile().path()) != FileStatus::Ok) {
-            state.SkipWithError("cannot open the entry file");
-            return;
-        }
-        std::int64_t sum = 0;
-        std::int64_t lines = 0;
-        file.scan([&](std::int64_t, const EntryRecord& r) {
-            // The decoder lives in the library, so every field is decoded whether or not it
-            // is looked at; a report would now test a few of them.
-            ++lines;
-            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
-        });
-        if (lines != kRecords) {
-            state.SkipWithError("the scan missed records");
-            return;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * kRecords * static_cast<std::int64_t>(EntryRecord::kLength));
+    bench::decodingScan(state, entryFile().path(), kRecords);
 }
 
 // For comparison: a fresh record per line, as decodeEntry(bytes) returns it. Each text

@@ -14,6 +14,15 @@ namespace {
 using namespace horavia;
 using namespace horavia::bench;
 
+constexpr std::int64_t kRecords = 1'000'000;
+
+// The entry file, written once per run into a fresh folder and removed at exit.
+const GeneratedFile& entryFile()
+{
+    static const GeneratedFile file("time01.hvt", kRecords, sampleEntry);
+    return file;
+}
+
 double fileMegabytes()
 {
     return static_cast<double>(std::filesystem::file_size(entryFile().path())) / (1024.0 * 1024.0);
@@ -45,20 +54,10 @@ ReportGrid& listedReport()
     return grid;
 }
 
+// The baseline: a plain read-and-decode scan of the same file.
 void BM_PlainScan(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TypedRecordFile<EntryRecord> file;
-        if (file.open(entryFile().path()) != FileStatus::Ok) {
-            state.SkipWithError("cannot open the entry file");
-            return;
-        }
-        std::int64_t sum = 0;
-        file.scan([&](std::int64_t, const EntryRecord& r) {
-            sum += r.Charge.raw + static_cast<std::int64_t>(r.ClientName.size());
-        });
-        benchmark::DoNotOptimize(sum);
-    }
+    decodingScan(state, entryFile().path(), kRecords);
 }
 
 void BM_OnScreenReport(benchmark::State& state)

@@ -11,41 +11,27 @@ namespace {
 using namespace horavia;
 using namespace horavia::bench;
 
+constexpr std::int64_t kRecords = 1'000'000;
 constexpr int kClients = 1'000;
 
-// Posted in date order over seven years, as an office's file grows, spread over every
-// client; the other fields as in the sample entry file.
+// The sample line, posted in date order over seven years as an office's file grows, and
+// spread over every client.
 EntryRecord summaryLine(std::int64_t n)
 {
-    EntryRecord r;
+    EntryRecord r = sampleEntry(n);
     const std::int64_t day = n * 7 * 336 / kRecords;
     r.EntryDate = dateToCurrency(
         Date{2005 + static_cast<int>(day / 336), 1 + static_cast<int>(day % 336 / 28), 1 + static_cast<int>(day % 28)});
-    r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
-    r.EmployeeName = "Murphy, J";
     r.ClientNo = static_cast<std::int16_t>(1 + (n * 7919) % kClients);
     r.ClientName = "Client " + std::to_string(r.ClientNo);
-    r.CategoryNo = 3;
-    r.CategoryName = "Audit";
-    r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
-    r.Rate = Currency::fromWhole(45);
-    r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
-    r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
-    r.JobName = " N/A";
     return r;
 }
 
 // The entry file, written once per run before any timing starts.
-struct SummaryFile {
-    BenchFolder folder;
-    std::filesystem::path path = folder.path() / "time01.hvt";
-    SummaryFile() { writeRecords(path, kRecords, summaryLine); }
-};
-
 const std::filesystem::path& summaryFile()
 {
-    static const SummaryFile file;
-    return file.path;
+    static const GeneratedFile file("time01.hvt", kRecords, summaryLine);
+    return file.path();
 }
 
 // The client chooser: names in alphabetical order, not in file order.

@@ -17,6 +17,11 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     }
     // Read once: lines other machines append during the run belong to the next run.
     const std::int64_t count = file.count();
+    if (count < 0) {
+        result.status = FileStatus::Failed;
+        result.error = file.lastError();
+        return result;
+    }
     if (progress.start)
         progress.start(count);
     // One allocation instead of a growing copy; what a narrow selection leaves unused is
@@ -28,7 +33,7 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     std::int64_t lastSeen = 0;
 
     ReportTotals& totals = result.totals;
-    file.scan([&](std::int64_t n, const EntryRecord& e) {
+    const bool whole = file.scan([&](std::int64_t n, const EntryRecord& e) {
         lastSeen = n;
         if (n > count)
             return false;
@@ -47,7 +52,7 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
         return true;
     });
     grid.releaseSpareRoom();
-    if (lastSeen < count) {
+    if (!whole || lastSeen < count) {
         // A read failed part way: the rows so far stay, without totals.
         result.status = FileStatus::Failed;
         result.error = file.lastError();

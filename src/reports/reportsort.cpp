@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <numeric>
 #include <unordered_map>
@@ -62,17 +63,89 @@ std::unordered_map<std::int64_t, std::uint32_t> amountRanks(const std::vector<Re
     return rank;
 }
 
-// The record number's decimal text as a number ordered as the text: one digit + 1 per
-// four bits from the top, so a shorter text that starts a longer one comes first.
-std::uint64_t numberTextKey(std::int64_t number)
+// The record number's decimal text as a number ordered as the text: one digit + 1 per four
+// bits, left-aligned in `digits` places, so a shorter text that starts a longer one comes
+// first.
+std::uint64_t numberTextKey(std::int64_t number, int digits)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
     std::uint64_t key = 0;
-    int shift = 60;
-    for (const char* p = digits; p != end && shift >= 0; ++p, shift -= 4)
+    int shift = 4 * (digits - 1);
+    for (const char* p = text; p != end && shift >= 0; ++p, shift -= 4)
         key |= static_cast<std::uint64_t>(*p - '0' + 1) << shift;
     return key;
+}
+
+int bitsFor(std::uint64_t max)
+{
+    return static_cast<int>(std::bit_width(max));
+}
+
+// Writes fields one after the other from the top bit of a few words, so that comparing the
+// words in turn compares the fields in turn.
+class BitPacker {
+public:
+    explicit BitPacker(std::uint64_t* words) : m_words(words) {}
+    void put(std::uint64_t value, int width)
+    {
+        while (width > 0) {
+            const int offset = m_bit % 64;
+            const int take = std::min(width, 64 - offset);
+            const std::uint64_t top = take == 64 ? value : (value >> (width - take)) & ((std::uint64_t{1} << take) - 1);
+            m_words[m_bit / 64] |= top << (64 - offset - take);
+            width -= take;
+            m_bit += take;
+        }
+    }
+
+private:
+    std::uint64_t* m_words;
+    int m_bit = 0;
+};
+
+// At most seven 32-bit parts, three 32-bit amount ranks and a 19-digit number text.
+constexpr std::size_t kMaxWords = 7;
+
+template <std::size_t Words, typename Fill> std::vector<std::uint32_t> sortPacked(std::size_t count, const Fill& fill)
+{
+    struct Packed {
+        std::array<std::uint64_t, Words> key{};
+        std::uint32_t index = 0;
+    };
+    std::vector<Packed> packed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        packed[i].index = static_cast<std::uint32_t>(i);
+        fill(i, packed[i].key.data());
+    }
+    std::sort(packed.begin(), packed.end(), [](const Packed& a, const Packed& b) { return a.key < b.key; });
+    std::vector<std::uint32_t> out;
+    out.reserve(count);
+    for (const Packed& p : packed)
+        out.push_back(p.index);
+    return out;
+}
+
+template <typename Fill>
+std::vector<std::uint32_t> sortPackedWords(std::size_t words, std::size_t count, const Fill& fill)
+{
+    switch (words) {
+    case 0:
+    case 1:
+        return sortPacked<1>(count, fill);
+    case 2:
+        return sortPacked<2>(count, fill);
+    case 3:
+        return sortPacked<3>(count, fill);
+    case 4:
+        return sortPacked<4>(count, fill);
+    case 5:
+        return sortPacked<5>(count, fill);
+    case 6:
+        return sortPacked<6>(count, fill);
+    default:
+        return sortPacked<kMaxWords>(count, fill);
+    }
 }
 
 std::string tailOf(const ReportRow& row)
@@ -197,42 +270,46 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
     if (!ranks)
         return orderByWholeKeys(grid, order);
 
-    // Every part of the key as one number per row: text ranks, the two date texts as the
-    // numbers they spell, the tail's amounts by rank and the record number's text.
+    // Every part of the key as one number per row (text ranks, the two date texts as the
+    // numbers they spell, the tail's amounts by rank, the record number's text), packed into
+    // as few words as their ranges allow, so that a comparison is one or two word compares.
     const Composition c = compositionOf(order);
     const auto amounts = amountRanks(rows);
-    struct Keyed {
-        std::array<std::uint32_t, kParts> k{};
-        std::array<std::uint32_t, 3> amounts{};
-        std::uint64_t number = 0;
-        std::uint32_t index = 0;
-    };
-    std::vector<Keyed> keyed(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::uint64_t maxText = 0, maxAmount = 0;
+    for (std::uint32_t r : *ranks)
+        maxText = std::max<std::uint64_t>(maxText, r);
+    for (const auto& [raw, r] : amounts)
+        maxAmount = std::max<std::uint64_t>(maxAmount, r);
+    std::int64_t maxNumber = 1;
+    for (const ReportRow& r : rows)
+        maxNumber = std::max(maxNumber, r.recordNumber);
+    const int digits = static_cast<int>(std::to_string(maxNumber).size());
+    const int dateBits = bitsFor(99999999);
+    const int textBits = bitsFor(maxText);
+    const int amountBits = bitsFor(maxAmount);
+    int total = 3 * amountBits + 4 * digits;
+    for (std::size_t p = 0; p < c.count; ++p)
+        total += c.parts[p] == Part::Y || c.parts[p] == Part::D ? dateBits : textBits;
+
+    const auto fill = [&](std::size_t i, std::uint64_t* words) {
         const ReportRow& r = rows[i];
-        const auto ymd = static_cast<std::uint32_t>(r.entryDate.raw / 10000);
-        const std::uint32_t dmy = (ymd % 100) * 1000000 + (ymd / 100 % 100) * 10000 + ymd / 10000;
-        Keyed& out = keyed[i];
-        out.index = static_cast<std::uint32_t>(i);
+        const auto ymd = static_cast<std::uint64_t>(r.entryDate.raw / 10000);
+        const std::uint64_t dmy = (ymd % 100) * 1000000 + (ymd / 100 % 100) * 10000 + ymd / 10000;
+        BitPacker pack(words);
         for (std::size_t p = 0; p < c.count; ++p) {
             const Part part = c.parts[p];
-            out.k[p] = part == Part::Y ? ymd : part == Part::D ? dmy : (*ranks)[textOf(r, part)];
+            if (part == Part::Y)
+                pack.put(ymd, dateBits);
+            else if (part == Part::D)
+                pack.put(dmy, dateBits);
+            else
+                pack.put((*ranks)[textOf(r, part)], textBits);
         }
-        out.amounts = {amounts.at(r.hours.raw), amounts.at(r.rate.raw), amounts.at(r.charge.raw)};
-        out.number = numberTextKey(r.recordNumber);
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.k != b.k)
-            return a.k < b.k;
-        if (a.amounts != b.amounts)
-            return a.amounts < b.amounts;
-        return a.number < b.number;
-    });
-    std::vector<std::uint32_t> out;
-    out.reserve(keyed.size());
-    for (const Keyed& k : keyed)
-        out.push_back(k.index);
-    return out;
+        for (Currency amount : {r.hours, r.rate, r.charge})
+            pack.put(amounts.at(amount.raw), amountBits);
+        pack.put(numberTextKey(r.recordNumber, digits), 4 * digits);
+    };
+    return sortPackedWords((static_cast<std::size_t>(total) + 63) / 64, rows.size(), fill);
 }
 
 bool SortReportRows(ReportGrid& grid, int row, int column)

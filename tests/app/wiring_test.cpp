@@ -210,12 +210,34 @@ private slots:
         QVERIFY(p.action("MenuReports")->isEnabled());
     }
 
-    void entriesWithoutAWindowStayDisabled()
+    void hoursTodayOpensAsAChildUnlessPersonalised()
     {
         Program p;
-        for (const char* name : {"mnuHoursToday"})
-            QVERIFY2(!p.action(name)->isEnabled(), name);
-        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice", "MenuAbout"})
+        p.state.EntryFileName = "time01.hvt";
+        p.action("mnuHoursToday")->trigger();
+        QWidget* window = p.window("frmHoursToday");
+        QVERIFY(window);
+        QCOMPARE(window->windowIcon().cacheKey(), p.frame->windowIcon().cacheKey());
+        QVERIFY(!(window->parentWidget()->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QVERIFY(!p.action("mnuPostTimeSheet")->isEnabled());
+        QVERIFY(!p.action("MenuReports")->isEnabled());
+        p.click(window, "Command1");
+        QVERIFY(!p.window("frmHoursToday"));
+        QVERIFY(p.action("mnuPostTimeSheet")->isEnabled());
+        QVERIFY(p.action("MenuReports")->isEnabled());
+
+        p.state.PersonalisedEmployee = "Murphy, J";
+        p.action("mnuHoursToday")->trigger();
+        QVERIFY(!p.window("frmHoursToday"));
+        QCOMPARE(p.modal.texts(), std::vector<std::string>{
+                                      "Please note that this report is not available on the personalised version."});
+    }
+
+    void everyMenuEntryHasItsWindow()
+    {
+        Program p;
+        for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice", "MenuAbout",
+                                 "mnuPrepareReports", "mnuHoursToday"})
             QVERIFY2(p.action(name)->isEnabled(), name);
     }
 

@@ -19,19 +19,14 @@
 #include "records/itemtext.h"
 #include "reports/forms/reportswindow.h"
 #include "tempdir.h"
+#include "timesheet/formdriver.h"
 
 using namespace horavia;
+using test::addNames;
+using test::ctl;
 using test::Line;
 
 namespace {
-
-template <typename T = QWidget> T* ctl(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
 
 Line entry(int date, const char* client, int clientNo, double hours)
 {
@@ -90,9 +85,8 @@ private slots:
     {
         m_data = std::make_unique<test::TempDir>();
         m_data->enter();
-        for (const char* n : {"Zeta Ltd", "acme", "Beta"})
-            appendRecord("clients.dat", NameRecord{n, 0});
-        appendRecord("category.dat", NameRecord{"Audit", 0});
+        addNames("clients.dat", {"Zeta Ltd", "acme", "Beta"});
+        addNames("category.dat", {"Audit"});
         appendRecord("employ.dat", EmployeeRecord{"Murphy", Currency::fromWhole(50), 1});
         m_file = m_data->path() / "time01.hvt";
         test::writeEntries(m_file, {entry(20050102, "Zeta Ltd", 1, 2), entry(20050201, "acme", 2, 7.5),

@@ -17,25 +17,14 @@
 #include "records/itemtext.h"
 #include "reports/forms/reportswindow.h"
 #include "tempdir.h"
+#include "timesheet/formdriver.h"
 
 using namespace horavia;
+using test::addNames;
+using test::ctl;
 using test::Line;
 
 namespace {
-
-template <typename T = QWidget> T* ctl(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
-void addNames(const char* file, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        appendRecord(file, NameRecord{n, 0});
-}
 
 QStringList items(QComboBox* c)
 {
@@ -78,6 +67,12 @@ class ReportsWindowTest : public QObject {
         for (int r = 0; r < model->rowCount(); ++r)
             out << model->index(r, c).data().toString().trimmed();
         return out.join(QLatin1Char('|'));
+    }
+    static void clickHeading(ReportsWindow* w, int column)
+    {
+        QHeaderView* header = w->gridView()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
     static void press(ReportsWindow* w, int gridRow, int col, Qt::Key key)
     {
@@ -215,9 +210,7 @@ private slots:
     {
         ReportsWindow* w = open();
         ctl<QPushButton>(w, "CmdReport")->click();
-        QHeaderView* header = w->gridView()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        clickHeading(w, 2);
         QCOMPARE(column(w, 2), QStringLiteral("acme|Beta|Zeta Ltd|"));
         QVERIFY(column(w, 3).endsWith(QStringLiteral("|Totals")));
 
@@ -288,13 +281,32 @@ private slots:
         QAbstractItemModelTester tester(w->gridView()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         ctl<QPushButton>(w, "CmdReport")->click();
         QCOMPARE(w->gridView()->model()->rowCount(), 2001);
-        QHeaderView* header = w->gridView()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        clickHeading(w, 2);
         QCOMPARE(w->gridView()->model()->index(0, 2).data().toString().trimmed(), QStringLiteral("acme"));
         ctl<QLineEdit>(w, "Text2")->setText(QStringLiteral("01011990"));
         ctl<QPushButton>(w, "CmdReport")->click();
         QCOMPARE(w->gridView()->model()->rowCount(), 2001);
+    }
+
+    void deleteKeyOnASortedRowDeletesThatEntryAndRunsTheReportAgain()
+    {
+        ReportsWindow* w = open();
+        ctl<QPushButton>(w, "CmdReport")->click();
+        clickHeading(w, 2);
+        QCOMPARE(column(w, 2), QStringLiteral("acme|Beta|Zeta Ltd|"));
+        press(w, 4, 0, Qt::Key_Delete); // the totals row: nothing
+        press(w, 2, 0, Qt::Key_Return); // another key: nothing
+        QVERIFY(m_shell->scripted.messages.empty());
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes, MsgAnswer::Ok};
+        press(w, 2, 0, Qt::Key_Delete); // Beta, record 3
+        QCOMPARE(m_shell->scripted.texts().front(),
+                 std::string("Are you sure you want to delete 1 hours of employee Murphy from client Beta?"));
+        QCOMPARE(m_shell->scripted.texts().back(), std::string("Time entry deleted."));
+        QCOMPARE(column(w, 9), QStringLiteral("1|2|"));
+        std::vector<EntryRecord> left;
+        QCOMPARE(readAllRecords(m_file, left), FileStatus::Ok);
+        QCOMPARE(left.size(), std::size_t{2});
+        QCOMPARE(m_shell->scripted.busyDepth, 0);
     }
 
     void closeGivesTheMenusBack()

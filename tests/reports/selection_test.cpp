@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "entries.h"
+#include "faultscope.h"
 #include "fileholder.h"
 #include "records/itemtext.h"
 #include "reports/reports.h"
@@ -203,6 +204,21 @@ TEST_F(ReportRun, AFileInUseEndsTheRunWithoutTotals)
     EXPECT_EQ(result.status, FileStatus::InUse);
     EXPECT_TRUE(listed().empty());
     EXPECT_EQ(grid.cellText(1, kCategoryColumn), "");
+}
+
+TEST_F(ReportRun, AReadFailureEndsTheRunWithoutTotals)
+{
+    std::vector<Line> lines(3000, dated(20050101));
+    test::writeEntries(file, lines);
+    int reads = 0;
+    // The first block reads; the second fails.
+    test::FaultScope fault([&reads](RecordIoStep s) { return s == RecordIoStep::Read && ++reads > 1; });
+    const auto result = RunOnScreenReport(file, selection, grid);
+    EXPECT_EQ(result.status, FileStatus::Failed);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(grid.entries().size(), static_cast<std::size_t>(TypedRecordFile<EntryRecord>::kScanBlock));
+    for (int r = 1; r < grid.rowCount(); ++r)
+        EXPECT_NE(grid.cellText(r, kCategoryColumn), "Totals");
 }
 
 TEST_F(ReportRun, ProgressCoversTheFileAndEndsOnItsLastRecord)

@@ -47,6 +47,11 @@ bool ListFormBase::acceptSave(const SaveResult& result)
 {
     if (result.outcome == SaveResult::Outcome::InUse)
         reportInUse(kInUseSaving);
+    if (result.outcome == SaveResult::Outcome::Refused) {
+        m_shell.modal().inform(result.refusal, kMessageTitle);
+        if (QLineEdit* box = refusedBox(result.refusedBox))
+            box->setFocus(Qt::OtherFocusReason);
+    }
     return result.closesForm();
 }
 

@@ -23,7 +23,13 @@ QVariant ReportGridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kReportColumns)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        // Names are held padded to their width; trailing blanks only make the view elide.
+        std::string text = m_grid.cellText(index.row() + 1, index.column());
+        text.erase(text.find_last_not_of(' ') + 1);
+        return qs(text);
+    }
+    case Qt::EditRole: // the text exactly as the grid holds it
         return qs(m_grid.cellText(index.row() + 1, index.column()));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |

@@ -138,9 +138,6 @@ void ReportsWindow::buildControls()
     m_view->setAccessibleName(QStringLiteral("Report"));
     m_view->setModel(m_model);
     m_view->verticalHeader()->hide();
-    // Every row has the same height, so the view never measures a million rows.
-    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -148,6 +145,16 @@ void ReportsWindow::buildControls()
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(false);
+    // The columns keep their design widths in twips: a grid-sized font, cut rather than
+    // elided, and the record-number column as narrow as it was meant to be.
+    QFont gridFont = m_view->font();
+    gridFont.setPointSize(8);
+    m_view->setFont(gridFont);
+    m_view->setTextElideMode(Qt::ElideNone);
+    m_view->horizontalHeader()->setMinimumSectionSize(1);
+    // Every row has the same height, so the view never measures a million rows.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(QFontMetrics(gridFont).height() + 4);
     const double dpi = logicalDpiX();
     for (int c = 0; c < kReportColumns; ++c)
         m_view->setColumnWidth(c, reportColumnPixels(c, dpi));
@@ -335,6 +342,9 @@ ReportRunResult ReportsWindow::runOnScreenReport()
     m_view->setCurrentIndex(m_model->index(0, m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0));
     if (result.status == FileStatus::InUse)
         modal.inform("File being used by another user. Try again in a few moments", "Message");
+    else if (result.status == FileStatus::Failed && !m_entryFile.empty())
+        // A report cut short must not pass for a whole one.
+        modal.inform("The report could not be completed: " + result.error, "Message", MsgIcon::Exclamation);
     if (result.completed()) {
         m_tag->setVisible(result.totals.hours.raw != 0);
         m_print->setEnabled(true);
