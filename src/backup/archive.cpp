@@ -10,7 +10,12 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -18,6 +23,45 @@ namespace fs = std::filesystem;
 
 namespace horavia {
 namespace {
+
+// libzip takes file names as UTF-8 on every system; a path's narrow string on Windows is the
+// ANSI code page instead.
+std::string utf8Name(const fs::path& p)
+{
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+fs::path pathFromUtf8(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+// Opens a new file for writing; fails when the name exists already.
+std::FILE* createExclusive(const fs::path& path)
+{
+#ifdef _WIN32
+    const int fd = ::_wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::_fdopen(fd, "wb");
+#else
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+#endif
+    if (!f) {
+        const int saved = errno;
+#ifdef _WIN32
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+        errno = saved;
+    }
+    return f;
+}
 
 char lowerAscii(char c)
 {
@@ -134,7 +178,7 @@ std::FILE* createTemp(const fs::path& folder, fs::path& created)
         std::array<char, 32> name{};
         std::snprintf(name.data(), name.size(), ".~hv%016llx.tmp", static_cast<unsigned long long>(random()));
         created = folder / name.data();
-        if (std::FILE* f = std::fopen(created.string().c_str(), "wbx"))
+        if (std::FILE* f = createExclusive(created))
             return f;
         if (errno != EEXIST)
             return nullptr;
@@ -217,7 +261,7 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
     if (ec)
         return ZipResult::SourceUnreadable;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8Name(it->path().filename());
         std::error_code typeEc;
         if (!it->is_regular_file(typeEc) || !MatchesPattern(name, pattern))
             continue;
@@ -230,12 +274,16 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
     std::sort(names.begin(), names.end());
 
     int error = 0;
-    ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_CREATE, &error)};
-    if (!handle.za)
-        return openFailure(error);
+    ArchiveHandle handle{zip_open(utf8Name(archive).c_str(), ZIP_CREATE, &error)};
+    if (!handle.za) {
+        // POSIX libzip defers creating the file to the close, Windows libzip opens it now: a
+        // folder that is missing or refuses the file is a write failure on both.
+        const ZipResult r = openFailure(error);
+        return r == ZipResult::NotAnArchive ? r : ZipResult::WriteFailed;
+    }
 
     for (const std::string& name : names) {
-        const std::string source = (folder / name).string();
+        const std::string source = utf8Name(folder / pathFromUtf8(name));
         zip_source_t* src = zip_source_file(handle.za, source.c_str(), 0, -1);
         if (!src)
             return ZipResult::SourceUnreadable;
@@ -254,7 +302,7 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
                              std::size_t* written)
 {
     int error = 0;
-    ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
+    ArchiveHandle handle{zip_open(utf8Name(archive).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
     if (!handle.za)
         return openFailure(error);
 
@@ -289,7 +337,7 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
     StagedFiles staged;
     for (const Member& m : members) {
         StagedFile file;
-        file.target = destination / m.plain;
+        file.target = destination / pathFromUtf8(m.plain);
         file.modified = m.modified;
         const ZipResult r = unpackMember(handle.za, m.index, destination, file);
         if (r != ZipResult::Ok)
