@@ -45,6 +45,9 @@ class PrintTarget {
 public:
     virtual ~PrintTarget() = default;
     virtual PrintOutcome print(const PrintDocument& document) = 0;
+    // Shows the document as it will print, before it is sent; false when the user
+    // decided not to print it. Targets without a screen go straight on.
+    virtual bool preview(const PrintDocument& /*document*/) { return true; }
 };
 
 class ModalService {

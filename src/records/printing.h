@@ -18,7 +18,9 @@ struct PrintFont {
 };
 
 struct PrintRun {
-    enum class Unit { Twips, Column };
+    // After: starts where the line's previous run ended (labels and values of differing
+    // fonts printed one after the other); `position` is not used.
+    enum class Unit { Twips, Column, After };
     // Right: the text ends where `position` begins, so columns of figures line up in
     // proportional fonts.
     enum class Align { Left, Right };
@@ -54,6 +56,11 @@ inline PrintRun runAt(int twips, std::string text, PrintFont font = {})
 inline PrintRun runAtColumn(int column, std::string text, PrintFont font = {})
 {
     return PrintRun{PrintRun::Unit::Column, column, std::move(text), std::move(font)};
+}
+// Continues the line right after the previous run.
+inline PrintRun runAfter(std::string text, PrintFont font = {})
+{
+    return PrintRun{PrintRun::Unit::After, 0, std::move(text), std::move(font)};
 }
 // Right-aligned so that the text's last character fills print column `lastColumn`.
 inline PrintRun runEndingAtColumn(int lastColumn, std::string text, PrintFont font = {})

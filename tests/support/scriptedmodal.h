@@ -26,6 +26,7 @@ public:
         return m_outcome;
     }
 
+
 private:
     std::shared_ptr<std::vector<PrintDocument>> m_sink;
     PrintOutcome m_outcome;
@@ -41,6 +42,8 @@ public:
     PrintOutcome printOutcome{true, 0, {}};
     // Called while a message box is "open", before it is answered (e.g. to release a lock).
     std::function<void(const MessageRequest&)> onMessage;
+    // Called while pending window events run in a long loop (e.g. to click its Cancel).
+    std::function<void()> onPump;
 
     // --- record ---
     std::vector<MessageRequest> messages;
@@ -62,7 +65,12 @@ public:
         ++busyCalls;
     }
     void endBusy() override { --busyDepth; }
-    void pumpEvents() override { ++pumpCalls; }
+    void pumpEvents() override
+    {
+        ++pumpCalls;
+        if (onPump)
+            onPump();
+    }
 
     // Texts of every message shown, in order.
     std::vector<std::string> texts() const;

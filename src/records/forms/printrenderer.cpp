@@ -47,15 +47,22 @@ PrintOutcome renderDocument(const PrintDocument& document, QPrinter& printer)
                 height = std::max(height, fm.height());
                 ascent = std::max(ascent, fm.ascent());
             }
+            double previousEnd = 0;
             for (const PrintRun& run : line.runs) {
                 const QFont font = toQFont(run.font, &printer);
                 const QFontMetricsF fm(font, &printer);
-                double x = run.unit == PrintRun::Unit::Twips ? run.position * pxPerTwip
-                                                              : std::max(0, run.position - 1) * fm.averageCharWidth();
+                const QString text = qs(run.text);
+                double x = previousEnd;
+                if (run.unit == PrintRun::Unit::Twips)
+                    x = run.position * pxPerTwip;
+                else if (run.unit == PrintRun::Unit::Column)
+                    x = std::max(0, run.position - 1) * fm.averageCharWidth();
+                const double width = fm.horizontalAdvance(text);
                 if (run.align == PrintRun::Align::Right)
-                    x -= fm.horizontalAdvance(qs(run.text));
+                    x -= width;
                 painter.setFont(font);
-                painter.drawText(QPointF(x, y + ascent), qs(run.text));
+                painter.drawText(QPointF(x, y + ascent), text);
+                previousEnd = x + width;
             }
             y += height;
         }

@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "formkit.h"
 #include "printrenderer.h"
@@ -87,13 +92,58 @@ private:
     bool m_pathMustExist;
 };
 
+// The document drawn by the same renderer on the chosen printer's pages, with a way to
+// keep it as a PDF where no printer is at hand.
+bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Print Preview"));
+    auto* preview = new QPrintPreviewWidget(&printer, &dialog);
+    preview->setAccessibleName(QStringLiteral("Preview"));
+    QObject::connect(preview, &QPrintPreviewWidget::paintRequested, &dialog,
+                     [&document](QPrinter* p) { renderDocument(document, *p); });
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* print = buttons->addButton(QStringLiteral("Print"), QDialogButtonBox::AcceptRole);
+    QPushButton* pdf = buttons->addButton(QStringLiteral("Save as PDF..."), QDialogButtonBox::ActionRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    print->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(pdf, &QPushButton::clicked, &dialog, [&dialog, &document] {
+        QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save as PDF"),
+                                                    qs(document.title) + QStringLiteral(".pdf"),
+                                                    QStringLiteral("PDF files (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        const PrintOutcome outcome = printToPdf(document, path);
+        if (!outcome.printed) {
+            QMessageBox::warning(&dialog, QStringLiteral("Horavia"),
+                                 QStringLiteral("The PDF could not be written: ") + qs(outcome.description));
+            return;
+        }
+        dialog.reject(); // kept as a file; nothing more to print
+    });
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(preview);
+    layout->addWidget(buttons);
+    dialog.resize(900, 700);
+    preview->fitToWidth();
+    return dialog.exec() == QDialog::Accepted;
+}
+
 class QtPrintTarget final : public PrintTarget {
 public:
-    explicit QtPrintTarget(std::shared_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
+    QtPrintTarget(std::shared_ptr<QPrinter> printer, QWidget* parent) : m_printer(std::move(printer)), m_parent(parent)
+    {
+    }
     PrintOutcome print(const PrintDocument& document) override { return renderDocument(document, *m_printer); }
+    bool preview(const PrintDocument& document) override { return showPreview(document, *m_printer, m_parent); }
 
 private:
     std::shared_ptr<QPrinter> m_printer;
+    QPointer<QWidget> m_parent;
 };
 
 } // namespace
@@ -153,7 +203,7 @@ std::unique_ptr<PrintTarget> QtModalService::printerSetup(bool landscape)
     QPrintDialog dialog(m_printer.get(), m_parent);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
-    return std::make_unique<QtPrintTarget>(m_printer);
+    return std::make_unique<QtPrintTarget>(m_printer, m_parent);
 }
 
 void QtModalService::beginBusy()

@@ -20,6 +20,7 @@
 #include "records/modal.h"
 #include "records/recordfile.h"
 #include "records/text.h"
+#include "reportactions.h"
 #include "reportgridmodel.h"
 #include "reports/reportdelete.h"
 #include "reports/reportsort.h"
@@ -73,6 +74,8 @@ ReportsWindow::ReportsWindow(Shell& shell) : m_shell(shell)
     setPalette(p);
     buildControls();
     arrangeControls();
+    // The printout, summaries, clipboard, marking and layout behind the lower buttons.
+    new ReportActions(*this);
 }
 
 void ReportsWindow::buildControls()

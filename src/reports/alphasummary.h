@@ -1,0 +1,109 @@
+#pragma once
+// Alphabetical summaries: per-client sums of hours and charge over the selected dates,
+// computed in one pass over the entry file, then walked client by client in chooser
+// order so the progress panel and its Cancel behave per client.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/currency.h"
+#include "records/records.h"
+#include "selection.h"
+
+namespace horavia {
+
+// The summaries' own reading of the selection: choosers always by record number, the
+// invoice boxes not consulted.
+struct SummaryFilters {
+    std::int64_t from = 0; // yyyymmdd
+    std::int64_t to = 0;
+    std::optional<int> employeeNo; // set while the chooser's filter is on
+    std::optional<int> categoryNo;
+    std::optional<int> jobNo;
+    bool showMarked = false;
+};
+
+// The selection as the summaries read it.
+SummaryFilters summaryFilters(const ReportSelection& selection);
+
+bool EntryCountsForClient(const EntryRecord& entry, const SummaryFilters& filters, int clientNo);
+
+struct ClientSums {
+    Currency hours;
+    Currency charge;
+};
+
+// Sums for every possible client number, filled by one pass.
+class ClientTable {
+public:
+    ClientTable();
+    void add(std::int16_t clientNo, Currency hours, Currency charge);
+    ClientSums at(int clientNo) const;
+
+private:
+    std::vector<ClientSums> m_sums;
+};
+
+enum class SummaryStatus { Ok, InUse, Failed };
+
+struct ScanRange {
+    std::int64_t first = 1; // empty when first > last
+    std::int64_t last = 0;
+};
+
+struct ClientScan {
+    SummaryStatus status = SummaryStatus::Ok;
+    std::string error; // for Failed
+    ScanRange range;
+    ClientTable table;
+};
+
+// The two boundary searches (each its own open and close), then one pass over the
+// range that adds every counting entry to its client's sums.
+ClientScan sumEntriesByClient(const std::filesystem::path& entryFile, const SummaryFilters& filters);
+
+struct SummaryLine {
+    std::string itemText; // the chooser item, spaces and number included
+    Currency hours;
+    Currency charge;
+};
+
+// What the walk needs of the window.
+class SummaryProgress {
+public:
+    virtual ~SummaryProgress() = default;
+    // Before client k (1-based) is looked at; `listedSoFar` lines are listed by then.
+    virtual void clientStarting(std::size_t /*k*/, std::size_t /*listedSoFar*/) {}
+    // The client chooser is put on client k.
+    virtual void chooseClient(std::size_t k) = 0;
+    virtual bool cancelRequested() = 0;
+    // "33%" and a bar of `barTwips`; pending window events run here.
+    virtual void showProgress(int percent, int barTwips) = 0;
+    virtual void clientListed(const SummaryLine& /*line*/) {}
+};
+
+struct SummaryRun {
+    SummaryStatus status = SummaryStatus::Ok;
+    std::string error;
+    bool cancelled = false;
+    std::size_t stoppedAt = 0; // the client the chooser was left on when cancelled
+    std::vector<SummaryLine> lines;
+    Currency totalHours;
+    Currency totalCharge;
+};
+
+constexpr int kProgressBarTwips = 6000;
+
+// Walks the clients (chooser items after "  ALL", in chooser order) over the sums.
+SummaryRun walkClients(const std::vector<std::string>& clientItems, const ClientTable& table,
+                       SummaryProgress& progress);
+
+// Both together: the scan, then the walk; nothing is walked when the scan fails.
+SummaryRun runAlphaSummary(const std::filesystem::path& entryFile, const SummaryFilters& filters,
+                           const std::vector<std::string>& clientItems, SummaryProgress& progress);
+
+} // namespace horavia

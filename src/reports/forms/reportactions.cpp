@@ -1,0 +1,368 @@
+#include "reportactions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+
+#include "records/forms/formkit.h"
+#include "records/forms/shell.h"
+#include "records/numbers.h"
+#include "reports/clipboardtable.h"
+#include "reports/marking.h"
+#include "reports/reportprint.h"
+#include "reports/reportslayout.h"
+#include "reportswindow.h"
+
+namespace horavia {
+namespace {
+
+constexpr const char* kInUse = "File being used by another user. Try again in a few moments";
+constexpr const char* kMessageTitle = "Message";
+constexpr const char* kProgramTitle = "Horavia";
+
+int twipsToPixels(int twips, const QWidget* w)
+{
+    return twips * w->logicalDpiX() / kTwipsPerInch;
+}
+
+std::string amount(Currency c)
+{
+    return AmountFormat(c.toDouble());
+}
+
+} // namespace
+
+ReportActions::ReportActions(ReportsWindow& window) : QObject(&window), m_window(window)
+{
+    connect(window.printButton(), &QPushButton::clicked, this, &ReportActions::printReport);
+    connect(window.summaryScreenButton(), &QPushButton::clicked, this, &ReportActions::showAlphaSummary);
+    connect(window.summaryPrintButton(), &QPushButton::clicked, this, &ReportActions::printAlphaSummary);
+    connect(window.clipboardButton(), &QPushButton::clicked, this, &ReportActions::copyReportToClipboard);
+    connect(window.markBox(), &QCheckBox::clicked, this, &ReportActions::markReportEntries);
+    connect(window.summaryCancel(), &QPushButton::clicked, this, [this] { m_cancel = true; });
+    window.summaryScreenButton()->installEventFilter(this);
+    window.installEventFilter(this);
+
+    // The progress panel: a black bar under a centred bold white percentage.
+    QFrame* panel = window.summaryPanel();
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, QColor(68, 151, 211));
+    panel->setPalette(p);
+    QLabel* bar = window.summaryBar();
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, Qt::black);
+    bar->setPalette(barPalette);
+    QLabel* percent = window.summaryPercent();
+    QFont bold = percent->font();
+    bold.setBold(true);
+    percent->setFont(bold);
+    percent->setAlignment(Qt::AlignCenter);
+    QPalette textPalette = percent->palette();
+    textPalette.setColor(QPalette::WindowText, Qt::white);
+    percent->setPalette(textPalette);
+    const int barWidth = twipsToPixels(kProgressBarTwips, panel);
+    panel->resize(barWidth + 20, panel->height());
+    bar->setGeometry(10, 14, 0, 24);
+    percent->setGeometry(10, 14, barWidth, 24);
+    percent->raise();
+    window.summaryCancel()->move((barWidth + 20 - window.summaryCancel()->width()) / 2, 52);
+}
+
+void ReportActions::sendToPrinter(PrintTarget& target, const PrintDocument& document)
+{
+    ModalService& modal = m_window.shell().modal();
+    if (!target.preview(document))
+        return;
+    const BusyGuard busy(modal);
+    const PrintOutcome outcome = target.print(document);
+    if (outcome.errorNumber != 0)
+        modal.inform("Error: " + std::to_string(outcome.errorNumber) + " " + outcome.description, kProgramTitle);
+}
+
+void ReportActions::printReport()
+{
+    ModalService& modal = m_window.shell().modal();
+    std::unique_ptr<PrintTarget> target;
+    {
+        const BusyGuard busy(modal);
+        target = modal.printerSetup(true);
+    }
+    if (!target)
+        return; // cancelled, or no printer: nothing to say
+    sendToPrinter(*target, reportPrintout(m_window.selection(), m_window.grid()));
+}
+
+void ReportActions::beginSummary()
+{
+    m_running = true;
+    m_cancel = false;
+    m_window.markBox()->hide();
+    m_window.summaryPercent()->clear();
+    m_window.summaryBar()->resize(0, m_window.summaryBar()->height());
+    m_window.summaryPanel()->show();
+    m_window.summaryPanel()->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_window.clientChooser(), m_window.employeeChooser(), m_window.categoryChooser(), m_window.jobChooser(),
+             m_window.fromBox(), m_window.toBox(), m_window.summaryScreenButton(), m_window.summaryPrintButton(),
+             m_window.clipboardButton(), m_window.reportButton(), m_window.printButton()})
+        w->setEnabled(false);
+    m_window.shell().modal().beginBusy();
+}
+
+void ReportActions::endSummary()
+{
+    m_window.shell().modal().endBusy();
+    m_window.summaryPanel()->hide();
+    // "Printout" stays disabled: it only ever prints an On Screen report.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_window.clientChooser(), m_window.employeeChooser(), m_window.categoryChooser(), m_window.jobChooser(),
+             m_window.fromBox(), m_window.toBox(), m_window.summaryScreenButton(), m_window.summaryPrintButton(),
+             m_window.clipboardButton(), m_window.reportButton()})
+        w->setEnabled(true);
+    m_running = false;
+}
+
+std::vector<std::string> ReportActions::clientItems() const
+{
+    std::vector<std::string> items;
+    const QComboBox* chooser = m_window.clientChooser();
+    for (int i = 1; i < chooser->count(); ++i)
+        items.push_back(ss(chooser->itemData(i).toString()));
+    return items;
+}
+
+void ReportActions::chooseClient(std::size_t k)
+{
+    // The chooser's own signal sets or clears its filter flag.
+    m_window.clientChooser()->setCurrentIndex(static_cast<int>(k));
+}
+
+void ReportActions::showProgress(int percent, int barTwips)
+{
+    m_window.summaryPercent()->setText(QString::number(percent) + QLatin1Char('%'));
+    m_window.summaryBar()->resize(twipsToPixels(barTwips, m_window.summaryBar()), m_window.summaryBar()->height());
+    m_window.shell().modal().pumpEvents();
+}
+
+bool ReportActions::reportFailure(const SummaryRun& run)
+{
+    ModalService& modal = m_window.shell().modal();
+    switch (run.status) {
+    case SummaryStatus::Ok:
+        return false;
+    case SummaryStatus::InUse:
+        modal.inform(kInUse, kMessageTitle);
+        return true;
+    case SummaryStatus::Failed:
+        modal.inform("The entry file could not be read: " + run.error, "Error", MsgIcon::Exclamation);
+        return true;
+    }
+    return true;
+}
+
+namespace {
+
+// The walk as the window shows it; the screen summary also writes its rows as it goes.
+class WindowProgress final : public SummaryProgress {
+public:
+    WindowProgress(const std::function<void(std::size_t)>& choose, const bool& cancel,
+                   const std::function<void(int, int)>& show)
+        : m_choose(choose), m_cancel(cancel), m_show(show)
+    {
+    }
+    std::function<void(std::size_t)> onStarting;
+    std::function<void(const SummaryLine&)> onListed;
+
+    void clientStarting(std::size_t k, std::size_t listed) override
+    {
+        if (onStarting)
+            onStarting(listed);
+        (void)k;
+    }
+    void chooseClient(std::size_t k) override { m_choose(k); }
+    bool cancelRequested() override { return m_cancel; }
+    void showProgress(int percent, int barTwips) override { m_show(percent, barTwips); }
+    void clientListed(const SummaryLine& line) override
+    {
+        if (onListed)
+            onListed(line);
+    }
+
+private:
+    std::function<void(std::size_t)> m_choose;
+    const bool& m_cancel;
+    std::function<void(int, int)> m_show;
+};
+
+} // namespace
+
+void ReportActions::showAlphaSummary()
+{
+    if (m_running)
+        return;
+    ReportGrid& grid = m_window.grid();
+    grid.ClearSortKeys();
+    beginSummary();
+    const ReportSelection selection = m_window.selection();
+    grid.clear();
+    m_window.gridChanged();
+    int listed = 0;
+    WindowProgress progress([this](std::size_t k) { chooseClient(k); }, m_cancel,
+                            [this](int percent, int twips) {
+                                m_window.gridChanged();
+                                showProgress(percent, twips);
+                            });
+    progress.onStarting = [&grid](std::size_t listedSoFar) { grid.setRowCount(static_cast<int>(listedSoFar) + 3); };
+    progress.onListed = [&grid, &listed](const SummaryLine& line) {
+        ++listed;
+        grid.setCell(listed, kClientColumn, line.itemText);
+        grid.setCell(listed, kHoursColumn, amount(line.hours));
+        grid.setCell(listed, kChargeColumn, amount(line.charge));
+    };
+    const SummaryRun run =
+        m_window.entryFile().empty()
+            ? SummaryRun{SummaryStatus::Failed, "no entry file was chosen", false, 0, {}, {}, {}}
+            : runAlphaSummary(m_window.entryFile(), summaryFilters(selection), clientItems(), progress);
+    if (run.status == SummaryStatus::Ok && !run.cancelled) {
+        const int totals = listed + 1;
+        grid.setRowCount(std::max(grid.rowCount(), totals + 1));
+        grid.setCell(totals, kCategoryColumn, "Totals");
+        grid.setCell(totals, kHoursColumn, amount(run.totalHours));
+        grid.setCell(totals, kChargeColumn, amount(run.totalCharge));
+        chooseClient(0);
+    }
+    m_window.gridChanged();
+    endSummary();
+    reportFailure(run);
+}
+
+void ReportActions::printAlphaSummary()
+{
+    if (m_running)
+        return;
+    ModalService& modal = m_window.shell().modal();
+    beginSummary();
+    std::unique_ptr<PrintTarget> target = modal.printerSetup(false);
+    if (!target) {
+        chooseClient(0);
+        endSummary();
+        return;
+    }
+    const ReportSelection selection = m_window.selection();
+    WindowProgress progress([this](std::size_t k) { chooseClient(k); }, m_cancel,
+                            [this](int percent, int twips) { showProgress(percent, twips); });
+    const SummaryRun run =
+        m_window.entryFile().empty()
+            ? SummaryRun{SummaryStatus::Failed, "no entry file was chosen", false, 0, {}, {}, {}}
+            : runAlphaSummary(m_window.entryFile(), summaryFilters(selection), clientItems(), progress);
+    chooseClient(0);
+    endSummary();
+    if (reportFailure(run))
+        return;
+    std::vector<SummaryPrintLine> lines;
+    for (const SummaryLine& l : run.lines)
+        lines.push_back({l.itemText, l.hours, l.charge});
+    std::optional<SummaryPrintLine> totals;
+    if (!run.cancelled)
+        totals = SummaryPrintLine{"Totals", run.totalHours, run.totalCharge};
+    sendToPrinter(*target, alphaSummaryPrintout(selection, lines, totals));
+}
+
+void ReportActions::copyReportToClipboard()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    auto* data = new QMimeData;
+    data->setText(qs(clipboardText(m_window.grid())));
+    // A second format of the same table, so spreadsheets paste figures as numbers.
+    data->setHtml(qs(clipboardHtml(m_window.grid())));
+    clipboard->setMimeData(data);
+    m_window.shell().modal().inform(kCopiedMessage, kCopiedTitle);
+}
+
+void ReportActions::markReportEntries(bool ticked)
+{
+    if (!ticked)
+        return;
+    ModalService& modal = m_window.shell().modal();
+    QCheckBox* box = m_window.markBox();
+    const auto untick = [box] {
+        const QSignalBlocker block(box);
+        box->setChecked(false);
+    };
+    const MsgAnswer answer =
+        modal.message(MessageRequest{kMarkQuestion, kMarkQuestionTitle, MsgIcon::Critical, MsgButtons::OkCancel, 0});
+    if (answer != MsgAnswer::Ok) {
+        untick();
+        return;
+    }
+    MarkResult result;
+    {
+        const BusyGuard busy(modal);
+        result = markEntries(m_window.entryFile(), m_window.grid());
+    }
+    switch (result.status) {
+    case MarkStatus::Marked:
+        m_window.runOnScreenReport();
+        modal.inform(kMarkDone, kMarkDoneTitle);
+        break;
+    case MarkStatus::NoneListed:
+        modal.inform(kMarkNone, kMarkDoneTitle);
+        break;
+    case MarkStatus::InUse:
+        untick();
+        modal.inform(kInUse, kMessageTitle);
+        break;
+    case MarkStatus::Stale:
+        untick();
+        modal.inform(kMarkStale, kMessageTitle);
+        m_window.runOnScreenReport();
+        break;
+    case MarkStatus::Failed:
+        untick();
+        modal.inform(kMarkFailed + result.error, kMessageTitle, MsgIcon::Exclamation);
+        break;
+    }
+}
+
+void ReportActions::layoutReportsWindow()
+{
+    const QWidget* frame = m_window.window();
+    if (!frame->isMaximized())
+        return;
+    const QRect inner = m_window.contentsRect();
+    for (const LayoutRule& rule : reportsLayout()) {
+        auto* control = m_window.findChild<QWidget*>(QString::fromLatin1(rule.control));
+        if (!control)
+            continue;
+        const QRect g = control->geometry();
+        const LayoutRect r =
+            placeControl(rule, inner.width(), inner.height(), LayoutRect{g.x(), g.y(), g.width(), g.height()});
+        control->setGeometry(r.left, r.top, r.width, r.height);
+    }
+}
+
+bool ReportActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && event->type() == QEvent::Resize) {
+        layoutReportsWindow();
+    } else if (watched == m_window.summaryScreenButton() && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape here ends the program at once, as File, Exit does.
+        m_window.shell().endProgram();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace horavia

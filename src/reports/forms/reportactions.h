@@ -1,0 +1,55 @@
+#pragma once
+// What the Reports window's lower buttons do: the printout, the two alphabetical
+// summaries with their progress panel, the clipboard copy, marking the listed entries,
+// the layout on resizing, and Escape on "Alpha Summary- Screen".
+
+#include <QObject>
+
+#include "records/modal.h"
+#include "reports/alphasummary.h"
+
+namespace horavia {
+
+class ReportsWindow;
+
+class ReportActions final : public QObject {
+public:
+    explicit ReportActions(ReportsWindow& window);
+
+    // PrintReport: the grid as shown, through the printer set-up dialog.
+    void printReport();
+    // ShowAlphaSummary and PrintAlphaSummary.
+    void showAlphaSummary();
+    void printAlphaSummary();
+    // CopyReportToClipboard.
+    void copyReportToClipboard();
+    // MarkReportEntries, after a click on chkTag.
+    void markReportEntries(bool ticked);
+    // LayoutReportsWindow: the fraction table, applied only while the main window is maximised.
+    void layoutReportsWindow();
+
+    bool summaryRunning() const { return m_running; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Step 1 of the summaries' common preparation, and its undoing.
+    void beginSummary();
+    void endSummary();
+    // The client chooser's items after "  ALL", whole item texts in chooser order.
+    std::vector<std::string> clientItems() const;
+    // Puts the client chooser on item k (0 is "  ALL"), as if the user had chosen it.
+    void chooseClient(std::size_t k);
+    void showProgress(int percent, int barTwips);
+    // Reports a summary's file failure; false when there was none.
+    bool reportFailure(const SummaryRun& run);
+    // The preview, then the printer; an unexpected failure as "Error: n description".
+    void sendToPrinter(PrintTarget& target, const PrintDocument& document);
+
+    ReportsWindow& m_window;
+    bool m_running = false;
+    bool m_cancel = false;
+};
+
+} // namespace horavia

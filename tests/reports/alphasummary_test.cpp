@@ -1,0 +1,219 @@
+// Alphabetical summaries: which entries count, the one-pass sums against a scan per
+// client, the client walk with its progress and cancel, and an entry file in use.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "entryfiles.h"
+#include "fileholder.h"
+#include "records/itemtext.h"
+#include "records/numbers.h"
+#include "reports/alphasummary.h"
+
+using namespace horavia;
+using horavia::test::entry;
+
+namespace {
+
+struct RecordingProgress final : SummaryProgress {
+    std::vector<std::size_t> chosen;
+    std::vector<std::pair<int, int>> shown;
+    std::vector<std::size_t> startedWithListed;
+    std::size_t cancelAt = 0; // the client at which a Cancel clicked earlier is seen
+    void clientStarting(std::size_t, std::size_t listed) override { startedWithListed.push_back(listed); }
+    void chooseClient(std::size_t k) override { chosen.push_back(k); }
+    bool cancelRequested() override { return cancelAt != 0 && chosen.back() >= cancelAt; }
+    void showProgress(int percent, int bar) override { shown.emplace_back(percent, bar); }
+};
+
+class AlphaSummaryTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::filesystem::path file = dir / "time01.hvt";
+    SummaryFilters filters{19990101, 20501231, {}, {}, {}, false};
+    RecordingProgress progress;
+
+    void write(const std::vector<EntryRecord>& entries) { dir.writeFile("time01.hvt", test::entryBytes(entries)); }
+    SummaryRun run(const std::vector<std::string>& items) { return runAlphaSummary(file, filters, items, progress); }
+};
+
+std::string amount(Currency c)
+{
+    return AmountFormat(c.toDouble());
+}
+
+} // namespace
+
+TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutZeroSumsInvoicesCountingAndUnknownClientsLeftOut)
+{
+    EntryRecord invoice = entry(20050301, 3, 0, -100);
+    invoice.Comment = "Invoice";
+    EntryRecord marked = entry(20050302, 3, 5, 225);
+    marked.Marked = 1;
+    write({entry(20050101, 1, 2, 90), entry(20050102, 3, 4, 180), invoice, entry(20050103, 2, 1, -1),
+           entry(20050104, 9, 7, 315), marked, entry(20050105, 1, 0.5, 22.5)});
+    // Chooser order is alphabetical, not file order.
+    const std::vector<std::string> items = {ItemText("Acme", 3), ItemText("Brennan", 1), ItemText("Quinn", 2)};
+
+    SummaryRun r = run(items);
+    ASSERT_EQ(r.status, SummaryStatus::Ok);
+    EXPECT_FALSE(r.cancelled);
+    ASSERT_EQ(r.lines.size(), 2u) << "Quinn's sums add up to zero";
+    EXPECT_EQ(r.lines[0].itemText, items[0]);
+    EXPECT_EQ(amount(r.lines[0].hours), "4.00");
+    EXPECT_EQ(amount(r.lines[0].charge), "80.00") << "the invoice lowers the charge";
+    EXPECT_EQ(r.lines[1].itemText, items[1]);
+    EXPECT_EQ(amount(r.lines[1].hours), "2.50");
+    EXPECT_EQ(amount(r.lines[1].charge), "112.50");
+    EXPECT_EQ(amount(r.totalHours), "6.50") << "client 9 is in no chooser item and in no sum";
+    EXPECT_EQ(amount(r.totalCharge), "192.50");
+
+    filters.showMarked = true;
+    r = run(items);
+    EXPECT_EQ(amount(r.lines[0].hours), "9.00");
+    EXPECT_EQ(amount(r.totalCharge), "417.50");
+}
+
+TEST_F(AlphaSummaryTest, FiltersMatchByNumberAndDatesIncludeBothEnds)
+{
+    EntryRecord renamed = entry(20050601, 1, 3, 135, 2);
+    renamed.EmployeeName = "Old name of employee 2";
+    write({entry(20050101, 1, 1, 45, 1), renamed, entry(20041231, 1, 8, 360, 2), entry(20050630, 1, 2, 90, 2),
+           entry(20050701, 1, 16, 720, 2)});
+    filters.from = 20050101;
+    filters.to = 20050630;
+    filters.employeeNo = 2;
+    const SummaryRun r = run({ItemText("Brennan", 1)});
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(amount(r.lines[0].hours), "5.00");
+
+    filters.employeeNo.reset();
+    filters.categoryNo = 2; // no entry has category 2
+    EXPECT_TRUE(run({ItemText("Brennan", 1)}).lines.empty());
+}
+
+TEST_F(AlphaSummaryTest, NoClientsOrNoEntryInRangeGiveZeroTotals)
+{
+    write({entry(20050101, 1, 1, 45)});
+    SummaryRun r = run({});
+    EXPECT_EQ(r.status, SummaryStatus::Ok);
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_EQ(amount(r.totalHours), "0.00");
+    EXPECT_EQ(amount(r.totalCharge), "0.00");
+    EXPECT_TRUE(progress.chosen.empty());
+
+    filters.from = 20060101;
+    r = run({ItemText("Brennan", 1)});
+    EXPECT_TRUE(r.lines.empty());
+    EXPECT_EQ(progress.chosen.size(), 1u) << "the clients are still walked";
+
+    write({});
+    EXPECT_TRUE(run({ItemText("Brennan", 1)}).lines.empty());
+}
+
+TEST_F(AlphaSummaryTest, ScanRangeComesFromTheTwoBoundarySearches)
+{
+    write({entry(20040101, 1, 1, 1), entry(20050101, 1, 1, 1), entry(20040601, 1, 1, 1), entry(20050301, 1, 1, 1),
+           entry(20060101, 1, 1, 1)});
+    filters.from = 20050101;
+    filters.to = 20051231;
+    const ClientScan scan = sumEntriesByClient(file, filters);
+    EXPECT_EQ(scan.range.first, 2);
+    EXPECT_EQ(scan.range.last, 4);
+    EXPECT_EQ(amount(scan.table.at(1).hours), "2.00");
+}
+
+TEST_F(AlphaSummaryTest, ProgressWalksTheClientsAndCancelStopsBeforeTheNextOne)
+{
+    write({entry(20050101, 1, 1, 45), entry(20050101, 2, 2, 90), entry(20050101, 3, 3, 135)});
+    const std::vector<std::string> items = {ItemText("A", 1), ItemText("B", 2), ItemText("C", 3)};
+    SummaryRun r = run(items);
+    const std::vector<std::pair<int, int>> expected = {{33, 2000}, {66, 4000}, {100, 6000}};
+    EXPECT_EQ(progress.shown, expected);
+    EXPECT_EQ(progress.chosen, (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(progress.startedWithListed, (std::vector<std::size_t>{0, 1, 2}));
+
+    progress = RecordingProgress{};
+    progress.cancelAt = 2;
+    r = run(items);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.stoppedAt, 2u) << "the chooser is left on the client where it stopped";
+    ASSERT_EQ(r.lines.size(), 1u) << "the current client is not summed";
+    EXPECT_EQ(r.lines[0].itemText, items[0]);
+    EXPECT_EQ(progress.shown.size(), 1u);
+}
+
+TEST_F(AlphaSummaryTest, AnEntryFileHeldElsewhereIsReportedAndNothingIsWalked)
+{
+    write({entry(20050101, 1, 1, 45)});
+    test::FileHolder holder(file);
+    ASSERT_TRUE(holder.holding());
+    const SummaryRun r = run({ItemText("A", 1)});
+    EXPECT_EQ(r.status, SummaryStatus::InUse);
+    EXPECT_TRUE(progress.chosen.empty());
+}
+
+// The sums of one pass must be those of a separate scan of the range per client, for
+// any mix of dates, filters, marks and client numbers.
+TEST_F(AlphaSummaryTest, OnePassSumsEqualAScanPerClient)
+{
+    std::mt19937 rng(20050131);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<EntryRecord> entries;
+        const int count = std::uniform_int_distribution<int>(0, 400)(rng);
+        for (int i = 0; i < count; ++i) {
+            EntryRecord e = entry(20040101 + 10000 * (rng() % 3) + 100 * (rng() % 12) + rng() % 28,
+                                  static_cast<int>(rng() % 14), static_cast<double>(rng() % 900) / 100.0 - 1,
+                                  static_cast<double>(rng() % 90000) / 100.0 - 100, 1 + static_cast<int>(rng() % 3));
+            e.CategoryNo = static_cast<std::int16_t>(1 + rng() % 2);
+            e.JobNo = static_cast<std::int16_t>(rng() % 3);
+            e.Marked = static_cast<std::int16_t>(rng() % 5 == 0);
+            entries.push_back(e);
+        }
+        write(entries);
+        filters = SummaryFilters{20040601 + 10000 * static_cast<std::int64_t>(rng() % 2),
+                                 20050601 + 10000 * static_cast<std::int64_t>(rng() % 2),
+                                 {},
+                                 {},
+                                 {},
+                                 rng() % 2 == 0};
+        if (rng() % 2)
+            filters.employeeNo = 1 + static_cast<int>(rng() % 3);
+        if (rng() % 3 == 0)
+            filters.categoryNo = 1 + static_cast<int>(rng() % 2);
+        if (rng() % 3 == 0)
+            filters.jobNo = static_cast<int>(rng() % 3);
+        std::vector<std::string> items;
+        for (int c = 1; c <= 12; ++c) // clients 0 and 13 are in no chooser
+            items.push_back(ItemText("Client " + std::to_string(100 - c), c));
+
+        progress = RecordingProgress{};
+        const SummaryRun r = run(items);
+        ASSERT_EQ(r.status, SummaryStatus::Ok);
+
+        std::vector<SummaryLine> expected;
+        Currency hoursTotal, chargeTotal;
+        for (const std::string& item : items) {
+            Currency hours, charge;
+            for (const EntryRecord& e : entries)
+                if (EntryCountsForClient(e, filters, ItemNumber(item))) {
+                    hours = hours + e.Hours;
+                    charge = charge + e.Charge;
+                }
+            if ((hours + charge).raw == 0)
+                continue;
+            expected.push_back({item, hours, charge});
+            hoursTotal = hoursTotal + hours;
+            chargeTotal = chargeTotal + charge;
+        }
+        ASSERT_EQ(r.lines.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(r.lines[i].itemText, expected[i].itemText);
+            EXPECT_EQ(r.lines[i].hours, expected[i].hours);
+            EXPECT_EQ(r.lines[i].charge, expected[i].charge);
+        }
+        EXPECT_EQ(r.totalHours, hoursTotal);
+        EXPECT_EQ(r.totalCharge, chargeTotal);
+    }
+}

@@ -1,0 +1,367 @@
+// The Reports window's lower buttons driven through its controls: the printout, both
+// alphabetical summaries with progress and Cancel, the clipboard, marking, the layout on
+// resizing and Escape on "Alpha Summary- Screen".
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+#include "entries.h"
+#include "fakeshell.h"
+#include "fileholder.h"
+#include "records/itemtext.h"
+#include "reports/forms/reportswindow.h"
+#include "tempdir.h"
+#include "timesheet/formdriver.h"
+
+using namespace horavia;
+using test::addNames;
+using test::ctl;
+using test::Line;
+
+namespace {
+
+Line entry(int date, const char* client, int clientNo, double hours)
+{
+    Line l;
+    l.date = date;
+    l.client = client;
+    l.clientNo = clientNo;
+    l.hours = hours;
+    return l;
+}
+
+std::string fileBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The texts of every line's runs of a printed page, joined.
+std::vector<std::string> lineTexts(const PrintPage& page)
+{
+    std::vector<std::string> out;
+    for (const PrintLine& line : page.lines) {
+        std::string text;
+        for (const PrintRun& r : line.runs)
+            text += r.text;
+        out.push_back(text);
+    }
+    return out;
+}
+
+} // namespace
+
+class ReportActionsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> m_data;
+    std::unique_ptr<test::FakeShell> m_shell;
+    std::filesystem::path m_file;
+
+    ReportsWindow* open()
+    {
+        m_shell->scripted.fileAnswers.push_back(m_file.string());
+        return openReportsWindow(*m_shell);
+    }
+    static QString column(ReportsWindow* w, int c)
+    {
+        QStringList out;
+        for (int r = 1; r < w->grid().rowCount(); ++r)
+            out << QString::fromStdString(w->grid().cellText(r, c)).trimmed();
+        return out.join(QLatin1Char('|'));
+    }
+    static void click(ReportsWindow* w, const char* button) { ctl<QPushButton>(w, button)->click(); }
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<test::TempDir>();
+        m_data->enter();
+        addNames("clients.dat", {"Zeta Ltd", "acme", "Beta"});
+        addNames("category.dat", {"Audit"});
+        appendRecord("employ.dat", EmployeeRecord{"Murphy", Currency::fromWhole(50), 1});
+        m_file = m_data->path() / "time01.hvt";
+        test::writeEntries(m_file, {entry(20050102, "Zeta Ltd", 1, 2), entry(20050201, "acme", 2, 7.5),
+                                    entry(20050103, "Beta", 3, 1), entry(20050104, "acme", 2, 0.5),
+                                    entry(20050105, "Zeta Ltd", 1, 4)});
+        m_shell = std::make_unique<test::FakeShell>();
+        m_shell->programState.SavedDataPath = m_data->path().string();
+    }
+
+    void cleanup()
+    {
+        for (auto& w : m_shell->children)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_shell.reset();
+        m_data.reset();
+    }
+
+    void printoutGoesThroughThePrinterDialogInGridOrder()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        auto& modal = m_shell->scripted;
+
+        modal.printerAnswers = {false};
+        click(w, "CmdPrint");
+        QCOMPARE(modal.printerSetups, std::vector<bool>{true});
+        QVERIFY(modal.printed->empty());
+        QVERIFY2(modal.messages.empty(), "a cancelled dialog is silent");
+
+        modal.printerAnswers = {true};
+        click(w, "CmdPrint");
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        const PrintDocument& doc = modal.printed->back();
+        QVERIFY(doc.landscape);
+        QCOMPARE(doc.pages.size(), std::size_t{1});
+        const auto lines = lineTexts(doc.pages[0]);
+        QVERIFY(std::find(lines.begin(), lines.end(), "HORAVIA REPORT ") != lines.end());
+        QCOMPARE(modal.busyDepth, 0);
+
+        modal.printerAnswers = {true};
+        modal.printOutcome = PrintOutcome{false, 482, "Printer error"};
+        click(w, "CmdPrint");
+        QCOMPARE(modal.lastMessage().text, std::string("Error: 482 Printer error"));
+        QCOMPARE(modal.lastMessage().title, std::string("Horavia"));
+    }
+
+    void screenSummaryListsClientsInChooserOrderWithProgress()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        std::vector<QString> percents;
+        m_shell->scripted.onPump = [&] {
+            percents.push_back(ctl<QLabel>(w, "Label7")->text());
+            QVERIFY(ctl<QWidget>(w, "Frame1")->isVisible());
+            QVERIFY(!ctl<QComboBox>(w, "Combo1")->isEnabled());
+            QVERIFY(!ctl<QPushButton>(w, "CmdReport")->isEnabled());
+        };
+        click(w, "Command1");
+        QCOMPARE(percents,
+                 (std::vector<QString>{QStringLiteral("33%"), QStringLiteral("66%"), QStringLiteral("100%")}));
+        QCOMPARE(column(w, 2), QStringLiteral("acme%1 2|Beta%1 3|Zeta Ltd%1 1|").arg(QString(80, QLatin1Char(' '))));
+        QCOMPARE(column(w, 3), QStringLiteral("|||Totals"));
+        QCOMPARE(column(w, 6), QStringLiteral("8.00|1.00|6.00|15.00"));
+        QCOMPARE(column(w, 8), QStringLiteral("400.00|50.00|300.00|750.00"));
+        QCOMPARE(column(w, 9), QStringLiteral("|||"));
+        QCOMPARE(w->grid().rowCount(), 5);
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
+        QVERIFY(!ctl<QPushButton>(w, "CmdPrint")->isEnabled());
+        QVERIFY(!ctl<QCheckBox>(w, "chkTag")->isVisible());
+        QVERIFY(!ctl<QWidget>(w, "Frame1")->isVisible());
+        for (const char* b : {"CmdReport", "Command1", "Command2", "Command3"})
+            QVERIFY2(ctl<QPushButton>(w, b)->isEnabled(), b);
+        QVERIFY(ctl<QComboBox>(w, "Combo1")->isEnabled());
+        QCOMPARE(m_shell->scripted.busyDepth, 0);
+
+        // The summary is not sorted by a click, and Delete on its rows does nothing.
+        w->gridView()->horizontalHeader()->sectionClicked(2);
+        QCOMPARE(column(w, 2).left(4), QStringLiteral("acme"));
+    }
+
+    void cancelStopsBeforeTheNextClientAndLeavesTheChooserThere()
+    {
+        ReportsWindow* w = open();
+        m_shell->scripted.onPump = [w] { ctl<QPushButton>(w, "Command4")->click(); };
+        click(w, "Command1");
+        QCOMPARE(m_shell->scripted.pumpCalls, 1);
+        QCOMPARE(column(w, 2).trimmed().left(4), QStringLiteral("acme"));
+        QVERIFY(!column(w, 3).contains(QStringLiteral("Totals")));
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentText(), QStringLiteral("Beta"));
+        QVERIFY(!ctl<QWidget>(w, "Frame1")->isVisible());
+        QVERIFY(ctl<QPushButton>(w, "CmdReport")->isEnabled());
+
+        // The next On Screen report is limited to the client the chooser was left on.
+        m_shell->scripted.onPump = nullptr;
+        click(w, "CmdReport");
+        QCOMPARE(column(w, 9), QStringLiteral("3|"));
+    }
+
+    void printedSummaryLeavesTheGridAndSendsWhatItHas()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        const QString before = column(w, 9);
+        auto& modal = m_shell->scripted;
+        modal.printerAnswers = {true};
+        click(w, "Command2");
+        QCOMPARE(modal.printerSetups, std::vector<bool>{false});
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        const auto lines = lineTexts(modal.printed->back().pages.at(0));
+        QCOMPARE(lines.at(1), std::string("HORAVIA REPORT  - Alpha Totals "));
+        QCOMPARE(lines.at(5).substr(0, 4), std::string("acme"));
+        QCOMPARE(lines.back().substr(0, 6), std::string("Totals"));
+        QCOMPARE(column(w, 9), before);
+        QVERIFY(!ctl<QPushButton>(w, "CmdPrint")->isEnabled());
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
+
+        // Cancelled after the first client: that line is printed, without totals.
+        modal.printerAnswers = {true};
+        modal.onPump = [w] { ctl<QPushButton>(w, "Command4")->click(); };
+        click(w, "Command2");
+        const auto cancelled = lineTexts(modal.printed->back().pages.at(0));
+        QCOMPARE(cancelled.back().substr(0, 4), std::string("acme"));
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
+
+        // A cancelled printer dialog ends the run silently, with the controls back.
+        modal.onPump = nullptr;
+        modal.printerAnswers = {false};
+        click(w, "Command2");
+        QCOMPARE(modal.printed->size(), std::size_t{2});
+        QVERIFY(modal.messages.empty());
+        QVERIFY(ctl<QPushButton>(w, "Command2")->isEnabled());
+        QCOMPARE(modal.busyDepth, 0);
+    }
+
+    void summaryOfAFileHeldElsewhereSaysSo()
+    {
+        ReportsWindow* w = open();
+        test::FileHolder holder(m_file);
+        QVERIFY(holder.holding());
+        click(w, "Command1");
+        QCOMPARE(m_shell->scripted.lastMessage().text,
+                 std::string("File being used by another user. Try again in a few moments"));
+        QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
+        QVERIFY(ctl<QPushButton>(w, "Command1")->isEnabled());
+        QVERIFY(!ctl<QWidget>(w, "Frame1")->isVisible());
+        QCOMPARE(m_shell->scripted.busyDepth, 0);
+    }
+
+    void clipboardHoldsTheGridAsTextAndHtml()
+    {
+        ReportsWindow* w = open();
+        auto* client = ctl<QComboBox>(w, "Combo1");
+        client->setCurrentIndex(client->findText(QStringLiteral("acme")));
+        click(w, "CmdReport");
+        click(w, "Command3");
+        const QString pad20 = QString(20, QLatin1Char(' '));
+        const QString expected =
+            QStringLiteral("Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t\r") +
+            QStringLiteral("01022005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      "
+                           "\t7.50\t50.00\t375.00\t2\r")
+                .arg(pad20) +
+            QStringLiteral("04012005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      "
+                           "\t0.50\t50.00\t25.00\t4\r")
+                .arg(pad20) +
+            QStringLiteral("\t\t\tTotals\t\t\t8.00\t\t400.00\t");
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->text(), expected);
+        QVERIFY(data->hasHtml());
+        QVERIFY(data->html().contains(QStringLiteral("<td align=\"right\">375.00</td>")));
+        QCOMPARE(m_shell->scripted.lastMessage().text,
+                 std::string("The contents of this report are now on the clipboard ready to be pasted"));
+        QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Zolva"));
+    }
+
+    void markingTheListedEntries()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        auto* tag = ctl<QCheckBox>(w, "chkTag");
+        QVERIFY(tag->isVisible());
+        auto& modal = m_shell->scripted;
+        const std::string before = fileBytes(m_file);
+
+        modal.messageAnswers = {MsgAnswer::Cancel};
+        tag->click();
+        QCOMPARE(modal.lastMessage().title, std::string("Important"));
+        QCOMPARE(modal.lastMessage().icon, MsgIcon::Critical);
+        QCOMPARE(modal.lastMessage().buttons, MsgButtons::OkCancel);
+        QVERIFY(!tag->isChecked());
+        QCOMPARE(fileBytes(m_file), before);
+
+        {
+            test::FileHolder holder(m_file);
+            QVERIFY(holder.holding());
+            modal.messageAnswers = {MsgAnswer::Ok};
+            tag->click();
+            QCOMPARE(modal.lastMessage().text,
+                     std::string("File being used by another user. Try again in a few moments"));
+            QVERIFY(!tag->isChecked());
+        }
+        QCOMPARE(fileBytes(m_file), before);
+
+        modal.messageAnswers = {MsgAnswer::Ok};
+        tag->click();
+        QCOMPARE(modal.lastMessage().text, std::string("Completed"));
+        QCOMPARE(modal.lastMessage().title, std::string("Help"));
+        QVERIFY(tag->isChecked());
+        QCOMPARE(w->grid().entries().size(), std::size_t{0}); // the marked entries drop out
+        std::vector<EntryRecord> records;
+        QCOMPARE(readAllRecords(m_file, records), FileStatus::Ok);
+        QCOMPARE(records.size(), std::size_t{5});
+        for (const EntryRecord& r : records)
+            QCOMPARE(r.Marked, std::int16_t{1});
+
+        // Unticking does nothing; with nothing listed, ticking again marks nothing.
+        tag->click();
+        QVERIFY(!tag->isChecked());
+        modal.messageAnswers = {MsgAnswer::Ok};
+        tag->click();
+        QCOMPARE(modal.lastMessage().text, std::string("No items were marked."));
+    }
+
+    void aRowThatNoLongerShowsItsRecordMarksNothing()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        // Another machine deletes the first line: every listed number now points one further.
+        std::vector<EntryRecord> records;
+        QCOMPARE(readAllRecords(m_file, records), FileStatus::Ok);
+        records.erase(records.begin());
+        std::filesystem::remove(m_file);
+        for (const EntryRecord& r : records)
+            QCOMPARE(appendRecord(m_file, r), FileStatus::Ok);
+        const std::string before = fileBytes(m_file);
+        m_shell->scripted.messageAnswers = {MsgAnswer::Ok};
+        ctl<QCheckBox>(w, "chkTag")->click();
+        QVERIFY(m_shell->scripted.texts().at(1).find("Nothing was marked") != std::string::npos);
+        QCOMPARE(fileBytes(m_file), before);
+        QVERIFY(!ctl<QCheckBox>(w, "chkTag")->isChecked());
+        QCOMPARE(w->grid().entries().size(), std::size_t{4}); // the report was run again
+    }
+
+    void layoutFollowsTheWindowOnlyWhileMaximised()
+    {
+        ReportsWindow* w = open();
+        QTRY_VERIFY(w->window()->isMaximized());
+        const auto at = [w](double f, bool across) {
+            const QSize s = w->contentsRect().size();
+            return qRound(f * (across ? s.width() : s.height()));
+        };
+        QTRY_COMPARE(ctl<QWidget>(w, "Grid1")->geometry(),
+                     QRect(at(0.05, true), at(0.2, false), at(0.9, true), at(0.6, false)));
+        QCOMPARE(ctl<QWidget>(w, "CmdExit")->geometry(),
+                 QRect(at(0.85, true), at(0.9, false), at(0.1, true), at(0.05, false)));
+        QCOMPARE(ctl<QWidget>(w, "Combo2")->pos(), QPoint(at(0.2, true), at(0.04, false)));
+        QCOMPARE(ctl<QWidget>(w, "Frame1")->pos(), QPoint(at(0.3, true), at(0.65, false)));
+
+        w->showNormal();
+        QTRY_VERIFY(!w->window()->isMaximized());
+        const QRect grid = ctl<QWidget>(w, "Grid1")->geometry();
+        w->resize(600, 500);
+        QCOMPARE(ctl<QWidget>(w, "Grid1")->geometry(), grid);
+    }
+
+    void escapeOnTheSummaryButtonEndsTheProgram()
+    {
+        ReportsWindow* w = open();
+        QTest::keyClick(ctl<QPushButton>(w, "Command1"), Qt::Key_Escape);
+        QCOMPARE(m_shell->endCalls, 1);
+        QTest::keyClick(ctl<QPushButton>(w, "Command2"), Qt::Key_Escape);
+        QCOMPARE(m_shell->endCalls, 1);
+    }
+};
+
+QTEST_MAIN(ReportActionsTest)
+#include "reportactions_test.moc"

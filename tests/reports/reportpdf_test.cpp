@@ -1,0 +1,151 @@
+// The report printout and the printed summary through the real renderer into PDF, read
+// back with pdftotext: pages, headings, rows and figures as a reader sees them.
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cstdio>
+
+#include "entries.h"
+#include "records/forms/printrenderer.h"
+#include "records/itemtext.h"
+#include "reports/reportprint.h"
+#include "tempdir.h"
+
+using namespace horavia;
+
+namespace {
+
+QStringList pdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Lines with runs of blanks made single. Figures stand at a fixed 75-twip pitch, so the
+// narrow point and minus leave a gap that pdftotext reads as a space ("- 12. 50"); that
+// gap is closed here and the figure compared as printed.
+QStringList nonEmptyLines(const QString& page)
+{
+    static const QRegularExpression pointGap(QStringLiteral("(\\d)\\. (\\d)"));
+    static const QRegularExpression minusGap(QStringLiteral("- (\\d)"));
+    QStringList out;
+    for (const QString& line : page.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            out << line.simplified()
+                       .replace(pointGap, QStringLiteral("\\1.\\2"))
+                       .replace(minusGap, QStringLiteral("-\\1"));
+    return out;
+}
+
+// PDFs go to HORAVIA_PDF_DIR when it is set, to look at them; otherwise to a temporary folder.
+QString pdfPath(const test::TempDir& dir, const char* name)
+{
+    const QString keep = qEnvironmentVariable("HORAVIA_PDF_DIR");
+    const QString folder = keep.isEmpty() ? QString::fromStdString(dir.path().string()) : keep;
+    return QDir(folder).filePath(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class ReportPdfTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+    }
+
+    void reportPagesHeadingsAndFigures()
+    {
+        test::TempDir dir;
+        ReportGrid grid;
+        grid.beginReport();
+        for (int i = 1; i <= 60; ++i) {
+            test::Line line;
+            line.date = 20050100 + 1 + (i - 1) % 28;
+            line.employee = "Murphy, J";
+            line.client = "Acme Holdings Ltd";
+            line.comment = "Row " + std::to_string(i);
+            line.hours = i == 1 ? 12.5 : 1.0;
+            line.rate = 45;
+            EntryRecord e = test::entryOf(line);
+            if (i == 2)
+                e.Charge = Currency::fromWhole(-250);
+            grid.addEntry(e, i);
+        }
+        grid.setCell(61, kCategoryColumn, "Totals");
+        grid.setCell(61, kHoursColumn, "71.50");
+        grid.setCell(61, kChargeColumn, "2405.00");
+        ReportSelection sel;
+        sel.employee = ChooserChoice{ItemText("Murphy, J", 4), true};
+        const QString pdf = pdfPath(dir, "report.pdf");
+        QVERIFY(printToPdf(reportPrintout(sel, grid), pdf).printed);
+
+        const QStringList pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 2);
+        const QStringList first = nonEmptyLines(pages[0]);
+        QCOMPARE(first[0], QStringLiteral("HORAVIA REPORT"));
+        QVERIFY2(first[1].startsWith(QStringLiteral("Client ALL Employee Murphy, J Category ALL Job ALL From "
+                                                    "01011999 To 31122050")),
+                 qPrintable(first[1]));
+        QVERIFY(first[1].endsWith(QStringLiteral("Page 1")));
+        QCOMPARE(first[2], QStringLiteral("Date Employee Client Category Job Name Comment Hrs Rate Charge"));
+        QCOMPARE(first.size(), 3 + 56);
+        QCOMPARE(first[3], QStringLiteral("01012005 Murphy, J Acme Holdings Ltd Audit N/A Row 1 12.50 45.00 562.50"));
+        QCOMPARE(first[4], QStringLiteral("02012005 Murphy, J Acme Holdings Ltd Audit N/A Row 2 1.00 45.00 -250.00"));
+        QVERIFY(first.last().contains(QStringLiteral("Row 56 ")));
+
+        const QStringList second = nonEmptyLines(pages[1]);
+        QVERIFY(second[1].endsWith(QStringLiteral("Page 2")));
+        QCOMPARE(second.size(), 3 + 4 + 1);
+        QVERIFY(second[3].contains(QStringLiteral("Row 57 ")));
+        QCOMPARE(second.last(), QStringLiteral("Totals 71.50 2405.00"));
+    }
+
+    void summaryPagesAndTotals()
+    {
+        test::TempDir dir;
+        std::vector<SummaryPrintLine> lines;
+        for (int i = 1; i <= 72; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Client %03d", i);
+            lines.push_back({ItemText(name, i), Currency::fromWhole(i), Currency::fromWhole(45 * i)});
+        }
+        ReportSelection sel;
+        sel.category = ChooserChoice{ItemText("Audit", 2), true};
+        sel.fromText = "01012005";
+        sel.toText = "31122005";
+        const QString pdf = pdfPath(dir, "summary.pdf");
+        QVERIFY(printToPdf(
+                    alphaSummaryPrintout(
+                        sel, lines, SummaryPrintLine{"Totals", Currency::fromWhole(2628), Currency::fromWhole(118260)}),
+                    pdf)
+                    .printed);
+        const QStringList pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 2);
+        const QStringList first = nonEmptyLines(pages[0]);
+        QCOMPARE(first[0], QStringLiteral("HORAVIA REPORT - Alpha Totals"));
+        QCOMPARE(first[1], QStringLiteral("Employee ALL Category Audit From 01012005 To 31122005"));
+        QCOMPARE(first.size(), 2 + 71);
+        QCOMPARE(first[2], QStringLiteral("Client 001 1.00 45.00"));
+        QCOMPARE(first.last(), QStringLiteral("Client 071 71.00 3195.00"));
+        const QStringList second = nonEmptyLines(pages[1]);
+        QCOMPARE(second,
+                 (QStringList{QStringLiteral("Client 072 72.00 3240.00"), QStringLiteral("Totals 2628.00 118260.00")}));
+    }
+};
+
+QTEST_MAIN(ReportPdfTest)
+#include "reportpdf_test.moc"
