@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include "records/recordfile.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -193,6 +195,60 @@ ZipResult unpackMember(zip_t* za, zip_uint64_t index, const fs::path& destinatio
     return result;
 }
 
+// Files this restore created empty only to lock them go again when it refuses.
+void removeCreated(std::vector<RecordFile>& held, const std::vector<bool>& created)
+{
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (!created[i])
+            continue;
+        const fs::path name = held[i].name();
+        const bool empty = held[i].count() == 0;
+        held[i].close();
+        std::error_code ec;
+        if (empty)
+            fs::remove(name, ec);
+    }
+}
+
+// Locks every target first, so a file another machine holds stops the restore before
+// anything is replaced; then each staged copy is swapped in whole under its lock.
+ZipResult putInPlace(StagedFiles& staged, std::size_t* written)
+{
+    std::vector<RecordFile> held;
+    std::vector<bool> created;
+    held.reserve(staged.files.size());
+    for (const StagedFile& f : staged.files) {
+        std::error_code ec;
+        created.push_back(!fs::exists(f.target, ec));
+        held.emplace_back(1);
+        const FileStatus status = held.back().open(f.target);
+        if (status != FileStatus::Ok) {
+            held.pop_back();
+            created.pop_back();
+            removeCreated(held, created);
+            return status == FileStatus::InUse ? ZipResult::InUse : ZipResult::WriteFailed;
+        }
+    }
+    ZipResult result = ZipResult::Ok;
+    for (std::size_t i = 0; i < staged.files.size(); ++i, ++staged.committed) {
+        const StagedFile& f = staged.files[i];
+        std::error_code ec;
+        if (f.modified != 0)
+            fs::last_write_time(
+                f.temp, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(f.modified)), ec);
+        if (!held[i].replaceWith(f.temp)) {
+            result = ZipResult::WriteFailed;
+            break;
+        }
+        if (written)
+            ++*written;
+    }
+    for (RecordFile& f : held)
+        if (!f.close() && result == ZipResult::Ok)
+            result = ZipResult::WriteFailed;
+    return result;
+}
+
 } // namespace
 
 bool MatchesPattern(std::string_view name, std::string_view pattern)
@@ -253,6 +309,12 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
 ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destination, std::string_view pattern,
                              std::size_t* written)
 {
+    return ExtractFromArchive(archive, destination, std::span<const std::string_view>(&pattern, 1), written);
+}
+
+ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destination,
+                             std::span<const std::string_view> patterns, std::size_t* written)
+{
     int error = 0;
     ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
     if (!handle.za)
@@ -266,24 +328,28 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
     };
     std::vector<Member> members;
     const zip_int64_t count = zip_get_num_entries(handle.za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(handle.za, index, 0);
-        if (!name)
-            return ZipResult::NotAnArchive;
-        const auto plain = PlainMemberName(name);
-        if (!plain || !MatchesPattern(*plain, pattern))
-            continue;
-        if (!isPlainFileMember(handle.za, index))
-            return ZipResult::UnsafeMember;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(handle.za, index, 0, &st) != 0)
-            return ZipResult::NotAnArchive;
-        if (((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) ||
-            ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)))
-            return ZipResult::UnsupportedMember;
-        members.push_back({index, *plain, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0});
+    for (const std::string_view pattern : patterns) {
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            const char* name = zip_get_name(handle.za, index, 0);
+            if (!name)
+                return ZipResult::NotAnArchive;
+            const auto plain = PlainMemberName(name);
+            if (!plain || !MatchesPattern(*plain, pattern))
+                continue;
+            if (!isPlainFileMember(handle.za, index))
+                return ZipResult::UnsafeMember;
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(handle.za, index, 0, &st) != 0)
+                return ZipResult::NotAnArchive;
+            if (((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) ||
+                ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)))
+                return ZipResult::UnsupportedMember;
+            // Two members for one file: the later one is what a member-by-member unpacking leaves.
+            std::erase_if(members, [&](const Member& m) { return m.plain == *plain; });
+            members.push_back({index, *plain, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0});
+        }
     }
 
     StagedFiles staged;
@@ -296,25 +362,7 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
             return r;
         staged.files.push_back(std::move(file));
     }
-
-    // Each rename swaps a complete file in, so an interruption never leaves a half-written one.
-    for (; staged.committed < staged.files.size(); ++staged.committed) {
-        const StagedFile& f = staged.files[staged.committed];
-        std::error_code ec;
-        const auto old = fs::status(f.target, ec);
-        if (!ec && fs::is_regular_file(old))
-            fs::permissions(f.temp, old.permissions(), ec); // a shared folder's access rights stay
-        if (f.modified != 0)
-            fs::last_write_time(f.temp,
-                                std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(f.modified)),
-                                ec);
-        fs::rename(f.temp, f.target, ec);
-        if (ec)
-            return ZipResult::WriteFailed;
-        if (written)
-            ++*written;
-    }
-    return ZipResult::Ok;
+    return putInPlace(staged, written);
 }
 
 } // namespace horavia

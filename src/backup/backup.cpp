@@ -65,12 +65,11 @@ ZipResult BackupDataFiles(const fs::path& archive, const fs::path& dataFolder)
 
 ZipResult RestoreDataFiles(const fs::path& archive, const fs::path& dataFolder)
 {
+    // Both patterns in one go: a file in use refuses the whole restore before anything is replaced.
     std::size_t restored = 0;
-    for (const std::string_view pattern : DataFilePatterns) {
-        const ZipResult r = ExtractFromArchive(archive, dataFolder, pattern, &restored);
-        if (r != ZipResult::Ok)
-            return r;
-    }
+    const ZipResult r = ExtractFromArchive(archive, dataFolder, DataFilePatterns, &restored);
+    if (r != ZipResult::Ok)
+        return r;
     // Some other zip was chosen: saying the files were restored would be false.
     return restored == 0 ? ZipResult::NothingToRestore : ZipResult::Ok;
 }

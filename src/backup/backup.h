@@ -32,7 +32,8 @@ bool NamesZipArchive(std::string_view path);
 ZipResult BackupDataFiles(const std::filesystem::path& archive, const std::filesystem::path& dataFolder);
 
 // Extracts the list files, then the entry files, from `archive` into `dataFolder`.
-// Stops at the first failing pass, so a damaged archive gets no second chance to write.
+// Every file is unpacked and every target locked before the first is replaced, so a
+// damaged archive or a file another machine holds (InUse) leaves the folder as it was.
 // An archive that yields no data file at all is a failure: nothing was restored.
 ZipResult RestoreDataFiles(const std::filesystem::path& archive, const std::filesystem::path& dataFolder);
 

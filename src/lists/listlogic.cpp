@@ -41,15 +41,19 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
     case FileStatus::InUse: return {SaveResult::Outcome::InUse, 0};
     case FileStatus::Failed: return {SaveResult::Outcome::Failed, 0};
     }
+    // A failed size query must not become a write at record 1, and a failure reported
+    // only at close (network shares do that) is a failure of the save.
     if (adding) {
-        const std::int64_t n = f.count() + 1;
-        if (!f.write(n, make(newName, true, n)))
+        const std::int64_t total = f.count();
+        const std::int64_t n = total + 1;
+        if (total < 0 || !f.write(n, make(newName, true, n)) || !f.close())
             return {SaveResult::Outcome::Failed, 0};
         return {SaveResult::Outcome::Added, n};
     }
     // A rename rewrites the item where it is; it never extends or moves the list.
     const std::int64_t n = state.ChosenNumber;
-    if (n > f.count() || !f.write(n, make(editedName, false, 0)))
+    const std::int64_t total = f.count();
+    if (total < 0 || n > total || !f.write(n, make(editedName, false, 0)) || !f.close())
         return {SaveResult::Outcome::Failed, 0};
     return {SaveResult::Outcome::Renamed, n};
 }

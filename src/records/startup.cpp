@@ -33,9 +33,14 @@ FileStatus readEmployeeRecord(const fs::path& folder, std::optional<std::string>
     if (status != FileStatus::Ok)
         return status;
     name.reset();
-    if (file.count() >= 1) {
-        if (auto record = file.read(1))
-            name = trimSpaces(record->Name);
+    const std::int64_t total = file.count();
+    if (total < 0)
+        return FileStatus::Failed;
+    if (total >= 1) {
+        auto record = file.read(1);
+        if (!record)
+            return FileStatus::Failed;
+        name = trimSpaces(record->Name);
     }
     return FileStatus::Ok;
 }
@@ -106,7 +111,9 @@ FileStatus writeSavedLocation(const fs::path& installationFolder, const std::str
     const FileStatus status = file.open(installationFolder / kSavedDirFile);
     if (status != FileStatus::Ok)
         return status;
-    return file.write(1, record) ? FileStatus::Ok : FileStatus::Failed;
+    // The close counts too: a network share may report a failed write only there.
+    const bool stored = file.write(1, record);
+    return file.close() && stored ? FileStatus::Ok : FileStatus::Failed;
 }
 
 std::vector<std::string> entryFilesIn(const fs::path& folder)
@@ -183,8 +190,21 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
     const fs::path installation = startFolder(state);
     fs::current_path(installation, ec);
     LocationRecord written;
-    outcome.saved = writeSavedLocation(installation, shown.text, &written);
-    if (outcome.saved != FileStatus::Ok) {
+    if (fromAnsi(toAnsi(shown.text)) != shown.text) {
+        // The record holds Windows-1252 only: a name with "?" in place of its other
+        // characters would send the next start to another folder without a word, so the
+        // location stored before stays.
+        outcome.saved = FileStatus::Failed;
+        written.Path =
+            shown.text +
+            std::string(LocationRecord::kPathWidth - std::min(textLength(shown.text), LocationRecord::kPathWidth), ' ');
+        outcome.problem = exclamation("The name of the folder " + shown.text +
+                                      " cannot be remembered for the next start, because it holds characters "
+                                      "that cannot be stored. It is used for this session.");
+    } else {
+        outcome.saved = writeSavedLocation(installation, shown.text, &written);
+    }
+    if (outcome.saved != FileStatus::Ok && !outcome.problem) {
         const std::string why = outcome.saved == FileStatus::InUse ? "another user is using \"saveddir.dat\""
                                                                    : "\"saveddir.dat\" cannot be written";
         outcome.problem = exclamation("The location could not be stored for the next start because " + why +

@@ -16,6 +16,8 @@ FileStatus readItems(const char* file, std::vector<std::string>& out, Keep keep)
     if (s != FileStatus::Ok)
         return s;
     const std::int64_t total = f.count();
+    if (total < 0)
+        return FileStatus::Failed;
     std::vector<std::string> items;
     for (std::int64_t n = 1; n <= total; ++n) {
         const auto record = f.read(n);

@@ -35,14 +35,13 @@ PersonaliseResult PersonaliseMachine(ProgramState& state, int keyCode, std::stri
         return {PersonaliseOutcome::Failed, "The file is being used by another program."};
     if (status != FileStatus::Ok)
         return {PersonaliseOutcome::Failed, f.lastError()};
-    if (!f.write(1, record)) {
+    if (!f.write(1, record) || !f.close()) {
         std::string error = f.lastError();
         f.close();
         // A torn record must not personalise the machine at the next start.
         std::filesystem::remove(file, ec);
         return {PersonaliseOutcome::Failed, error};
     }
-    f.close();
 
     state.PersonalisedEmployee = record.Name + std::string(kNameWidth - textLength(record.Name), ' ');
     return {PersonaliseOutcome::Personalised, {}};

@@ -62,12 +62,11 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
         }
         // A line that could not be written stays in the batch, and the user is told: a
         // silent stop would look much like a posting that went through.
-        if (status != FileStatus::Ok || file.append(record) == 0) {
+        if (status != FileStatus::Ok || file.append(record) == 0 || !file.close()) {
             modal.message({"The entries could not be saved to " + target->string() + ".\r\r" + file.lastError(),
                            "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
             return PostOutcome::Stopped;
         }
-        file.close();
         batch.removeLast();
     }
     batch.clear();

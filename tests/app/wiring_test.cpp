@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -166,6 +167,33 @@ private slots:
         QVERIFY(!p.window("Timentry"));
         QVERIFY(p.window("Inventry"));
         QCOMPARE(p.state.ActiveEntryForm, EntryFormKind::Invoice);
+    }
+
+    // Throwing the entry form away runs no check of the box that had the focus.
+    void closingAnEntryFormWithABadDateInTheBoxSaysNothing()
+    {
+        const char* ways[] = {"refresh", "refused close"};
+        for (const char* way : ways) {
+            Program p;
+            QApplication::setActiveWindow(p.frame.get());
+            QVERIFY(QTest::qWaitForWindowActive(p.frame.get()));
+            p.action("mnuPostTimeSheet")->trigger();
+            QWidget* form = p.window("Timentry");
+            QVERIFY(form);
+            auto* date = form->findChild<QLineEdit*>(QStringLiteral("Text1"));
+            QVERIFY(date);
+            date->setFocus(Qt::MouseFocusReason);
+            QVERIFY(date->hasFocus());
+            date->setText(QStringLiteral("30022024"));
+            if (std::string(way) == "refresh")
+                p.action("MenuRefresh")->trigger();
+            else
+                p.frame->close();
+            QCoreApplication::processEvents();
+            for (const std::string& text : p.modal.texts())
+                QVERIFY2(text != "Invalid Date", way);
+            QVERIFY(p.window("Timentry") || std::string(way) != "refresh");
+        }
     }
 
     void fileMenuOpensBackupAndRestoreModallyOverTheFrame()

@@ -5,6 +5,8 @@
 
 #include "backup/archive.h"
 #include "backup/backup.h"
+#include "fileholder.h"
+#include "records/recordfile.h"
 #include "tempdir.h"
 #include "zipfixture.h"
 
@@ -344,4 +346,38 @@ TEST_F(DataFolder, DamagedMemberDataReplacesNoFileOfThatPass)
 
     EXPECT_EQ(ExtractFromArchive(archive, data, "*.dat"), ZipResult::DamagedMember);
     expectDataUntouched();
+}
+
+// Another machine holding a data file: the restore replaces nothing, so the holder can
+// never go on writing to a file that is no longer the one in the folder.
+TEST_F(DataFolder, AFileHeldByAnotherProcessRefusesTheWholeRestore)
+{
+    ASSERT_TRUE(test::writeArchive(archiveOutside(), {{"employ.dat", "employees v2"},
+                                                      {"clients.dat", "clients v2"},
+                                                      {"time01.hvt", "entries v2"},
+                                                      {"time02.hvt", "new entries"}}));
+    for (const char* held : {"clients.dat", "time01.hvt"}) {
+        test::FileHolder holder(data / held);
+        ASSERT_TRUE(holder.holding());
+        EXPECT_EQ(RestoreDataFiles(archiveOutside(), data), ZipResult::InUse) << held;
+        holder.release();
+        expectDataUntouched(); // byte for byte, and no time02.hvt or staged copy left
+    }
+    EXPECT_EQ(RestoreDataFiles(archiveOutside(), data), ZipResult::Ok);
+    EXPECT_EQ(read(data / "clients.dat"), "clients v2");
+    EXPECT_EQ(read(data / "time02.hvt"), "new entries");
+}
+
+// The lock is held through the swap: an append made through the record layer right after
+// a restore lands in the restored file.
+TEST_F(DataFolder, ARestoredFileIsTheOneTheNextWriterAppendsTo)
+{
+    ASSERT_TRUE(test::writeArchive(archiveOutside(), {{"clients.dat", std::string(32, 'r')}}));
+    RecordFile before(32);
+    ASSERT_EQ(before.open(data / "clients.dat"), FileStatus::Ok);
+    EXPECT_EQ(RestoreDataFiles(archiveOutside(), data), ZipResult::InUse); // held in this process too
+    ASSERT_TRUE(before.close());
+    ASSERT_EQ(RestoreDataFiles(archiveOutside(), data), ZipResult::Ok);
+    ASSERT_EQ(appendRecord(data / "clients.dat", NameRecord{"Acme", 2}), FileStatus::Ok);
+    EXPECT_EQ(read(data / "clients.dat"), std::string(32, 'r') + encode(NameRecord{"Acme", 2}));
 }

@@ -12,6 +12,7 @@
 #include "backup/forms/backupdialog.h"
 #include "backup/forms/restoredialog.h"
 #include "fakeshell.h"
+#include "fileholder.h"
 #include "tempdir.h"
 #include "zipfixture.h"
 
@@ -353,6 +354,31 @@ private slots:
         QCOMPARE(office.read(office.data / "clients.dat"), std::string("clients.dat v1"));
         QVERIFY(!fs::exists(office.away / "employ.dat"));
         QCOMPARE(fs::current_path(), office.data);
+    }
+
+    // Another machine has a list file open: the restore replaces nothing, says so in the
+    // usual words, and stays open for the try again.
+    void restoreWhileAFileIsInUseReplacesNothing()
+    {
+        Office office;
+        QVERIFY(test::writeArchive(office.data / "saved.zip",
+                                   {{"employ.dat", "employees v2"}, {"time01.hvt", "entries v2"}}));
+        test::FileHolder holder(office.data / "employ.dat");
+        QVERIFY(holder.holding());
+        RestoreDialog form(office.shell, {QStringLiteral("/")});
+        form.show();
+        auto* file1 = child<QListWidget>(&form, "File1");
+        file1->setFocus();
+        QTest::keyClick(file1, Qt::Key_Down);
+        QTest::mouseClick(child<QPushButton>(&form, "CmdRestore"), Qt::LeftButton);
+
+        QCOMPARE(office.shell.scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+        QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Message"));
+        QCOMPARE(office.shell.scripted.busyDepth, 0);
+        QVERIFY(form.isVisible());
+        QCOMPARE(office.read(office.data / "employ.dat"), std::string("employ.dat v1"));
+        QCOMPARE(office.read(office.data / "time01.hvt"), std::string("time01.hvt v1"));
     }
 
     void damagedArchiveShowsItsNumberAndLeavesDataAlone()

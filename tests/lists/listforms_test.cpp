@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "fakeshell.h"
+#include "faultscope.h"
 #include "fileholder.h"
 #include "lists/forms/employeeform.h"
 #include "lists/forms/listforms.h"
@@ -113,6 +114,7 @@ private slots:
     void inUseWhileLoading_data() { kinds_data(); }
     void inUseWhileLoading();
     void inUseWhileSavingKeepsFormOpen();
+    void ioFailuresAreReportedAndOverwriteNothing();
     void inUseWhilePickingKeepsEarlierPick();
     void printingNamesLeavesFirstItemPicked();
     void printCancelOrFailure();
@@ -285,6 +287,44 @@ void ListFormsTest::inUseWhileSavingKeepsFormOpen()
     QCOMPARE(readAllRecords("clients.dat", recs), FileStatus::Ok);
     QCOMPARE(recs.size(), std::size_t(2));
     QCOMPARE(shell.reopenCalls, 1);
+}
+
+// A size query, write or close that fails on a flaky share: the form says so, stays open,
+// and no name takes the place of another.
+void ListFormsTest::ioFailuresAreReportedAndOverwriteNothing()
+{
+    for (const RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Write, RecordIoStep::Close}) {
+        test::TempDir dir;
+        dir.enter();
+        seedNames(dir, "clients.dat", {"First", "Second"});
+        const std::string before = dir.readFile("clients.dat");
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddClient(shell);
+        type(form, "Text1", "Third");
+        {
+            test::FaultScope fault(step);
+            click(form, "CmdOk");
+        }
+        QCOMPARE(shell.scripted.texts(),
+                 std::vector<std::string>{"The list could not be saved. Try again in a few moments."});
+        QCOMPARE(shell.scripted.lastMessage().icon, MsgIcon::Exclamation);
+        QVERIFY(!form.isNull() && form->isVisible());
+        QCOMPARE(shell.reopenCalls, 0);
+        // The first two names are never touched; a failed close may have kept the third.
+        QCOMPARE(dir.readFile("clients.dat").substr(0, before.size()), before);
+        delete form.data();
+    }
+
+    // A list that cannot be read to its end is not shown as if it were whole.
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"First", "Second"});
+    test::FakeShell shell;
+    test::FaultScope fault(RecordIoStep::Read);
+    QPointer<QWidget> form = openAddClient(shell);
+    QCOMPARE(shell.scripted.texts(),
+             std::vector<std::string>{"The list could not be read in full. Close the form and try again."});
+    delete form.data();
 }
 
 void ListFormsTest::inUseWhilePickingKeepsEarlierPick()

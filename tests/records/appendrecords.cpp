@@ -1,13 +1,18 @@
 // Test helper: appends `count` entry lines to a file, one open-append-close each, as a
 // posting machine does, retrying whenever the file is in use. Each line names its writer
 // and its sequence number so the test can check that none was lost or torn.
-//   append_records <file> <writer> <count> [<microseconds to hold the file per line>]
+//   append_records <file> <writer> <count> [<microseconds to hold the file per line>
+//                  [<microseconds to wait between lines> [<microseconds to wait after "in use">
+//                  [<microseconds between getting the file and taking its lock>]]]]
+// The last stands for a slow network open, and widens the moment in which a replacement
+// can take the name from a file this writer has opened but not yet locked.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "records/recordfault.h"
 #include "records/recordfile.h"
 #include "records/records.h"
 
@@ -21,6 +26,16 @@ int main(int argc, char* argv[])
     const int writer = std::atoi(argv[2]);
     const int count = std::atoi(argv[3]);
     const auto hold = std::chrono::microseconds(argc > 4 ? std::atoi(argv[4]) : 0);
+    const auto pause = std::chrono::microseconds(argc > 5 ? std::atoi(argv[5]) : 0);
+    const auto retryAfter = std::chrono::microseconds(argc > 6 ? std::atoi(argv[6]) : 200);
+    const auto slowOpen = std::chrono::microseconds(argc > 7 ? std::atoi(argv[7]) : 0);
+    if (slowOpen.count() > 0) {
+        setRecordIoFault([slowOpen](RecordIoStep step) {
+            if (step == RecordIoStep::Opened)
+                std::this_thread::sleep_for(slowOpen);
+            return false;
+        });
+    }
     long retries = 0;
     for (int line = 1; line <= count; ++line) {
         EntryRecord r;
@@ -36,7 +51,10 @@ int main(int argc, char* argv[])
             const FileStatus status = f.open(file);
             if (status == FileStatus::InUse) {
                 ++retries;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (retryAfter.count() > 0)
+                    std::this_thread::sleep_for(retryAfter);
+                else
+                    std::this_thread::yield();
                 continue;
             }
             if (status != FileStatus::Ok) {
@@ -48,12 +66,14 @@ int main(int argc, char* argv[])
             const std::int64_t n = f.count() + 1;
             if (hold.count() > 0)
                 std::this_thread::sleep_for(hold);
-            if (!f.write(n, r)) {
+            if (n < 1 || !f.write(n, r) || !f.close()) {
                 std::fprintf(stderr, "writer %d: %s\n", writer, f.lastError().c_str());
                 return 3;
             }
             break;
         }
+        if (pause.count() > 0)
+            std::this_thread::sleep_for(pause);
     }
     std::printf("writer %d: %d lines, %ld retries on in use\n", writer, count, retries);
     return 0;

@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 extern char** environ;
@@ -56,6 +57,13 @@ int ChildProcess::wait()
     return m_exitCode;
 }
 
+void ChildProcess::kill()
+{
+    if (m_process)
+        TerminateProcess(static_cast<HANDLE>(m_process), 137);
+    wait();
+}
+
 #else
 
 std::filesystem::path buildPath(const std::string& path)
@@ -90,6 +98,13 @@ int ChildProcess::wait()
         m_pid = -1;
     }
     return m_exitCode;
+}
+
+void ChildProcess::kill()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGKILL);
+    wait();
 }
 
 #endif

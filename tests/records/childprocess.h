@@ -17,6 +17,8 @@ public:
     bool started() const;
     // Waits for the end; the exit code, or -1 when it never started or did not end normally.
     int wait();
+    // Ends it at once, as a power cut or the task manager would (SIGKILL), and waits.
+    void kill();
 
 private:
 #ifdef _WIN32

@@ -193,6 +193,37 @@ private slots:
         }
     }
 
+    // The posting dialog asks for an existing folder: a name in a folder that is not there
+    // is refused in the dialog, which stays open for another name.
+    void saveDialogRefusesAFolderThatDoesNotExist()
+    {
+        test::TempDir dir;
+        QString refusal;
+        bool stayedOpen = false;
+        whenShown<QFileDialog>([&](QFileDialog* d) {
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                refusal = box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+            d->selectFile(QStringLiteral("no such folder/time01.hvt"));
+            QMetaObject::invokeMethod(d, "accept");
+            stayedOpen = d->isVisible();
+            d->selectFile(QStringLiteral("time01.hvt"));
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        QtModalService modal;
+        FileDialogRequest r;
+        r.title = "Save timesheet entries";
+        r.initialFolder = dir.path().string();
+        r.pathMustExist = true;
+        const auto chosen = modal.saveFile(r);
+        QVERIFY(stayedOpen);
+        QVERIFY(refusal.contains(QStringLiteral("The folder does not exist.")));
+        QVERIFY(chosen.has_value());
+        QCOMPARE(QString::fromStdString(*chosen), QString::fromStdString((dir / "time01.hvt").string()));
+        QVERIFY(!std::filesystem::exists(dir / "no such folder"));
+    }
+
     void hourglassIsRestoredOnEveryPath()
     {
         QtModalService modal;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "childprocess.h"
+#include "faultscope.h"
 #include "fileholder.h"
 #include "records/recordfile.h"
 #include "records/text.h"
@@ -53,7 +54,7 @@ TEST(RecordFile, AppendWriteAndReadWholeRecords)
     EXPECT_EQ(f.count(), 3);
 
     EXPECT_TRUE(f.write(2, name("Taxation", 0))); // a rename rewrites in place
-    EXPECT_FALSE(f.write(5, name("Gap", 5)));      // no holes
+    EXPECT_FALSE(f.write(5, name("Gap", 5)));     // no holes
     EXPECT_FALSE(f.write(0, name("Zero", 0)));
     EXPECT_FALSE(f.raw().write(1, "too short"));
 
@@ -62,8 +63,7 @@ TEST(RecordFile, AppendWriteAndReadWholeRecords)
     EXPECT_FALSE(f.read(0).has_value());
     EXPECT_FALSE(f.read(4).has_value());
     f.close();
-    EXPECT_EQ(dir.readFile("category.dat"),
-              nameBytes("Audit", 1) + nameBytes("Taxation", 0) + nameBytes("Payroll", 3));
+    EXPECT_EQ(dir.readFile("category.dat"), nameBytes("Audit", 1) + nameBytes("Taxation", 0) + nameBytes("Payroll", 3));
 }
 
 TEST(RecordFile, TornLengthsCountWholeRecordsOnly)
@@ -243,4 +243,72 @@ TEST(ExclusiveOpen, ManyProcessesAppendingAtOnceLoseNothing)
         expected[static_cast<std::size_t>(i)] = i + 1;
     for (const auto& [w, seen] : byWriter)
         EXPECT_EQ(seen, expected) << "writer " << w; // all present, each writer's in its own order
+}
+
+// A flaky network share: each failing system call reaches the caller as a failure, and
+// nothing is written at a guessed position.
+TEST(RecordFileFailures, AFailedSizeQueryWritesNothing)
+{
+    test::TempDir dir;
+    const std::string before = nameBytes("First", 1) + nameBytes("Second", 2);
+    dir.writeFile("clients.dat", before);
+    TypedRecordFile<NameRecord> f;
+    ASSERT_EQ(f.open(dir / "clients.dat"), FileStatus::Ok);
+    {
+        test::FaultScope fault(RecordIoStep::SizeQuery);
+        EXPECT_EQ(f.count(), -1);
+        EXPECT_EQ(f.append(name("Third", 3)), 0);
+        EXPECT_FALSE(f.write(1, name("Third", 3)));
+        EXPECT_FALSE(f.read(1).has_value());
+        std::vector<NameRecord> all;
+        EXPECT_FALSE(f.readAll(all));
+        EXPECT_TRUE(all.empty());
+    }
+    EXPECT_FALSE(f.lastError().empty());
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(dir.readFile("clients.dat"), before);
+
+    test::FaultScope fault(RecordIoStep::SizeQuery);
+    EXPECT_EQ(appendRecord(dir / "clients.dat", name("Third", 3)), FileStatus::Failed);
+    EXPECT_EQ(dir.readFile("clients.dat"), before);
+}
+
+TEST(RecordFileFailures, AReadErrorIsNoShortFile)
+{
+    test::TempDir dir;
+    std::string content;
+    const int total = static_cast<int>(TypedRecordFile<NameRecord>::kScanBlock) + 10;
+    for (int n = 1; n <= total; ++n)
+        content += nameBytes("Item " + std::to_string(n), static_cast<std::int16_t>(n));
+    dir.writeFile("clients.dat", content);
+
+    // The second block fails: the scan has seen the first and says it did not finish.
+    int reads = 0;
+    test::FaultScope fault([&](RecordIoStep step) { return step == RecordIoStep::Read && ++reads == 2; });
+    TypedRecordFile<NameRecord> f;
+    ASSERT_EQ(f.open(dir / "clients.dat"), FileStatus::Ok);
+    int seen = 0;
+    EXPECT_FALSE(f.scan([&](std::int64_t, const NameRecord&) { ++seen; }));
+    EXPECT_EQ(seen, TypedRecordFile<NameRecord>::kScanBlock);
+    std::string block;
+    EXPECT_EQ(f.raw().readRange(1, 5, block), 5);
+    f.close();
+
+    reads = 1; // the next read fails
+    std::vector<NameRecord> out;
+    EXPECT_EQ(readAllRecords(dir / "clients.dat", out), FileStatus::Failed);
+}
+
+TEST(RecordFileFailures, AFailedCloseIsAFailedWrite)
+{
+    test::TempDir dir;
+    test::FaultScope fault(RecordIoStep::Close);
+    std::int64_t number = -1;
+    EXPECT_EQ(appendRecord(dir / "category.dat", name("Audit", 1), &number), FileStatus::Failed);
+    EXPECT_EQ(number, 0);
+    RecordFile f(32);
+    ASSERT_EQ(f.open(dir / "category.dat"), FileStatus::Ok);
+    EXPECT_FALSE(f.close());
+    EXPECT_FALSE(f.isOpen()); // closed all the same
+    EXPECT_NE(f.lastError().find("close"), std::string::npos);
 }

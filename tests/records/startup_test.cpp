@@ -211,3 +211,40 @@ TEST(InstallationFolder, UnwritableProgramFolderFallsBackToTheUserFolder)
     EXPECT_EQ(chooseInstallationFolder(dir.path(), user), dir.path());
     EXPECT_TRUE(fs::exists(dir / kSavedDirFile)) << "the first start creates it";
 }
+
+// A folder name the record cannot hold: used for this run, the user is told, and the
+// location stored before is kept rather than replaced by a name with "?" in it.
+TEST_F(StartupTest, AFolderNameOutsideTheCodePageIsUsedNowAndNotStored)
+{
+    const fs::path plain = data / "dane";
+    const fs::path polish = data.path() / fs::path(u8"dane-łódź");
+    fs::create_directory(plain);
+    fs::create_directory(polish);
+    LoadStartup(state);
+    ASSERT_TRUE(ConfirmLocation(state, *ChangeFolder(plain)).accepted);
+    const std::string stored = program.readFile(kSavedDirFile);
+
+    ProgramState second;
+    second.ProgramFolder = second.InstallationFolder = program.path();
+    EXPECT_EQ(LoadStartup(second).folder, plain);
+    const auto view = ChangeFolder(polish);
+    ASSERT_TRUE(view);
+    const ConfirmOutcome outcome = ConfirmLocation(second, *view);
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.saved, FileStatus::Failed);
+    ASSERT_TRUE(outcome.problem);
+    EXPECT_EQ(outcome.problem->icon, MsgIcon::Exclamation);
+    EXPECT_EQ(outcome.problem->text, "The name of the folder " + view->text +
+                                         " cannot be remembered for the next start, because it holds characters "
+                                         "that cannot be stored. It is used for this session.");
+    EXPECT_EQ(fs::current_path(), polish);
+    EXPECT_EQ(trimSpaces(second.SavedDataPath), view->text);
+    EXPECT_EQ(program.readFile(kSavedDirFile), stored);
+
+    // The next start shows the folder it was told it would, not the program folder.
+    ProgramState third;
+    third.ProgramFolder = third.InstallationFolder = program.path();
+    const LocationView next = LoadStartup(third);
+    EXPECT_EQ(next.folder, plain);
+    EXPECT_EQ(fs::current_path(), plain);
+}

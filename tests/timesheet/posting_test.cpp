@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "faultscope.h"
 #include "fileholder.h"
 #include "records/itemtext.h"
 #include "records/recordfile.h"
@@ -209,4 +210,31 @@ TEST_F(PostingTest, AFileThatCannotBeWrittenKeepsTheLineAndSaysSo)
     ASSERT_EQ(modal.messages.size(), 1u);
     EXPECT_NE(modal.lastMessage().text.find("could not be saved"), std::string::npos);
     EXPECT_EQ(s.batch.count(), 3);
+}
+
+// The size query, a write or the close failing on a flaky share: the user is told, the
+// line stays in the batch, and no record already in the file is written over.
+TEST_F(PostingTest, AnIoFailureIsToldAndOverwritesNoRecord)
+{
+    EntryRecord first, second;
+    first.Comment = "First";
+    second.Comment = "Second";
+    const std::string existing = encode(first) + encode(second);
+    for (const RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Write, RecordIoStep::Close}) {
+        dir.writeFile("time01.hvt", existing);
+        state.EntryFileName = "time01.hvt";
+        test::ScriptedModal told;
+        EntrySession s = threeLines();
+        {
+            test::FaultScope fault(step);
+            EXPECT_EQ(post(s, state, told), PostOutcome::Stopped);
+        }
+        ASSERT_EQ(told.messages.size(), 1u);
+        EXPECT_NE(told.lastMessage().text.find("could not be saved"), std::string::npos);
+        EXPECT_EQ(s.batch.count(), 3);
+        const std::string file = dir.readFile("time01.hvt");
+        EXPECT_EQ(file.substr(0, existing.size()), existing) << static_cast<int>(step);
+        // Only a close can fail after its line reached the file.
+        EXPECT_EQ(file.size(), existing.size() + (step == RecordIoStep::Close ? 230u : 0u));
+    }
 }

@@ -117,6 +117,11 @@ void RestoreDialog::runRestore()
         result = RestoreDataFiles(archive, ss(m_label3->text()));
     }
     m_text2->setText(QString::number(code(result)));
+    if (result == ZipResult::InUse) {
+        // Nothing was replaced; the window stays open for the try again the message asks for.
+        m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
+        return;
+    }
     if (result != ZipResult::Ok) {
         m_shell.modal().inform("There was an error. The function failed. Error is " + std::to_string(code(result)),
                                "Horavia", MsgIcon::None);

@@ -93,8 +93,7 @@ void EmployeeForm::load()
     for (const std::string& line : list.printLines)
         m_combo2->addItem(qs(line));
     m_combo1->setCurrentIndex(-1);
-    if (list.status == FileStatus::InUse)
-        reportInUse(kEmployeeInUseLoading);
+    reportLoad(list.status, kEmployeeInUseLoading);
 }
 
 void EmployeeForm::newNameTyped()

@@ -47,7 +47,20 @@ bool ListFormBase::acceptSave(const SaveResult& result)
 {
     if (result.outcome == SaveResult::Outcome::InUse)
         reportInUse(kInUseSaving);
+    // Without a word the open form would look much like a save that went through.
+    if (result.outcome == SaveResult::Outcome::Failed)
+        m_shell.modal().inform("The list could not be saved. Try again in a few moments.", kMessageTitle,
+                               MsgIcon::Exclamation);
     return result.closesForm();
+}
+
+void ListFormBase::reportLoad(FileStatus status, const char* inUseText)
+{
+    if (status == FileStatus::InUse)
+        reportInUse(inUseText);
+    else if (status == FileStatus::Failed)
+        m_shell.modal().inform("The list could not be read in full. Close the form and try again.", kMessageTitle,
+                               MsgIcon::Exclamation);
 }
 
 bool ListFormBase::printDocument(const PrintDocument& document)

@@ -45,6 +45,8 @@ protected:
     // a cancel prints nothing and says nothing.
     bool printDocument(const PrintDocument& document);
     void reportInUse(const char* text);
+    // After loading the chooser: the in-use text, or that the list could not be read in full.
+    void reportLoad(FileStatus status, const char* inUseText);
 
     QLabel* addLabel(const char* name, const char* text);
     QLineEdit* addTextBox(const char* name, int maxLength);

@@ -72,8 +72,7 @@ void NameListForm::load()
     for (const std::string& item : list.items)
         m_combo1->addItem(qs(item));
     m_combo1->setCurrentIndex(-1); // nothing is picked until the user picks
-    if (list.status == FileStatus::InUse)
-        reportInUse(m_traits.inUseLoading);
+    reportLoad(list.status, m_traits.inUseLoading);
 }
 
 void NameListForm::newNameTyped()

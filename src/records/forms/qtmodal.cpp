@@ -1,7 +1,9 @@
 #include "qtmodal.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -55,6 +57,36 @@ QString filterFor(const FileDialogRequest& r)
     return qs(r.filterName) + QStringLiteral(" (") + qs(r.filterPattern) + QStringLiteral(")");
 }
 
+// Qt's own dialog accepts a name in a folder that does not exist; the common dialog it
+// stands in for refuses it and stays open, so the caller never gets a path it cannot open.
+class PathCheckingFileDialog final : public QFileDialog {
+public:
+    PathCheckingFileDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
+                           bool pathMustExist)
+        : QFileDialog(parent, title, folder, filter), m_pathMustExist(pathMustExist)
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (m_pathMustExist && !chosen.isEmpty()) {
+            const QFileInfo file(chosen.front());
+            if (!file.isDir() && !QFileInfo(file.absolutePath()).isDir()) {
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    QDir::toNativeSeparators(file.filePath()) +
+                        QStringLiteral("\nThe folder does not exist.\nCheck the folder and try again."));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool m_pathMustExist;
+};
+
 class QtPrintTarget final : public PrintTarget {
 public:
     explicit QtPrintTarget(std::shared_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
@@ -99,7 +131,8 @@ std::optional<std::string> QtModalService::openFile(const FileDialogRequest& req
 
 std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& request)
 {
-    QFileDialog dialog(m_parent, qs(request.title), qs(request.initialFolder), filterFor(request));
+    PathCheckingFileDialog dialog(m_parent, qs(request.title), qs(request.initialFolder), filterFor(request),
+                                  request.pathMustExist);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);

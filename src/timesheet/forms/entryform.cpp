@@ -49,6 +49,20 @@ bool movedByUser(const QFocusEvent* e)
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
 }
 
+// Tab, Return (sent on as Tab), a click or a shortcut: the user left the box.
+bool leftByKeyOrMouse(const QFocusEvent* e)
+{
+    switch (e->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int chosenNumber(const QComboBox* chooser)
@@ -159,6 +173,11 @@ QWidget* EntryForm::open()
         shell.endProgram();
         return nullptr;
     }
+    if (loaded.status == FileStatus::Failed) {
+        // A cut-short chooser would pass for the whole list.
+        m_shell.modal().inform("The lists could not be read in full. Close the form and try again.", "Message",
+                               MsgIcon::Exclamation);
+    }
     fill(m_client, loaded.items.clients);
     fill(m_category, loaded.items.categories);
     fill(m_employee, loaded.items.employees);
@@ -243,7 +262,7 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event)
         });
     } else if (event->type() == QEvent::FocusOut && movedByUser(static_cast<QFocusEvent*>(event))) {
         if (watched == m_dateBox)
-            checkDateBox();
+            dateBoxLeft(static_cast<QFocusEvent*>(event));
         else if (watched == m_addJob)
             refreshJobs();
     } else if (event->type() == QEvent::KeyPress && watched == m_employee &&
@@ -252,6 +271,22 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void EntryForm::dateBoxLeft(const QFocusEvent* event)
+{
+    if (m_unloaded)
+        return;
+    if (leftByKeyOrMouse(event)) {
+        checkDateBox();
+        return;
+    }
+    // The focus also leaves when the form is being thrown away (Refresh, the main window
+    // refusing to close): look again once that has run, and check only a form still in use.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_unloaded && isVisible() && !m_dateBox->hasFocus())
+            checkDateBox();
+    });
 }
 
 void EntryForm::checkDateBox()

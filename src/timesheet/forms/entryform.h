@@ -14,6 +14,7 @@
 #include "timesheet/entrybatch.h"
 
 class QComboBox;
+class QFocusEvent;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
@@ -88,6 +89,7 @@ protected:
 private:
     void fill(QComboBox* chooser, const std::vector<std::string>& items);
     void chooseEmployee(int index);
+    void dateBoxLeft(const QFocusEvent* event);
     void checkDateBox();
     void next();
     void clearBatch();

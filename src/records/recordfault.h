@@ -1,0 +1,29 @@
+#pragma once
+// A seam for tests: makes chosen system calls of the record file fail, as a flaky network
+// share does. Nothing is set in the program itself, so the check costs one empty test.
+
+#include <functional>
+
+namespace horavia {
+
+enum class RecordIoStep {
+    SizeQuery, // how long the file is
+    Read,
+    Write,
+    Flush,  // to disk, before a replacement is swapped in
+    Rename, // the swap of a replacement
+    Close,
+    Opened, // an open has the file but has not yet checked that it still bears the name (on
+            // POSIX, nor taken its lock): a test may act or wait here, the answer is ignored
+};
+
+// Asked before each step; true makes that step fail as an I/O error would.
+using RecordIoFault = std::function<bool(RecordIoStep)>;
+
+// Empty (the default) means no step fails.
+void setRecordIoFault(RecordIoFault fault);
+
+// Used by the record file code.
+bool recordIoFails(RecordIoStep step);
+
+} // namespace horavia
