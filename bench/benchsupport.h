@@ -54,6 +54,48 @@ template <typename Make> void writeRecords(const std::filesystem::path& file, st
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
+// A file of generated records in a fresh folder, written once and removed at exit.
+class GeneratedFile {
+public:
+    template <typename Make>
+    GeneratedFile(const std::string& name, std::int64_t count, Make make) : m_path(m_dir.path() / name)
+    {
+        writeRecords(m_path, count, make);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    BenchFolder m_dir;
+    std::filesystem::path m_path;
+};
+
+// Line n of a generated entry file: eight employees and eight clients in turn (a quarter
+// of the lines with an accented name), every tenth line an invoice, dates over 2005 to 2011.
+inline EntryRecord sampleEntry(std::int64_t n)
+{
+    static const char* const employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
+                                            "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
+    static const char* const clients[] = {"Acme Holdings Ltd", "Brennan & Sons", "Dept. of Finance",
+                                          "Harbour Stores",    "Café Central",   "Northside Motors",
+                                          "Quinn Dental",      "Riverview Hotel"};
+    EntryRecord r;
+    r.EntryDate = dateToCurrency(
+        Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
+    r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
+    r.EmployeeName = employees[n % 8];
+    r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
+    r.ClientName = clients[n % 8];
+    r.CategoryNo = 3;
+    r.CategoryName = "Audit";
+    r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
+    r.Rate = Currency::fromWhole(45);
+    r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
+    r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
+    r.JobNo = 0;
+    r.JobName = " N/A";
+    return r;
+}
+
 // The baseline: the whole file read in the blocks the record layer's own scan uses, each
 // record touched once so the read cannot be skipped.
 inline void plainRead(benchmark::State& state, const std::filesystem::path& file, std::size_t recordLength,

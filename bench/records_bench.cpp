@@ -18,46 +18,10 @@ constexpr std::int64_t kRecords = 1'000'000;
 constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
 
 // The entry file, written once per run into a fresh folder and removed at exit.
-class EntryFileFixture {
-public:
-    EntryFileFixture()
-    {
-        m_path = m_dir.path() / "time01.hvt";
-        // Mostly plain ASCII names; a quarter of the lines carry one accented name.
-        const char* employees[] = {"Murphy, J",     "O'Brien, Siobhan", "Kowalski, Anna", "Müller, Jürgen",
-                                   "Byrne, Declan", "Walsh, Mary",      "Nolan, Patrick", "Kelly, Aoife"};
-        const char* clients[] = {"Acme Holdings Ltd", "Brennan & Sons",   "Dept. of Finance", "Harbour Stores",
-                                 "Café Central",      "Northside Motors", "Quinn Dental",     "Riverview Hotel"};
-        bench::writeRecords(m_path, kRecords, [&](std::int64_t n) {
-            EntryRecord r;
-            r.EntryDate = dateToCurrency(
-                Date{2005 + static_cast<int>(n % 7), 1 + static_cast<int>(n % 12), 1 + static_cast<int>(n % 28)});
-            r.EmployeeNo = static_cast<std::int16_t>(1 + n % 8);
-            r.EmployeeName = employees[n % 8];
-            r.ClientNo = static_cast<std::int16_t>(1 + n % 8);
-            r.ClientName = clients[n % 8];
-            r.CategoryNo = 3;
-            r.CategoryName = "Audit";
-            r.Comment = n % 10 == 0 ? "Invoice" : "Year-end accounts, queries " + std::to_string(n % 100);
-            r.Rate = Currency::fromWhole(45);
-            r.Hours = Currency::fromDouble(1.0 + static_cast<double>(n % 60) / 60.0);
-            r.Charge = Currency::fromDouble(45.0 * r.Hours.toDouble());
-            r.JobNo = 0;
-            r.JobName = " N/A";
-            return r;
-        });
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    bench::BenchFolder m_dir;
-    std::filesystem::path m_path;
-};
-
-const EntryFileFixture& entryFile()
+const bench::GeneratedFile& entryFile()
 {
-    static const EntryFileFixture fixture;
-    return fixture;
+    static const bench::GeneratedFile file("time01.hvt", kRecords, bench::sampleEntry);
+    return file;
 }
 
 void BM_PlainRead(benchmark::State& state)

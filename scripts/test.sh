@@ -17,3 +17,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Some Windows tests open real windows (progress bar, message boxes).
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --output-on-failure -j 1'
+
+# The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
+scripts/test-windows32.sh

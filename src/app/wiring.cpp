@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "backup/forms/backupforms.h"
+#include "hourstoday/forms/hourstodaywindow.h"
 #include "invoice/forms/invoiceform.h"
 #include "lists/forms/listforms.h"
 #include "mainwin/forms/aboutdialog.h"
@@ -20,14 +21,15 @@ MainCommands wireProgram(std::function<Shell&()> frame)
     hooks->openEmployees = [frame] { lists::openAddEmployee(frame()); };
     hooks->execJobs = [frame](QWidget* entryForm) { lists::execAddJob(frame(), entryForm); };
 
-    // The report windows are not part of the program yet: their entries stay disabled
-    // rather than pretend to work.
+    // The report window is not part of the program yet: its entry stays disabled rather
+    // than pretend to work.
     MainCommands commands;
     commands.postTimesheet = [frame, hooks] { openTimesheetForm(frame(), *hooks); };
     commands.postInvoice = [frame, hooks] { openInvoiceForm(frame(), *hooks); };
     commands.backup = [frame] { execBackup(frame()); };
     commands.restore = [frame] { execRestore(frame()); };
     commands.about = [frame] { execAbout(frame()); };
+    commands.hoursToday = [frame] { openHoursToday(frame()); };
     return commands;
 }
 

@@ -1,8 +1,8 @@
 #include "listlogic.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "records/itemtext.h"
 #include "records/numbers.h"
@@ -26,14 +26,26 @@ std::string paddedName(std::string_view name)
     return out;
 }
 
-template <typename Record, typename MakeRecord>
+// A name the list file cannot hold as typed: refused rather than stored with "?".
+std::optional<SaveResult> refusedName(std::string_view name, bool adding)
+{
+    if (unstorableCharacters(name).empty())
+        return std::nullopt;
+    return SaveResult::refused(unstorableTextMessage(name),
+                               adding ? SaveResult::Box::NewName : SaveResult::Box::EditedName);
+}
+
+// `refuse(name, adding)` may refuse what was typed before the file is opened.
+template <typename Record, typename Refuse, typename MakeRecord>
 SaveResult writeItem(const std::filesystem::path& file, const ListFormState& state, std::string_view newName,
-                     std::string_view editedName, MakeRecord make)
+                     std::string_view editedName, Refuse refuse, MakeRecord make)
 {
     const bool adding = !isBlank(newName) && state.AddPending;
     const bool renaming = !adding && !isBlank(editedName) && state.AmendPending && state.ChosenNumber > 0;
     if (!adding && !renaming)
         return {SaveResult::Outcome::Nothing, 0};
+    if (std::optional<SaveResult> refusal = refuse(adding ? newName : editedName, adding))
+        return std::move(*refusal);
 
     TypedRecordFile<Record> f;
     switch (f.open(file)) {
@@ -124,12 +136,9 @@ FileStatus readEmployeeItem(const std::filesystem::path& file, int number, Emplo
 
 Currency ReadRate(std::string_view typed)
 {
+    // Saves refuse a rate beyond a Currency before they get here; read alone it is no rate.
     const double value = LeadingNumber(typed);
-    // Beyond this a Currency cannot hold the value; such a rate is no rate at all.
-    constexpr double kLimit = 922337203685477.0;
-    if (!std::isfinite(value) || std::fabs(value) > kLimit)
-        return Currency{};
-    return Currency::fromDouble(value);
+    return fitsCurrency(value) ? Currency::fromDouble(value) : Currency{};
 }
 
 std::string RateText(Currency rate)
@@ -154,7 +163,7 @@ std::string EmployeePrintLine(const EmployeeRecord& employee)
 SaveResult saveNameList(const std::filesystem::path& file, const ListFormState& state, std::string_view newName,
                         std::string_view editedName)
 {
-    return writeItem<NameRecord>(file, state, newName, editedName,
+    return writeItem<NameRecord>(file, state, newName, editedName, refusedName,
                                  [](std::string_view name, bool, std::int64_t n) {
                                      return NameRecord{std::string(name), static_cast<std::int16_t>(n)};
                                  });
@@ -164,8 +173,16 @@ SaveResult saveEmployeeList(const std::filesystem::path& file, const ListFormSta
                             std::string_view newName, std::string_view newRate, std::string_view editedName,
                             std::string_view editedRate)
 {
+    auto refuse = [&](std::string_view name, bool adding) -> std::optional<SaveResult> {
+        if (auto r = refusedName(name, adding))
+            return r;
+        if (fitsCurrency(LeadingNumber(adding ? newRate : editedRate)))
+            return std::nullopt;
+        return SaveResult::refused(tooLargeMessage("The rate"),
+                                   adding ? SaveResult::Box::NewRate : SaveResult::Box::EditedRate);
+    };
     return writeItem<EmployeeRecord>(
-        file, state, newName, editedName, [&](std::string_view name, bool adding, std::int64_t n) {
+        file, state, newName, editedName, refuse, [&](std::string_view name, bool adding, std::int64_t n) {
             return EmployeeRecord{std::string(name), ReadRate(adding ? newRate : editedRate),
                                   static_cast<std::int16_t>(n)};
         });

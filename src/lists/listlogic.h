@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/currency.h"
@@ -46,7 +47,7 @@ FileStatus readNameItem(const std::filesystem::path& file, int number, NameRecor
 FileStatus readEmployeeItem(const std::filesystem::path& file, int number, EmployeeRecord& out);
 
 // A typed rate: its leading number rounded to four places; 0 when there is none or it
-// does not fit a Currency.
+// does not fit a Currency (which a save refuses first).
 Currency ReadRate(std::string_view typed);
 // The plain decimal form of a rate: "45", "45.5", "12.3456".
 std::string RateText(Currency rate);
@@ -54,19 +55,38 @@ std::string RateText(Currency rate);
 std::string EmployeePrintLine(const EmployeeRecord& employee);
 
 struct SaveResult {
-    enum class Outcome { Added, Renamed, Nothing, InUse, Failed };
-    Outcome outcome = Outcome::Nothing;
-    std::int64_t record = 0; // the record written
+    // Refused: what was typed cannot be stored as typed; nothing is written.
+    enum class Outcome { Added, Renamed, Nothing, InUse, Failed, Refused };
+    // The box that holds what was refused: Text1 / Text3 when adding, Text2 / Text4 when renaming.
+    enum class Box { None, NewName, NewRate, EditedName, EditedRate };
+    SaveResult(Outcome o = Outcome::Nothing, std::int64_t written = 0) : outcome(o), record(written) {}
+    static SaveResult refused(std::string message, Box box)
+    {
+        SaveResult r(Outcome::Refused);
+        r.refusal = std::move(message);
+        r.refusedBox = box;
+        return r;
+    }
+
+    Outcome outcome;
+    std::int64_t record;        // the record written
+    std::string refusal;        // Refused: the message that tells why
+    Box refusedBox = Box::None; // Refused: where the focus goes
+
     // The form closes unless the file could not be written.
-    bool closesForm() const { return outcome != Outcome::InUse && outcome != Outcome::Failed; }
+    bool closesForm() const
+    {
+        return outcome != Outcome::InUse && outcome != Outcome::Failed && outcome != Outcome::Refused;
+    }
 };
 
 // Save of a name list form: Text1 (new name) wins over Text2 (new name of the picked
-// item); a blank text writes nothing.
+// item); a blank text writes nothing; a name with characters the file cannot hold is refused.
 SaveResult saveNameList(const std::filesystem::path& file, const ListFormState& state, std::string_view newName,
                         std::string_view editedName);
 
-// Save of the employee form: Text1/Text3 add, Text2/Text4 rename and re-rate.
+// Save of the employee form: Text1/Text3 add, Text2/Text4 rename and re-rate. A name the
+// file cannot hold, or a rate beyond a Currency, is refused.
 SaveResult saveEmployeeList(const std::filesystem::path& file, const ListFormState& state,
                             std::string_view newName, std::string_view newRate, std::string_view editedName,
                             std::string_view editedRate);

@@ -6,16 +6,27 @@
 
 namespace horavia {
 
+bool fitsCurrency(double value)
+{
+    // Near the limits doubles lie 0.125 apart: the largest that fit are +-922337203685477.5,
+    // and these need no rounding, so the conversion below is exact for them.
+    constexpr double kLargest = 922337203685477.5;
+    return std::isfinite(value) && std::fabs(value) <= kLargest;
+}
+
+std::string tooLargeMessage(std::string_view what)
+{
+    return std::string(what) + " is too large to be stored. Please enter a smaller number.";
+}
+
 Currency Currency::fromDouble(double value)
 {
     if (std::isnan(value))
         return Currency{0};
     // Beyond the range, saturate rather than overflow.
-    constexpr double kLargest = 922337203685477.0;
-    if (value >= kLargest)
-        return Currency{std::numeric_limits<std::int64_t>::max()};
-    if (value <= -kLargest)
-        return Currency{std::numeric_limits<std::int64_t>::min()};
+    if (!fitsCurrency(value))
+        return Currency{value > 0 ? std::numeric_limits<std::int64_t>::max()
+                                  : std::numeric_limits<std::int64_t>::min()};
     if (std::fabs(value) < 0.00001)
         return Currency{0};
 

@@ -3,6 +3,8 @@
 
 #include <compare>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace horavia {
 
@@ -21,5 +23,11 @@ struct Currency {
     friend constexpr Currency operator-(Currency a, Currency b) { return Currency{a.raw - b.raw}; }
     friend constexpr auto operator<=>(Currency, Currency) = default;
 };
+
+// True when a Currency holds the value as it stands (rounded to four places): finite and
+// within -922337203685477.5808 to 922337203685477.5807.
+bool fitsCurrency(double value);
+// The one message that refuses such a value; `what` names it ("The rate").
+std::string tooLargeMessage(std::string_view what);
 
 } // namespace horavia

@@ -136,6 +136,30 @@ std::vector<std::string> entryFilesIn(const fs::path& folder)
     return names;
 }
 
+std::optional<fs::path> startUpEntryFile(const ProgramState& state)
+{
+    const std::string name = trimSpaces(state.EntryFileName);
+    if (name.empty())
+        return std::nullopt;
+    return fs::path(name);
+}
+
+FileDialogRequest entryFileDialog(const ProgramState& state, std::string title)
+{
+    FileDialogRequest request;
+    request.title = std::move(title);
+    request.filterName = "Timesheet Files"; // shown as "Timesheet Files (*.hvt)"
+    request.filterPattern = "*.hvt";
+    request.initialFolder = trimSpaces(state.SavedDataPath);
+    return request;
+}
+
+bool hasEntryFileExtension(std::string_view name)
+{
+    const std::string upper = upperText(name);
+    return upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "HVT") == 0;
+}
+
 LocationView describeCurrentFolder()
 {
     LocationView view;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modal.h"
@@ -45,6 +46,15 @@ struct LocationView {
 
 // The "*.hvt" files of a folder (extension matched without regard to case), sorted.
 std::vector<std::string> entryFilesIn(const std::filesystem::path& folder);
+
+// Every window that works on an entry file starts from the same choice: the file picked at
+// start-up (a bare name in the data folder) when there is one, otherwise a dialog with one
+// "Timesheet Files (*.hvt)" filter opening in the saved data folder, whose answer must end
+// in "hvt" (any case).
+std::optional<std::filesystem::path> startUpEntryFile(const ProgramState& state);
+FileDialogRequest entryFileDialog(const ProgramState& state, std::string title);
+bool hasEntryFileExtension(std::string_view name);
+
 // The view of the current directory.
 LocationView describeCurrentFolder();
 

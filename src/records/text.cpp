@@ -1,8 +1,12 @@
 #include "text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace horavia {
 namespace {
@@ -71,14 +75,29 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i)
     return 0xFFFD;
 }
 
-char toAnsiByte(char32_t cp)
+// The byte a character is stored as; nothing when the code page lacks it.
+std::optional<char> ansiByte(char32_t cp)
 {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<char>(cp);
     for (std::size_t k = 0; k < kHigh.size(); ++k)
         if (kHigh[k] == cp)
             return static_cast<char>(0x80 + k);
-    return '?';
+    return std::nullopt;
+}
+
+char toAnsiByte(char32_t cp)
+{
+    return ansiByte(cp).value_or('?');
+}
+
+// Characters a message box would show as nothing or as a blank: spaces other than the
+// plain one, joiners, direction marks, combining marks on their own, private use.
+bool showsAsNothing(char32_t cp)
+{
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x2000 && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
+           (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF || (cp >= 0xE000 && cp <= 0xF8FF) ||
+           (cp >= 0xFFF0 && cp <= 0xFFFF) || cp >= 0xE0000;
 }
 
 void appendFromAnsi(std::string& out, std::string_view ansi)
@@ -163,6 +182,19 @@ std::size_t convertFromAnsi(const char* from, std::size_t n, char* to)
     return len;
 }
 
+// Each character the code page lacks, once, in order of appearance; broken UTF-8 reads
+// as the replacement character.
+std::vector<char32_t> unstorableCodePoints(std::string_view utf8)
+{
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = nextCodePoint(utf8, i);
+        if (!ansiByte(cp) && std::find(out.begin(), out.end(), cp) == out.end())
+            out.push_back(cp);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string toAnsi(std::string_view utf8)
@@ -172,6 +204,37 @@ std::string toAnsi(std::string_view utf8)
     for (std::size_t i = 0; i < utf8.size();)
         out += toAnsiByte(nextCodePoint(utf8, i));
     return out;
+}
+
+std::string unstorableCharacters(std::string_view utf8)
+{
+    std::string out;
+    for (const char32_t cp : unstorableCodePoints(utf8))
+        appendUtf8(out, cp);
+    return out;
+}
+
+std::string unstorableTextMessage(std::string_view utf8)
+{
+    const std::vector<char32_t> refused = unstorableCodePoints(utf8);
+    std::string named;
+    for (const char32_t cp : refused) {
+        if (!named.empty())
+            named += ", ";
+        if (showsAsNothing(cp)) {
+            // Between quotes it would look like nothing at all; name it by its code.
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            named += code;
+        } else {
+            named += '"';
+            appendUtf8(named, cp);
+            named += '"';
+        }
+    }
+    if (refused.size() == 1)
+        return "The character " + named + " cannot be stored in the data files. Please use another character.";
+    return "The characters " + named + " cannot be stored in the data files. Please use other characters.";
 }
 
 std::string fromAnsi(std::string_view ansi)

@@ -10,6 +10,12 @@ namespace horavia {
 
 // UTF-8 -> Windows-1252 bytes; characters outside the code page become '?'.
 std::string toAnsi(std::string_view utf8);
+
+// The characters of a text that Windows-1252 cannot hold, each once, in the order they
+// first appear (UTF-8; empty when the whole text can be stored as typed).
+std::string unstorableCharacters(std::string_view utf8);
+// The one message that refuses such a text: it names those characters and asks for others.
+std::string unstorableTextMessage(std::string_view utf8);
 // Windows-1252 bytes -> UTF-8 (every byte maps; zero bytes stay zero bytes).
 std::string fromAnsi(std::string_view ansi);
 

@@ -1,5 +1,6 @@
 #include "datebox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "records/modal.h"
@@ -14,6 +15,13 @@ std::string twoDigits(int n)
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d", ((n % 100) + 100) % 100);
     return buf;
+}
+
+// Only digits make a date: LeadingNumber skips a blank and stops at a letter, so
+// "1 122024" would pass as day 1 and join to the seven-digit 2024121.
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 Currency joinedDate(const DateBox& box)
@@ -35,6 +43,8 @@ void DefaultEntryDate(DateBox& box, const Date& today)
 
 bool DateRule(std::string_view dayText, std::string_view monthText, std::string_view yearText)
 {
+    if (!allDigits(dayText) || !allDigits(monthText) || !allDigits(yearText))
+        return false;
     const double day = LeadingNumber(dayText);
     const double month = LeadingNumber(monthText);
     const double year = LeadingNumber(yearText);
@@ -49,6 +59,11 @@ DateBoxFocus CheckDateBox(DateBox& box, ModalService& modal)
     box.dayText = leftChars(box.dateText, 2);
     box.monthText = leftChars(box.dateText, 4).substr(box.dayText.size());
     box.yearText = box.dateText.substr(box.dayText.size() + box.monthText.size());
+    // Refused after the split, so that the line checks refuse these parts too.
+    if (!allDigits(box.dateText)) {
+        modal.inform("Invalid Date", "Message");
+        return DateBoxFocus::StayInBox;
+    }
     if (LeadingNumber(box.dayText) == 0 && LeadingNumber(box.monthText) == 0 && LeadingNumber(box.yearText) == 0)
         return DateBoxFocus::EmployeeChooser;
     if (!DateRule(box)) {

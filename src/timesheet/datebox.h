@@ -23,6 +23,7 @@ struct DateBox {
 // Today's date as ddmmyyyy, with a two-digit year above 90 read as 19xx.
 void DefaultEntryDate(DateBox& box, const Date& today);
 
+// Day 1-31, month 1-12, year 1990-2050, no day above 29 in February; each part digits only.
 bool DateRule(std::string_view dayText, std::string_view monthText, std::string_view yearText);
 inline bool DateRule(const DateBox& box)
 {

@@ -2,6 +2,7 @@
 
 #include "records/modal.h"
 #include "records/numbers.h"
+#include "records/text.h"
 
 namespace horavia {
 
@@ -36,6 +37,14 @@ void EntryBatch::clear()
     m_count = 0;
 }
 
+int EntryBatch::firstUnstorableComment() const
+{
+    for (int n = 1; n <= m_count; ++n)
+        if (!unstorableCharacters(row(n).comment).empty())
+            return n;
+    return 0;
+}
+
 std::string EntryBatch::total() const
 {
     // A panel with nothing on show has an empty total box, not "0".
@@ -57,6 +66,20 @@ EntryField firstFailingCheck(const std::vector<LineCheck>& checks, ModalService&
         }
     }
     return EntryField::None;
+}
+
+LineCheck tooLargeCheck(double value, const char* what, EntryField focus)
+{
+    if (fitsCurrency(value))
+        return {false, {}, focus};
+    return {true, tooLargeMessage(what), focus};
+}
+
+LineCheck unstorableTextCheck(std::string_view text, EntryField focus)
+{
+    if (unstorableCharacters(text).empty())
+        return {false, {}, focus};
+    return {true, unstorableTextMessage(text), focus};
 }
 
 BatchLine chosenItems(const EntrySession& session)

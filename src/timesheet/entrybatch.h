@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datebox.h"
@@ -59,6 +60,10 @@ public:
     // Every slot and every row emptied.
     void clear();
 
+    // The first line whose comment (as its cell shows it now) the entry file cannot hold
+    // as typed; 0 when every comment can be stored.
+    int firstUnstorableComment() const;
+
     // The total under the "Hrs" or "Value" column: the sum of the 13 cells as shown;
     // empty while no cell shows anything.
     std::string total() const;
@@ -70,7 +75,18 @@ private:
 };
 
 // The controls a check or an operation sends the focus to.
-enum class EntryField { None, DateBox, EmployeeChooser, ClientChooser, CategoryChooser, HoursBox, AmountBox };
+enum class EntryField {
+    None,
+    DateBox,
+    EmployeeChooser,
+    ClientChooser,
+    CategoryChooser,
+    HoursBox,
+    MinutesBox,
+    CommentBox,
+    RateBox,
+    AmountBox,
+};
 
 // The form's own state: numbers of the chosen items, the date box, the batch.
 struct EntrySession {
@@ -88,12 +104,17 @@ BatchLine chosenItems(const EntrySession& session);
 
 struct LineCheck {
     bool fails;
-    const char* message;
+    std::string message;
     EntryField focus;
 };
 // The first failing check is shown ("Message", information icon) and its focus target
 // returned; EntryField::None when every check passes.
 EntryField firstFailingCheck(const std::vector<LineCheck>& checks, ModalService& modal);
+
+// The checks every line passes besides the form's own: a value it holds must fit a
+// Currency, and a text it holds must be storable as typed. `fails` stays false for the rest.
+LineCheck tooLargeCheck(double value, const char* what, EntryField focus);
+LineCheck unstorableTextCheck(std::string_view text, EntryField focus);
 
 struct AddLineResult {
     bool added = false;

@@ -2,30 +2,17 @@
 
 #include "records/modal.h"
 #include "records/recordfile.h"
+#include "records/startup.h"
 #include "records/text.h"
 
 namespace horavia {
-namespace {
-
-bool hasEntryFileExtension(const std::string& name)
-{
-    const std::string upper = upperText(name);
-    return upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "HVT") == 0;
-}
-
-} // namespace
 
 std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, ModalService& modal)
 {
-    const std::string startUpFile = trimSpaces(state.EntryFileName);
-    if (!startUpFile.empty())
-        return std::filesystem::path(startUpFile);
+    if (auto startUpFile = startUpEntryFile(state))
+        return startUpFile;
 
-    FileDialogRequest request;
-    request.title = "Save timesheet entries";
-    request.filterName = "Timesheet Files"; // shown as "Timesheet Files (*.hvt)"
-    request.filterPattern = "*.hvt";
-    request.initialFolder = trimSpaces(state.SavedDataPath);
+    FileDialogRequest request = entryFileDialog(state, "Save timesheet entries");
     request.pathMustExist = true;
     request.overwritePrompt = false; // posting appends to an existing file
     for (;;) {
@@ -46,6 +33,12 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
     if (batch.count() == 0) {
         modal.inform("Nothing to save !", "Message");
         return PostOutcome::NothingToSave;
+    }
+    // Comments stay editable in the panel after the line checks, so they are checked again
+    // here, before anything is written.
+    if (const int n = batch.firstUnstorableComment()) {
+        modal.inform(unstorableTextMessage(batch.row(n).comment), "Message");
+        return PostOutcome::Refused;
     }
     const std::optional<std::filesystem::path> target = TargetEntryFile(state, modal);
     if (!target)

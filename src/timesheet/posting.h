@@ -23,6 +23,7 @@ enum class PostOutcome {
     Cancelled,     // the dialog was cancelled: batch unchanged
     Posted,        // every line written; the batch and its panel are empty
     Stopped,       // stopped part-way: the lines not written are still in the batch
+    Refused,       // a comment the file cannot hold as typed: told so, nothing written
 };
 
 // Builds the record of slot n from the batch as it stands.

@@ -27,15 +27,24 @@ Currency HoursHeld(std::string_view hoursBox, std::string_view minutesBox)
 
 AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalService& modal)
 {
+    const double hours = LeadingNumber(line.hours);
+    const double minutes = LeadingNumber(line.minutes);
+    const std::string comment = leftChars(line.comment, 30);
     const EntryField failed = firstFailingCheck(
         {
             {session.date.entryDate.raw == 0, "Please select date", EntryField::DateBox},
             {session.employeeNo == 0, "Please choose employee", EntryField::EmployeeChooser},
             {session.clientNo == 0, "Please choose client", EntryField::ClientChooser},
             {session.categoryNo == 0, "Please choose category", EntryField::CategoryChooser},
-            {LeadingNumber(line.hours) == 0 && LeadingNumber(line.minutes) == 0, "Please enter time",
-             EntryField::HoursBox},
+            {hours == 0 && minutes == 0, "Please enter time", EntryField::HoursBox},
             {!DateRule(session.date), "Invalid Date", EntryField::DateBox},
+            // What the entry file could not hold as typed is refused, never changed.
+            unstorableTextCheck(comment, EntryField::CommentBox),
+            tooLargeCheck(hours, "The number of hours", EntryField::HoursBox),
+            tooLargeCheck(minutes, "The number of minutes", EntryField::MinutesBox),
+            tooLargeCheck(hours + minutes / 60, "The number of hours", EntryField::HoursBox),
+            tooLargeCheck(LeadingNumber(line.rate), "The rate", EntryField::RateBox),
+            tooLargeCheck(LeadingNumber(line.charge), "The charge", EntryField::HoursBox),
         },
         modal);
     if (failed != EntryField::None)
@@ -45,8 +54,8 @@ AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalSer
     slot.hours = HoursHeld(line.hours, line.minutes);
     slot.charge = Currency::fromDouble(LeadingNumber(line.charge));
     slot.rate = Currency::fromDouble(LeadingNumber(line.rate));
-    const PanelRow row{line.clientItem, line.categoryItem, line.jobItem.empty() ? kNoJobItem : line.jobItem,
-                       leftChars(line.comment, 30), HoursShown(line.hours, line.minutes)};
+    const PanelRow row{line.clientItem, line.categoryItem, line.jobItem.empty() ? kNoJobItem : line.jobItem, comment,
+                       HoursShown(line.hours, line.minutes)};
     if (session.batch.add(slot, row) == 0)
         return {false, EntryField::None};
     return {true, EntryField::ClientChooser};

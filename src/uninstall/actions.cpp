@@ -77,14 +77,14 @@ EntryOutcome runExec(Platform& platform, const std::string& value)
     return done(platform.shellOpen(file, parameters, folder, mode));
 }
 
-// A key path below a root; an empty one would name the root itself and is refused.
+// A key path below a root. Every leading backslash goes before the check: what is left must name a
+// key, since an empty path (or a lone "\\") would open the root itself and wipe it.
 bool registryEntry(const std::vector<std::string>& fields, RegistryRoot& root, std::string& key)
 {
     if (!registryRootOf(fields[0], root))
         return false;
-    key = fields[1];
-    if (!key.empty() && key.front() == '\\')
-        key.erase(0, 1);
+    const std::size_t start = fields[1].find_first_not_of('\\');
+    key = start == std::string::npos ? std::string() : fields[1].substr(start);
     return !key.empty();
 }
 

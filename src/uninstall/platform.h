@@ -17,9 +17,9 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Full path of the running program.
+    // Full path of the running program, or "" when it does not fit the system's buffer.
     virtual std::string programPath() = 0;
-    // The folder for temporary files, always with a trailing separator.
+    // The folder for temporary files, always with a trailing separator; "" when it does not fit.
     virtual std::string tempPath() = 0;
     virtual bool fileExists(const std::string& path) = 0;
     virtual bool folderExists(const std::string& path) = 0;

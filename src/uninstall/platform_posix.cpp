@@ -1,5 +1,7 @@
 #include "platform_posix.h"
 
+#include "foldertree_posix.h"
+
 #include "inifile.h"
 #include "scripttext.h"
 
@@ -123,27 +125,6 @@ std::string upper(std::string text)
             c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
-}
-
-void deleteTree(const fs::path& folder)
-{
-    std::error_code error;
-    // Like clearing a read-only attribute: the folder's own write permission allows its entries to go.
-    const fs::perms mode = fs::status(folder, error).permissions();
-    if (!error && (mode & fs::perms::owner_write) == fs::perms::none)
-        fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec, fs::perm_options::add, error);
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const fs::path entry = it->path();
-        std::error_code entryError;
-        const fs::file_status status = fs::symlink_status(entry, entryError);
-        if (entryError)
-            continue;
-        if (fs::is_directory(status))
-            deleteTree(entry);
-        else
-            fs::remove(entry, entryError); // a file, or a link (never what it points to)
-    }
-    fs::remove(folder, error);
 }
 
 } // namespace
@@ -345,17 +326,7 @@ void PosixPlatform::EndProcess(long processId)
 
 void PosixPlatform::DeleteFolderTree(const std::string& path)
 {
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(folder, error);
-    if (error)
-        return;
-    if (fs::is_symlink(status))
-        fs::remove(folder, error); // the link itself
-    else if (fs::is_directory(status))
-        deleteTree(folder);
+    deleteFolderTreePosix(path, m_treeEntryHook);
 }
 
 void PosixPlatform::RestartSystem()

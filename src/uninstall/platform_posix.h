@@ -2,7 +2,10 @@
 // The uninstaller's system operations on Linux and other POSIX systems: files, folders and processes
 // for real; registry, font, component and type-library entries have no effect here.
 
+#include "foldertree_posix.h"
 #include "platform.h"
+
+#include <utility>
 
 namespace horavia::uninstall {
 
@@ -37,6 +40,12 @@ public:
     void EndProcess(long processId) override;
     void DeleteFolderTree(const std::string& path) override;
     void RestartSystem() override;
+
+    // Called before each entry of a tree the forced deletion opens; tests swap folders there.
+    void setTreeEntryHook(TreeEntryHook hook) { m_treeEntryHook = std::move(hook); }
+
+private:
+    TreeEntryHook m_treeEntryHook;
 };
 
 } // namespace horavia::uninstall

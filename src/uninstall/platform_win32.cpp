@@ -1,5 +1,7 @@
 #include "platform_win32.h"
 
+#include "foldertree_win32.h"
+
 #include "inifile.h"
 #include "scripttext.h"
 
@@ -112,39 +114,40 @@ bool deleteKeyTree(HKEY parent, const std::string& name)
     return RegDeleteKeyA(parent, name.c_str()) == ERROR_SUCCESS;
 }
 
-void deleteTree(const std::string& folder)
+LONG WINAPI endOnFault(EXCEPTION_POINTERS*)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            const DWORD attributes = found.dwFileAttributes;
-            const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                // A symbolic link or junction: remove the link, never what it points to.
-                if (isFolder)
-                    RemoveDirectoryA(path.c_str());
-                else
-                    DeleteFileA(path.c_str());
-            } else if (isFolder) {
-                deleteTree(path);
-            } else {
-                // Read-only, hidden and system files become deletable with the archive attribute alone.
-                if (attributes != FILE_ATTRIBUTE_ARCHIVE)
-                    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
+    TerminateProcess(GetCurrentProcess(), kComponentFaultExit);
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 } // namespace
+
+void broadcastFontChange()
+{
+    // A hung window must not hold up the uninstall.
+    SendMessageTimeoutA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
+}
+
+int unregisterServerHere(const std::string& path)
+{
+    // No error box and no debugger for a faulting component: the parent only needs the exit code.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(endOnFault);
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (!library)
+        return 1;
+    using Unregister = HRESULT(WINAPI*)();
+    auto unregister = reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(library, "DllUnregisterServer")));
+    bool done = false;
+    if (unregister) {
+        const HRESULT com = CoInitialize(nullptr);
+        done = SUCCEEDED(unregister());
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    FreeLibrary(library);
+    return done ? 0 : 1;
+}
 
 std::string Win32Platform::programPath()
 {
@@ -155,10 +158,13 @@ std::string Win32Platform::programPath()
 
 std::string Win32Platform::tempPath()
 {
+    // A folder that does not fit is no folder: "" rather than a cut path that would name another one.
     char buffer[256];
     DWORD length = GetTempPathA(sizeof buffer, buffer);
-    std::string path(buffer, (length > 0 && length < sizeof buffer) ? length : 0);
-    if (path.empty() || path.back() != '\\')
+    if (length == 0 || length >= sizeof buffer)
+        return {};
+    std::string path(buffer, length);
+    if (path.back() != '\\')
         path += '\\';
     return path;
 }
@@ -259,26 +265,34 @@ bool Win32Platform::removeFont(const std::string& path)
 {
     if (!RemoveFontResourceA(path.c_str()))
         return false;
-    SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
+    broadcastFontChange();
     return true;
 }
 
 bool Win32Platform::unregisterServer(const std::string& path)
 {
-    HMODULE library = LoadLibraryA(path.c_str());
-    if (!library)
+    // The component's own code runs in a child process of this program, so that a fault or a hang in it
+    // costs only this entry.
+    const std::string helper = m_componentHelper.empty() ? programPath() : m_componentHelper;
+    if (helper.empty())
         return false;
-    using Unregister = HRESULT(WINAPI*)();
-    auto unregister = reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(library, "DllUnregisterServer")));
-    bool done = false;
-    if (unregister) {
-        const HRESULT com = CoInitialize(nullptr);
-        done = SUCCEEDED(unregister());
-        if (SUCCEEDED(com))
-            CoUninitialize();
+    std::string line = "\"" + helper + "\" " + kUnregisterServerArgument + " \"" + path + "\"";
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(helper.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    DWORD code = 1;
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(m_componentTimeLimit)) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &code);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
     }
-    FreeLibrary(library);
-    return done;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code == 0;
 }
 
 bool Win32Platform::unregisterTypeLibrary(const std::string& path)
@@ -333,7 +347,17 @@ bool Win32Platform::deleteIniKey(const std::string& file, const std::string& sec
     if (!listed || !readWholeFile(path, bytes))
         return false;
     IniFile ini(std::move(bytes));
-    return ini.removeKey(section, key) && rewriteFile(path, ini.bytes());
+    if (ini.removeKey(section, key))
+        return rewriteFile(path, ini.bytes());
+    // Listed but not in the file: the system keeps it elsewhere (win.ini keys in the registry), so
+    // only its own profile writer can remove it.
+    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, path.c_str()))
+        return false;
+    for (const std::string& name : profileKeys(path, section)) {
+        if (equalsNoCase(name, key))
+            return false;
+    }
+    return true;
 }
 
 bool Win32Platform::deleteFile(const std::string& path)
@@ -384,17 +408,7 @@ void Win32Platform::EndProcess(long processId)
 
 void Win32Platform::DeleteFolderTree(const std::string& path)
 {
-    std::string folder = path;
-    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
-        folder.pop_back();
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        RemoveDirectoryA(folder.c_str()); // the link itself
-        return;
-    }
-    deleteTree(folder);
+    deleteFolderTreeWin32(path, m_treeEntryHook);
 }
 
 void Win32Platform::RestartSystem()

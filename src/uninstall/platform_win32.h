@@ -1,9 +1,22 @@
 #pragma once
 // The uninstaller's system operations on Windows, through the Win32 API (ANSI functions).
 
+#include "foldertree_win32.h"
 #include "platform.h"
 
+#include <utility>
+
 namespace horavia::uninstall {
+
+// Tells every top-level window that the fonts changed, giving up on hung ones.
+void broadcastFontChange();
+
+// The private argument that makes the program unregister one component and end: "<argument> "<path>"".
+inline constexpr const char* kUnregisterServerArgument = "/HvUnregisterServer";
+// Exit code of that child when the component faulted.
+inline constexpr int kComponentFaultExit = 3;
+// Loads the component and calls its DllUnregisterServer in this process; the process exit code (0: done).
+int unregisterServerHere(const std::string& path);
 
 class Win32Platform : public Platform {
 public:
@@ -36,6 +49,19 @@ public:
     void EndProcess(long processId) override;
     void DeleteFolderTree(const std::string& path) override;
     void RestartSystem() override;
+
+    // The program that unregisters components in a child process (this program unless set) and how
+    // long it may take.
+    void setComponentHelper(std::string program) { m_componentHelper = std::move(program); }
+    void setComponentTimeLimit(int milliseconds) { m_componentTimeLimit = milliseconds; }
+
+    // Called before each entry of a tree the forced deletion opens; tests swap folders there.
+    void setTreeEntryHook(TreeEntryHook hook) { m_treeEntryHook = std::move(hook); }
+
+private:
+    TreeEntryHook m_treeEntryHook;
+    std::string m_componentHelper;
+    int m_componentTimeLimit = 30000;
 };
 
 } // namespace horavia::uninstall

@@ -27,12 +27,21 @@ std::string Uninstaller::general(const std::string& key) const
 
 void Uninstaller::notFound(const std::string& path)
 {
-    m_ui.messageBox({"File \"" + path + "\" not found.", kInitialCaption, Icon::Error, Buttons::Ok, false, false});
+    stop("File \"" + path + "\" not found.");
+}
+
+void Uninstaller::stop(const std::string& text)
+{
+    m_ui.messageBox({text, kInitialCaption, Icon::Error, Buttons::Ok, false, false});
 }
 
 StartUp Uninstaller::startUp()
 {
     const std::string program = m_platform.programPath();
+    if (program.empty()) {
+        stop(kProgramPathTooLong);
+        return {};
+    }
     const std::string name = fileNameOf(program);
 
     if (name == kInstalledProgram) {
@@ -43,11 +52,16 @@ StartUp Uninstaller::startUp()
             notFound(m_script);
             return {};
         }
+        // Checked before the question, so the user is not asked for what cannot be done.
+        const std::string temp = m_platform.tempPath();
+        if (temp.empty()) {
+            stop(kTempPathTooLong);
+            return {};
+        }
         const Answer answer = m_ui.messageBox(
             {ExpandMessage(message("1")), message("0"), Icon::Question, Buttons::YesNo, true, false});
         if (answer != Answer::Yes)
             return {};
-        const std::string temp = m_platform.tempPath();
         // A copy that failed would leave an older copy or script to run, so nothing is started then.
         if (!m_platform.copyFile(program, temp + kWorkingProgram)
             || !m_platform.copyFile(m_script, temp + kWorkingScript))
@@ -60,6 +74,10 @@ StartUp Uninstaller::startUp()
     if (name == kWorkingProgram) {
         m_platform.sleep(100);
         const std::string temp = m_platform.tempPath();
+        if (temp.empty()) {
+            stop(kTempPathTooLong);
+            return {};
+        }
         if (!m_platform.fileExists(temp + kWorkingScript)) {
             notFound(temp + kWorkingScript);
             return {};

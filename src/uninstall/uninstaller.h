@@ -16,6 +16,11 @@ inline constexpr const char* kWorkingScript = "QVUninstall.ini";
 inline constexpr const char* kCleanupBatch = "QVCommand.bat";
 inline constexpr const char* kInitialCaption = "Uninstall";
 inline constexpr const char* kInitialTitle = "Quillon Uninstaller";
+// Shown instead of working with a cut path, which would name another folder (a drive root at worst).
+inline constexpr const char* kProgramPathTooLong =
+    "The path of the uninstall program is too long. Nothing was removed.";
+inline constexpr const char* kTempPathTooLong =
+    "The path of the folder for temporary files is too long (more than 255 characters). Nothing was removed.";
 
 struct StartUp {
     bool showWindow = false; // false: the program ends without showing its window
@@ -35,6 +40,7 @@ private:
     std::string message(const std::string& key) const;
     std::string general(const std::string& key) const;
     void notFound(const std::string& path);
+    void stop(const std::string& text);
     void runSection(const struct SectionStep& step);
     void closingDialog();
     void cleanUp(const std::string& prefix);

@@ -143,6 +143,12 @@ HWND createUninstallWindow(HINSTANCE instance, WindowState& state, HWND& progres
                                   instance, &state);
     if (!window)
         return nullptr;
+    // Until the script names the program, the title bar names it as the Linux window does.
+    const std::string first = std::string(kInitialCaption) + " \u2014 " + kInitialTitle;
+    std::wstring wide(first.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, first.data(), static_cast<int>(first.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+    SetWindowTextW(window, wide.c_str());
 
     HDC screen = GetDC(nullptr);
     const int fontHeight = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);

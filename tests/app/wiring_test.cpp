@@ -223,10 +223,33 @@ private slots:
         }
     }
 
+    void hoursTodayOpensAsAChildUnlessPersonalised()
+    {
+        Program p;
+        p.state.EntryFileName = "time01.hvt";
+        p.action("mnuHoursToday")->trigger();
+        QWidget* window = p.window("frmHoursToday");
+        QVERIFY(window);
+        QCOMPARE(window->windowIcon().cacheKey(), p.frame->windowIcon().cacheKey());
+        QVERIFY(!(window->parentWidget()->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QVERIFY(!p.action("mnuPostTimeSheet")->isEnabled());
+        QVERIFY(!p.action("MenuReports")->isEnabled());
+        p.click(window, "Command1");
+        QVERIFY(!p.window("frmHoursToday"));
+        QVERIFY(p.action("mnuPostTimeSheet")->isEnabled());
+        QVERIFY(p.action("MenuReports")->isEnabled());
+
+        p.state.PersonalisedEmployee = "Murphy, J";
+        p.action("mnuHoursToday")->trigger();
+        QVERIFY(!p.window("frmHoursToday"));
+        QCOMPARE(p.modal.texts(),
+                 std::vector<std::string>{"Please note that this report is not available on the personalised version."});
+    }
+
     void entriesWithoutAWindowStayDisabled()
     {
         Program p;
-        for (const char* name : {"mnuPrepareReports", "mnuHoursToday"})
+        for (const char* name : {"mnuPrepareReports"})
             QVERIFY2(!p.action(name)->isEnabled(), name);
         for (const char* name : {"mnuBackup", "mnuRestore", "mnuPostTimeSheet", "mnuPostInvoice", "MenuAbout"})
             QVERIFY2(p.action(name)->isEnabled(), name);

@@ -68,6 +68,12 @@ TEST(InvoiceLine, ChecksComeClientFirstAndWantAnAmount)
          EntryField::AmountBox},
         {"31 February", [](EntrySession& s, InvoiceLine&) { s.date.dayText = "31", s.date.monthText = "02"; },
          "Invalid Date", EntryField::DateBox},
+        {"a date typed with a space", [](EntrySession& s, InvoiceLine&) { s.date.dayText = "1 "; }, "Invalid Date",
+         EntryField::DateBox},
+        {"amount 1e300", [](EntrySession&, InvoiceLine& l) { l.amount = "1e300"; },
+         "The amount is too large to be stored. Please enter a smaller number.", EntryField::AmountBox},
+        {"amount -1e16", [](EntrySession&, InvoiceLine& l) { l.amount = "-1e16"; },
+         "The amount is too large to be stored. Please enter a smaller number.", EntryField::AmountBox},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -159,6 +159,27 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ctl(form, "Text1"));
     }
 
+    void anAmountBeyondWhatALineHoldsOrABadDateIsRefused()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo2", "C");
+        choose(form, "Combo3", "Fees");
+        addLine(form, "A", "1e300");
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"The amount is too large to be stored. "
+                                                                      "Please enter a smaller number."});
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text44"));
+        QVERIFY(text(form, "Text29").isEmpty());
+
+        type(form, "Text1", "1a122024");
+        QTest::keyClick(ctl(form, "Text1"), Qt::Key_Tab);
+        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Invalid Date"));
+        type(form, "Text44", "100");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.lastMessage().text, std::string("Invalid Date"));
+        QVERIFY(text(form, "Text29").isEmpty());
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
+    }
+
     void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()
     {
         QWidget* form = openForm();

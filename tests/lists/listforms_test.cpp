@@ -21,6 +21,7 @@
 #include "records/itemtext.h"
 #include "records/recordfile.h"
 #include "tempdir.h"
+#include "typekeys.h"
 
 using namespace horavia;
 using namespace horavia::lists;
@@ -45,7 +46,7 @@ void click(QWidget* form, const char* button)
 
 void type(QWidget* form, const char* box, const char* text)
 {
-    QTest::keyClicks(child<QLineEdit>(form, box), QString::fromUtf8(text));
+    test::typeKeys(child<QLineEdit>(form, box), QString::fromUtf8(text));
 }
 
 void pickItem(QWidget* form, int index)
@@ -120,6 +121,10 @@ private slots:
     void printCancelOrFailure();
     void employeeAddRenameAndPrint();
     void employeeInUseWhileLoadingAndSaving();
+    void aNameTheFileCannotHoldIsRefusedAtSave_data() { kinds_data(); }
+    void aNameTheFileCannotHoldIsRefusedAtSave();
+    void aNameInTheCodePageIsStoredByteExact();
+    void employeeNameOrRateThatCannotBeStoredIsRefused();
     void jobDialogIsModalAndFocusesEntryForm();
     void closingTheMdiFrameReopensEntryForm();
 };
@@ -482,6 +487,95 @@ void ListFormsTest::employeeInUseWhileLoadingAndSaving()
     QCOMPARE(dir.readFile("employ.dat"), before);
     form->close();
     QCOMPARE(shell.reopenCalls, 1);
+}
+
+void ListFormsTest::aNameTheFileCannotHoldIsRefusedAtSave()
+{
+    QFETCH(NameListKind, kind);
+    const NameListTraits& t = traitsOf(kind);
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, t.fileName, {"Acme"});
+    const std::string before = dir.readFile(t.fileName);
+    test::FakeShell shell;
+    QPointer<QWidget> form = openForm(shell, kind);
+
+    type(form, "Text1", "Łódź Sp. z o.o.");
+    click(form, "CmdOk");
+    QCOMPARE(shell.scripted.texts(), std::vector<std::string>{"The characters \"Ł\", \"ź\" cannot be stored in the "
+                                                               "data files. Please use other characters."});
+    QCOMPARE(shell.scripted.lastMessage().title, std::string("Message"));
+    QVERIFY(!form.isNull() && form->isVisible());
+    QCOMPARE(form->focusWidget(), child<QLineEdit>(form, "Text1"));
+    QCOMPARE(shell.reopenCalls, 0);
+    QCOMPARE(dir.readFile(t.fileName), before);
+    form->close();
+
+    // A rename is refused the same way.
+    test::FakeShell renameShell;
+    form = openForm(renameShell, kind);
+    pickItem(form, 0);
+    child<QLineEdit>(form, "Text2")->setText(QStringLiteral("Ωmega Α.Ε."));
+    click(form, "CmdOk");
+    QCOMPARE(renameShell.scripted.texts(),
+             std::vector<std::string>{"The characters \"Ω\", \"Α\", \"Ε\" cannot be stored in the data files. "
+                                      "Please use other characters."});
+    QVERIFY(!form.isNull() && form->isVisible());
+    QCOMPARE(form->focusWidget(), child<QLineEdit>(form, "Text2"));
+    QCOMPARE(dir.readFile(t.fileName), before);
+    form->close();
+}
+
+void ListFormsTest::aNameInTheCodePageIsStoredByteExact()
+{
+    test::TempDir dir;
+    dir.enter();
+    test::FakeShell shell;
+    QPointer<QWidget> form = openAddClient(shell);
+    type(form, "Text1", "Café Müller €");
+    click(form, "CmdOk");
+    QVERIFY(shell.scripted.messages.empty());
+    QCOMPARE(dir.readFile("clients.dat"),
+             std::string("Caf\xE9 M\xFCller \x80") + std::string(17, ' ') + std::string("\x01\x00", 2));
+    QCOMPARE(shell.reopenCalls, 1);
+}
+
+void ListFormsTest::employeeNameOrRateThatCannotBeStoredIsRefused()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedEmployees(dir, {{"Murphy, J", Currency::fromRaw(455000), 1}});
+    const std::string before = dir.readFile("employ.dat");
+    const std::string rateMessage = "The rate is too large to be stored. Please enter a smaller number.";
+    test::FakeShell shell;
+    QPointer<QWidget> form = openAddEmployee(shell);
+
+    type(form, "Text1", "Šťastný");
+    type(form, "Text3", "45");
+    click(form, "CmdOk");
+    QCOMPARE(shell.scripted.texts(), std::vector<std::string>{"The character \"ť\" cannot be stored in the data "
+                                                               "files. Please use another character."});
+    QCOMPARE(form->focusWidget(), child<QLineEdit>(form, "Text1"));
+
+    child<QLineEdit>(form, "Text1")->setText(QStringLiteral("Stastny"));
+    child<QLineEdit>(form, "Text3")->setText(QStringLiteral("1000000000000000"));
+    click(form, "CmdOk");
+    QCOMPARE(shell.scripted.lastMessage().text, rateMessage);
+    QCOMPARE(form->focusWidget(), child<QLineEdit>(form, "Text3"));
+    QVERIFY(!form.isNull() && form->isVisible());
+    QCOMPARE(dir.readFile("employ.dat"), before);
+    form->close();
+
+    test::FakeShell renameShell;
+    form = openAddEmployee(renameShell);
+    pickItem(form, 0);
+    child<QLineEdit>(form, "Text4")->setText(QStringLiteral("1e15"));
+    click(form, "CmdOk");
+    QCOMPARE(renameShell.scripted.texts(), std::vector<std::string>{rateMessage});
+    QCOMPARE(form->focusWidget(), child<QLineEdit>(form, "Text4"));
+    QCOMPARE(dir.readFile("employ.dat"), before);
+    QCOMPARE(renameShell.reopenCalls, 0);
+    form->close();
 }
 
 void ListFormsTest::jobDialogIsModalAndFocusesEntryForm()

@@ -3,6 +3,7 @@
 #include "fileholder.h"
 #include "lists/listlogic.h"
 #include "records/itemtext.h"
+#include "records/text.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -139,6 +140,36 @@ TEST_F(NameListFile, RenameOfARecordNoLongerThereFailsWithoutWriting)
     EXPECT_EQ(records().size(), 1u);
 }
 
+TEST_F(NameListFile, ANameTheFileCannotHoldIsRefusedAndNothingIsWritten)
+{
+    seed({"Acme"});
+    const std::string before = dir.readFile("clients.dat");
+    const struct {
+        ListFormState state;
+        const char* newName;
+        const char* editedName;
+        SaveResult::Box box;
+    } cases[] = {
+        {adding(), "Łódź Sp. z o.o.", "", SaveResult::Box::NewName},
+        {adding(), "Ωmega Α.Ε.", "", SaveResult::Box::NewName},
+        {renaming(1), "", "Šťastný & Co", SaveResult::Box::EditedName},
+        // Only the text that would be written counts: the new name wins over the rename.
+        {ListFormState{true, true, 1}, "Łódź", "Acme", SaveResult::Box::NewName},
+    };
+    for (const auto& c : cases) {
+        const SaveResult r = saveNameList(file, c.state, c.newName, c.editedName);
+        EXPECT_EQ(r.outcome, SaveResult::Outcome::Refused) << c.newName << c.editedName;
+        EXPECT_FALSE(r.closesForm());
+        EXPECT_EQ(r.refusedBox, c.box);
+        EXPECT_EQ(r.refusal, unstorableTextMessage(std::string(c.newName) + c.editedName));
+    }
+    EXPECT_EQ(dir.readFile("clients.dat"), before);
+
+    // What Windows-1252 holds is stored as typed.
+    ASSERT_EQ(saveNameList(file, adding(), "Café Müller €", "").outcome, SaveResult::Outcome::Added);
+    EXPECT_EQ(dir.readFile("clients.dat").substr(32, 30), "Caf\xE9 M\xFCller \x80" + std::string(17, ' '));
+}
+
 TEST_F(NameListFile, HeldByAnotherProcess)
 {
     seed({"Acme"});
@@ -224,6 +255,41 @@ TEST_F(EmployeeFile, RenameRewritesNameAndRateInPlace)
     const auto load = loadEmployeeList(file);
     EXPECT_EQ(load.items, (std::vector<std::string>{ItemText("Adams, K", 2), ItemText("Murphy, Jane", 1)}));
     EXPECT_EQ(load.printLines, (std::vector<std::string>{padded("Adams, K") + "60", padded("Murphy, Jane") + "12.3457"}));
+}
+
+TEST_F(EmployeeFile, ARateBeyondACurrencyOrANameTheFileCannotHoldIsRefused)
+{
+    ASSERT_EQ(saveEmployeeList(file, adding(), "Murphy, J", "45.5", "", "").outcome, SaveResult::Outcome::Added);
+    const std::string before = dir.readFile("employ.dat");
+    const std::string rateMessage = "The rate is too large to be stored. Please enter a smaller number.";
+    const struct {
+        ListFormState state;
+        const char* newName;
+        const char* newRate;
+        const char* editedName;
+        const char* editedRate;
+        SaveResult::Box box;
+        std::string message;
+    } cases[] = {
+        {adding(), "Adams, K", "1000000000000000", "", "", SaveResult::Box::NewRate, rateMessage},
+        {adding(), "Adams, K", "-1e300", "", "", SaveResult::Box::NewRate, rateMessage},
+        {adding(), "Łukasz", "1e15", "", "", SaveResult::Box::NewName, unstorableTextMessage("Łukasz")},
+        {renaming(1), "", "", "Murphy, J", "1e15", SaveResult::Box::EditedRate, rateMessage},
+        {renaming(1), "", "", "Murphy, Ł", "45", SaveResult::Box::EditedName, unstorableTextMessage("Ł")},
+    };
+    for (const auto& c : cases) {
+        const SaveResult r = saveEmployeeList(file, c.state, c.newName, c.newRate, c.editedName, c.editedRate);
+        EXPECT_EQ(r.outcome, SaveResult::Outcome::Refused) << c.newName << c.editedName;
+        EXPECT_EQ(r.refusedBox, c.box);
+        EXPECT_EQ(r.refusal, c.message);
+    }
+    EXPECT_EQ(dir.readFile("employ.dat"), before);
+    // The largest rate a Currency holds is kept exactly.
+    ASSERT_EQ(saveEmployeeList(file, adding(), "Adams, K", "922337203685477.5", "", "").outcome,
+              SaveResult::Outcome::Added);
+    std::vector<EmployeeRecord> recs;
+    ASSERT_EQ(readAllRecords(file, recs), FileStatus::Ok);
+    EXPECT_EQ(recs.at(1).Rate.raw, 9223372036854775000);
 }
 
 TEST_F(EmployeeFile, HeldByAnotherProcess)

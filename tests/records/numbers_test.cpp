@@ -41,6 +41,33 @@ TEST(Currency, RoundsToFourPlacesHalvesToEven)
     EXPECT_EQ(Currency::fromRaw(13333).toDouble(), 1.3333);
 }
 
+TEST(Currency, RangeIsWhatTheEightBytesHold)
+{
+    // Doubles near the limits lie 0.125 apart; the last that fit convert exactly.
+    const struct {
+        double value;
+        bool fits;
+        std::int64_t raw;
+    } cases[] = {
+        {922337203685477.5, true, 9223372036854775000},
+        {-922337203685477.5, true, -9223372036854775000},
+        {922337203685477.0, true, 9223372036854770000}, // once saturated, though it fits
+        {922337203685477.625, false, std::numeric_limits<std::int64_t>::max()},
+        {-922337203685477.625, false, std::numeric_limits<std::int64_t>::min()},
+        {1e15, false, std::numeric_limits<std::int64_t>::max()},
+        {1e300, false, std::numeric_limits<std::int64_t>::max()},
+        {DBL_MAX, false, std::numeric_limits<std::int64_t>::max()},
+        {12.34567, true, 123457},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitsCurrency(c.value), c.fits) << c.value;
+        EXPECT_EQ(Currency::fromDouble(c.value).raw, c.raw) << c.value;
+    }
+    EXPECT_FALSE(fitsCurrency(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(fitsCurrency(std::nan("")));
+    EXPECT_EQ(tooLargeMessage("The rate"), "The rate is too large to be stored. Please enter a smaller number.");
+}
+
 TEST(LeadingNumber, ReadsTheLeadingNumberAndNeverFails)
 {
     const struct {

@@ -77,3 +77,36 @@ TEST(TextFields, CharacterCounting)
     EXPECT_EQ(leftChars("Café Central", 4), "Café");
     EXPECT_EQ(leftChars("ab", 5), "ab");
 }
+
+TEST(TextFields, TextsTheCodePageCannotHoldAreNamedNotChanged)
+{
+    const struct {
+        const char* typed;
+        const char* refused;
+        const char* message;
+    } cases[] = {
+        {"Café Müller €", "", nullptr},
+        {"“Smith” – 50‰ Ÿ", "", nullptr},
+        {"Łódź Sp. z o.o.", "Łź",
+         "The characters \"Ł\", \"ź\" cannot be stored in the data files. Please use other characters."},
+        {"Ωmega Α.Ε.", "ΩΑΕ",
+         "The characters \"Ω\", \"Α\", \"Ε\" cannot be stored in the data files. Please use other characters."},
+        {"Šťastný & Co", "ť",
+         "The character \"ť\" cannot be stored in the data files. Please use another character."},
+        {"a😀b😀", "😀", "The character \"😀\" cannot be stored in the data files. Please use another character."},
+        // Invisible ones are named by their code, not shown as an empty pair of quotes.
+        {"Acme\u200B Ltd\u2003", "\u200B\u2003",
+         "The characters U+200B, U+2003 cannot be stored in the data files. Please use other characters."},
+        {"a\xFF" "b", "\uFFFD",
+         "The character U+FFFD cannot be stored in the data files. Please use another character."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unstorableCharacters(c.typed), c.refused) << c.typed;
+        if (c.message) {
+            EXPECT_EQ(unstorableTextMessage(c.typed), c.message);
+        }
+        // What is refused is exactly what the encoder would have turned into "?".
+        const std::string stored = toAnsi(c.typed);
+        EXPECT_EQ(std::string(c.refused).empty(), stored.find('?') == std::string::npos) << c.typed;
+    }
+}

@@ -2,6 +2,7 @@
 // A stand-in for the main frame, for form tests: scripted dialogs, a fixed date, and a
 // record of what the form asked of the frame.
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -38,6 +39,14 @@ public:
     QWidget* dialogParent() override { return &parentWidget; }
     void reopenEntryForm() override { ++reopenCalls; }
     void endProgram() override { ++endCalls; }
+
+    // Deletes the windows the form under test opened, and whatever waits for deletion.
+    void deleteChildren()
+    {
+        for (auto& w : children)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 } // namespace horavia::test

@@ -42,6 +42,12 @@ TEST(CheckDateBox, AcceptsRefusesAndWarnsByTheRule)
         {"1506202", DateBoxFocus::StayInBox, {}, 20240615},    // seven characters: no message
         {"150620245", DateBoxFocus::StayInBox, {}, 20240615},
         {"0a062024", DateBoxFocus::StayInBox, {"Invalid Date"}, 20240615}, // day reads 0
+        // Only eight digits make a date: these read as day 1, and joined as 2024121.
+        {"1 122024", DateBoxFocus::StayInBox, {"Invalid Date"}, 20240615},
+        {"1a122024", DateBoxFocus::StayInBox, {"Invalid Date"}, 20240615},
+        {"0112202 ", DateBoxFocus::StayInBox, {"Invalid Date"}, 20240615},
+        {"0000000a", DateBoxFocus::StayInBox, {"Invalid Date"}, 20240615}, // not the all-zero date
+        {"０１１２２０２４", DateBoxFocus::StayInBox, {"Invalid Date"}, 20240615}, // wide digits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -83,4 +89,23 @@ TEST(DateRule, Bounds)
     EXPECT_FALSE(DateRule("10", "00", "2024"));
     EXPECT_FALSE(DateRule("31", "02", "2024"));
     EXPECT_FALSE(DateRule("10", "01", "1989"));
+    // Parts that read as a valid number but are not all digits.
+    EXPECT_FALSE(DateRule("1 ", "12", "2024"));
+    EXPECT_FALSE(DateRule("1a", "12", "2024"));
+    EXPECT_FALSE(DateRule("01", "12", " 2024"));
+    EXPECT_FALSE(DateRule("", "12", "2024"));
+}
+
+TEST(CheckDateBox, ARefusedTextLeavesPartsThatEveryLineCheckRefuses)
+{
+    for (const char* typed : {"1 122024", "1a122024"}) {
+        SCOPED_TRACE(typed);
+        test::ScriptedModal modal;
+        DateBox box;
+        DefaultEntryDate(box, {2024, 6, 15});
+        box.dateText = typed;
+        EXPECT_EQ(CheckDateBox(box, modal), DateBoxFocus::StayInBox);
+        EXPECT_FALSE(DateRule(box));
+        EXPECT_EQ(box.entryDate, Currency::fromWhole(20240615));
+    }
 }

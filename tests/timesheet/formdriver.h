@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <filesystem>
+
 #include "records/recordfile.h"
+#include "scriptedmodal.h"
+#include "typekeys.h"
 
 namespace horavia::test {
 
@@ -35,7 +39,7 @@ inline void type(QWidget* form, const char* box, const char* text)
     auto* b = ctl<QLineEdit>(form, box);
     b->setFocus();
     b->selectAll();
-    QTest::keyClicks(b, QString::fromUtf8(text));
+    typeKeys(b, QString::fromUtf8(text));
 }
 
 inline void click(QWidget* form, const char* button)
@@ -47,6 +51,14 @@ inline void click(QWidget* form, const char* button)
 inline QString text(QWidget* form, const char* box)
 {
     return ctl<QLineEdit>(form, box)->text();
+}
+
+// "Post" with nothing in the batch: told so, and no entry file comes to be.
+inline void expectNothingPosted(QWidget* form, const ScriptedModal& modal, const std::filesystem::path& entryFile)
+{
+    click(form, "CmdSave");
+    QCOMPARE(modal.lastMessage().text, std::string("Nothing to save !"));
+    QVERIFY(!std::filesystem::exists(entryFile));
 }
 
 inline void addNames(const char* file, std::initializer_list<const char*> names)

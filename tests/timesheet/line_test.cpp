@@ -127,6 +127,55 @@ TEST(TimesheetLine, ChecksRunInOrderAndAFailureAddsNothing)
     }
 }
 
+TEST(TimesheetLine, WhatALineCannotHoldAsTypedIsRefused)
+{
+    const struct {
+        const char* name;
+        const char* hours;
+        const char* minutes;
+        const char* rate;
+        const char* comment;
+        std::string message;
+        EntryField focus;
+    } cases[] = {
+        {"comment outside the code page", "1", "", "50", "Łódź office",
+         "The characters \"Ł\", \"ź\" cannot be stored in the data files. Please use other characters.",
+         EntryField::CommentBox},
+        {"hours 1e300", "1e300", "", "50", "", tooLargeMessage("The number of hours"), EntryField::HoursBox},
+        {"hours -1e300", "-1e300", "", "0", "", tooLargeMessage("The number of hours"), EntryField::HoursBox},
+        {"minutes 1e300", "0", "1e300", "0", "", tooLargeMessage("The number of minutes"), EntryField::MinutesBox},
+        {"hours and minutes together", "922337203685477", "60", "0", "", tooLargeMessage("The number of hours"),
+         EntryField::HoursBox},
+        {"rate 1e15", "1", "", "1e15", "", tooLargeMessage("The rate"), EntryField::RateBox},
+        {"charge of a rate and hours that fit", "1000000", "", "10000000000", "", tooLargeMessage("The charge"),
+         EntryField::HoursBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedModal modal;
+        EntrySession s = readySession();
+        TimesheetLine line = typedLine(c.hours, c.minutes, c.rate);
+        line.comment = c.comment;
+        const AddLineResult r = AddLine(s, line, modal);
+        EXPECT_FALSE(r.added);
+        EXPECT_EQ(r.focus, c.focus);
+        EXPECT_EQ(modal.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(modal.lastMessage().title, "Message");
+        EXPECT_EQ(s.batch.count(), 0);
+        EXPECT_TRUE(s.batch.row(1).empty());
+    }
+
+    // The largest amounts a line can hold still pass, and a refused date text refuses the line.
+    test::ScriptedModal modal;
+    EntrySession s = readySession();
+    EXPECT_TRUE(AddLine(s, typedLine("922337203685477", "", "1"), modal).added);
+    s.date.dateText = "1 122024";
+    CheckDateBox(s.date, modal);
+    EXPECT_FALSE(AddLine(s, typedLine("1", "", "1"), modal).added);
+    EXPECT_EQ(modal.texts(), (std::vector<std::string>{"Invalid Date", "Invalid Date"}));
+    EXPECT_EQ(s.batch.count(), 1);
+}
+
 TEST(TimesheetLine, NoJobAndNoRateAreStillALine)
 {
     test::ScriptedModal modal;

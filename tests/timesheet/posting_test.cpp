@@ -133,6 +133,25 @@ TEST_F(PostingTest, AMissingFileIsCreatedAndNothingIsTouchedForAnEmptyBatch)
     EXPECT_EQ(trimSpaces(records[2].Comment), "first");
 }
 
+TEST_F(PostingTest, ACommentChangedInThePanelToTextTheFileCannotHoldRefusesTheWholePosting)
+{
+    EntrySession s = threeLines(); // no start-up file: a dialog would be asked for the target
+    s.batch.setComment(2, "Łódź");
+    EXPECT_EQ(s.batch.firstUnstorableComment(), 2);
+    EXPECT_EQ(post(s, state, modal), PostOutcome::Refused);
+    EXPECT_EQ(modal.texts(), std::vector<std::string>{unstorableTextMessage("Łódź")});
+    EXPECT_TRUE(modal.saveDialogs.empty());
+    EXPECT_EQ(s.batch.count(), 3);
+
+    // Mended in the panel, the same batch posts, byte-exact in Windows-1252.
+    state.EntryFileName = "time01.hvt";
+    s.batch.setComment(2, "Café Müller €");
+    EXPECT_EQ(s.batch.firstUnstorableComment(), 0);
+    ASSERT_EQ(post(s, state, modal), PostOutcome::Posted);
+    EXPECT_EQ(dir.readFile("time01.hvt").substr(230 + 104, 30),
+              "Caf\xE9 M\xFCller \x80" + std::string(17, ' '));
+}
+
 TEST_F(PostingTest, AFileHeldBeforeLineTwoStopsThePostingAndTheRetryFinishesIt)
 {
     state.EntryFileName = "time01.hvt";

@@ -17,6 +17,11 @@
 using namespace horavia;
 using namespace horavia::test;
 
+namespace {
+const std::string kLodzRefused =
+    "The characters \"Ł\", \"ź\" cannot be stored in the data files. Please use other characters.";
+}
+
 class TimesheetFormTest : public QObject {
     Q_OBJECT
 
@@ -34,6 +39,16 @@ class TimesheetFormTest : public QObject {
             if (!QTest::qWaitForWindowActive(form))
                 qWarning("form not active");
         }
+        return form;
+    }
+
+    // Murphy, Acme Ltd and Audit chosen, nothing typed yet.
+    QWidget* openReadyForm()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Murphy");
+        choose(form, "Combo2", "Acme Ltd");
+        choose(form, "Combo3", "Audit");
         return form;
     }
 
@@ -257,6 +272,89 @@ private slots:
         std::vector<EntryRecord> posted;
         QCOMPARE(readAllRecords("time01.hvt", posted), FileStatus::Ok);
         QCOMPARE(posted.at(0).EntryDate, Currency::fromWhole(19950615));
+    }
+
+    void aDateWithASpaceOrALetterIsRefusedAndNoLineTakesIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("space") << QStringLiteral("1 122024");
+        QTest::newRow("letter") << QStringLiteral("1a122024");
+    }
+
+    void aDateWithASpaceOrALetterIsRefusedAndNoLineTakesIt()
+    {
+        QFETCH(QString, typed);
+        QWidget* form = openReadyForm();
+        type(form, "Text2", "1");
+        auto* date = ctl<QLineEdit>(form, "Text1");
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, typed);
+        QTest::keyClick(date, Qt::Key_Tab);
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"Invalid Date"});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(date));
+
+        // Clicking "Next" regardless: the line check refuses the same text.
+        m_shell->scripted.messages.clear();
+        click(form, "CmdNext");
+        QVERIFY(!m_shell->scripted.messages.empty());
+        for (const std::string& message : m_shell->scripted.texts())
+            QCOMPARE(message, std::string("Invalid Date"));
+        QVERIFY(text(form, "Text29").isEmpty());
+        QVERIFY(ctl(form, "Combo1")->isEnabled());
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
+    }
+
+    void aCommentTheFileCannotHoldIsRefusedAtNextAndAtPosting()
+    {
+        QWidget* form = openReadyForm();
+        type(form, "Text2", "1");
+        type(form, "Text49", "Łódź office");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{kLodzRefused});
+        QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text49"));
+        QVERIFY(text(form, "Text29").isEmpty());
+
+        type(form, "Text49", "Café Müller €");
+        click(form, "CmdNext");
+        QCOMPARE(text(form, "Text50"), QStringLiteral("Café Müller €"));
+        // Overtyped in the panel after "Next": refused when posting, before anything is written.
+        auto* cell = ctl<QLineEdit>(form, "Text50");
+        cell->setFocus();
+        cell->selectAll();
+        typeKeys(cell, QStringLiteral("Łódź"));
+        m_shell->scripted.messages.clear();
+        click(form, "CmdSave");
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{kLodzRefused});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
+        QVERIFY(!std::filesystem::exists(m_data->path() / "time01.hvt"));
+        QCOMPARE(text(form, "Text29"), QStringLiteral("1"));
+
+        cell->selectAll();
+        typeKeys(cell, QStringLiteral("Café Müller €"));
+        click(form, "CmdSave");
+        QCOMPARE(m_shell->scripted.messages.size(), std::size_t{1});
+        QCOMPARE(m_data->readFile("time01.hvt").substr(104, 30),
+                 std::string("Caf\xE9 M\xFCller \x80") + std::string(17, ' '));
+    }
+
+    void numbersBeyondWhatALineHoldsAreRefused()
+    {
+        QWidget* form = openReadyForm();
+        type(form, "Text2", "1e300");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.texts(), std::vector<std::string>{"The number of hours is too large to be stored. "
+                                                                      "Please enter a smaller number."});
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text2"));
+        type(form, "Text2", "1");
+        type(form, "Text43", "1e15");
+        click(form, "CmdNext");
+        QCOMPARE(m_shell->scripted.lastMessage().text,
+                 std::string("The rate is too large to be stored. Please enter a smaller number."));
+        QCOMPARE(QApplication::focusWidget(), ctl(form, "Text43"));
+        QVERIFY(text(form, "Text29").isEmpty());
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
     void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()

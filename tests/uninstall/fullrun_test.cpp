@@ -6,6 +6,7 @@
 // from a script. What the script does not name must be all that is left.
 
 #include "platform_win32.h"
+#include "uninstaller.h"
 #include "win32testsupport.h"
 #include "uninstallwindow_win32.h"
 
@@ -25,8 +26,19 @@ public:
     std::string program;
     std::string started;
     std::string startedFolder;
+    std::wstring firstCaption; // the window's caption when the removal first reads the script
 
     std::string programPath() override { return program; }
+    std::string profileString(const std::string& file, const std::string& section, const std::string& key) override
+    {
+        HWND window = FindWindowA("HoraviaUninstallWindow", nullptr);
+        if (window && firstCaption.empty()) {
+            wchar_t title[256] = {};
+            GetWindowTextW(window, title, 256);
+            firstCaption = title;
+        }
+        return Win32Platform::profileString(file, section, key);
+    }
     bool shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
                    ShowMode mode) override
     {
@@ -69,23 +81,6 @@ public:
     }
 };
 
-// Points the system's temporary folder at a folder of the test while it lives.
-class TemporaryFolderOverride {
-public:
-    explicit TemporaryFolderOverride(const std::string& folder)
-    {
-        char old[MAX_PATH] = {};
-        m_had = GetEnvironmentVariableA("TMP", old, MAX_PATH) > 0;
-        m_old = old;
-        SetEnvironmentVariableA("TMP", (folder + "\\").c_str());
-    }
-    ~TemporaryFolderOverride() { SetEnvironmentVariableA("TMP", m_had ? m_old.c_str() : nullptr); }
-
-private:
-    bool m_had;
-    std::string m_old;
-};
-
 } // namespace
 
 TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
@@ -102,6 +97,9 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
     ASSERT_TRUE(CopyFileA(hostPath(UNINSTALL_EXE).c_str(), (install + "\\Uninstall.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(hostPath(SLEEPER_EXE).c_str(), (install + "\\" + mainName).c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(hostPath(SLEEPER_EXE).c_str(), (install + "\\Example Tool.exe").c_str(), FALSE));
+    // Two components: one unregisters itself by removing its key, the other faults (and runs first).
+    ASSERT_TRUE(CopyFileA(hostPath(TEST_COMPONENT).c_str(), (install + "\\Example.ocx").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(hostPath(TEST_COMPONENT).c_str(), (install + "\\fault.ocx").c_str(), FALSE));
     writeFile(install + "\\readme.txt", "readme");
     writeFile(install + "\\data\\hidden.dat", "data", FILE_ATTRIBUTE_HIDDEN);
     writeFile(install + "\\user-notes.txt", "the user's own");
@@ -112,6 +110,8 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
     ASSERT_EQ(run("reg add \"HKCU\\" + registry + "\\Example App\" /v Version /d 1 /f"), 0);
     ASSERT_EQ(run("reg add \"HKCU\\" + registry + "\\Shared\" /v Example /d 1 /f"), 0);
     ASSERT_EQ(run("reg add \"HKCU\\" + registry + "\\Shared\" /v Other /d 1 /f"), 0);
+    ASSERT_EQ(run("reg add \"HKCU\\" + registry + "\\Component\" /f"), 0);
+    SetEnvironmentVariableA("HV_TEST_COMPONENT_KEY", (registry + "\\Component").c_str());
 
     writeFile(install + "\\Uninstall.ini",
               "[General]\r\nMainExecutable=" + install + "\\" + mainName + "\r\nInstallDir=" + install
@@ -120,11 +120,13 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
                     "2=Example was removed.\r\n3=Visit us?\r\n4=Example is running.%NEnd it?\r\n5=Restart?\r\n"
                   + "[ExecBeforeUninstall]\r\n1=" + install + "\\Example Tool.exe?write " + root
                   / "before.txt" + "?Hide?Yes\r\n"
+                  + "[ActiveX]\r\n1=" + install + "\\Example.ocx\r\n2=" + install + "\\fault.ocx\r\n"
                   + "[RegistryValues]\r\n1=HKEY_CURRENT_USER?" + registry + "\\Shared?Example\r\n"
                   + "[RegistryKeys]\r\n1=HKEY_CURRENT_USER?" + registry + "\\Example App\r\n2=HKEY_CURRENT_USER?\\"
                   + registry + "\\Example App\\Settings\r\n"
                   + "[INIValues]\r\n1=" + root / "shared.ini" + "?example?PATH\r\n"
-                  + "[Files]\r\n1=" + install + "\\" + mainName + "\r\n2=" + install + "\\Example Tool.exe\r\n3="
+                  + "[Files]\r\n0=" + install + "\\Example.ocx\r\n00=" + install + "\\fault.ocx\r\n1=" + install
+                  + "\\" + mainName + "\r\n2=" + install + "\\Example Tool.exe\r\n3="
                   + install + "\\readme.txt\r\n4=" + install + "\\data\\hidden.dat\r\n5=" + menu
                   + "\\Example.lnk\r\n6=" + install + "\\Uninstall.exe\r\n7=" + install + "\\Uninstall.ini\r\n"
                   + "[Folders]\r\n1=" + install + "\r\n2=" + install + "\\data\r\n3=" + menu + "\r\n");
@@ -138,7 +140,7 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
                                &startup, &running));
     Sleep(300);
 
-    TemporaryFolderOverride temporary(work);
+    TemporaryFolderOverride temporary(work + "\\");
     ScriptedBoxes boxes;
     HarnessPlatform installed;
     installed.program = install + "\\Uninstall.exe";
@@ -160,6 +162,9 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
     EXPECT_EQ(runUninstallProgram(copy, GetModuleHandleA(nullptr), boxes.function()), 0);
     SetCurrentDirectoryA(previous);
 
+    // Until the script is read the window names the program; the faulting component ended only its own
+    // entry: the files after it went, and the final message and the batch file followed.
+    EXPECT_EQ(copy.firstCaption, L"Uninstall \u2014 Quillon Uninstaller");
     ASSERT_EQ(boxes.shown.size(), 3u);
     EXPECT_FALSE(boxes.shown[0].owned);
     EXPECT_EQ(boxes.shown[0].text, "Remove Example?\nIt cannot be undone.");
@@ -193,7 +198,33 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
                                                                "before.txt", "shared.ini", "work\\"}));
     EXPECT_EQ(readFile(root / "shared.ini"), "; shared\r\n[Example]\r\nKeep=1\r\n[Other]\r\nPath=x\r\n");
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, registry + "\\Example App"));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, registry + "\\Component"));
+    SetEnvironmentVariableA("HV_TEST_COMPONENT_KEY", nullptr);
     EXPECT_FALSE(valueExists(HKEY_CURRENT_USER, registry + "\\Shared", "Example"));
     EXPECT_TRUE(valueExists(HKEY_CURRENT_USER, registry + "\\Shared", "Other"));
     run("reg delete \"HKCU\\" + registry + "\" /f");
+}
+
+TEST(UninstallFullRun, temporaryFolderTooLongStopsTheRunWithItsMessage)
+{
+    TempFolder root;
+    const std::string install = root / "Example App";
+    makeFolder(install);
+    ASSERT_TRUE(CopyFileA(hostPath(UNINSTALL_EXE).c_str(), (install + "\\Uninstall.exe").c_str(), FALSE));
+    writeFile(install + "\\Uninstall.ini", "[Messages]\r\n0=Example Uninstall\r\n1=Remove Example?\r\n");
+
+    TemporaryFolderOverride temporary(root.path() + "\\" + std::string(260, 't'));
+    ScriptedBoxes boxes;
+    HarnessPlatform installed;
+    installed.program = install + "\\Uninstall.exe";
+    EXPECT_EQ(runUninstallProgram(installed, GetModuleHandleA(nullptr), boxes.function()), 0);
+
+    ASSERT_EQ(boxes.shown.size(), 1u); // no confirmation: nothing can be done
+    EXPECT_EQ(boxes.shown[0].text, kTempPathTooLong);
+    EXPECT_EQ(boxes.shown[0].caption, "Uninstall");
+    EXPECT_EQ(boxes.shown[0].flags, UINT(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(installed.started.empty());
+    EXPECT_FALSE(exists("\\QVUninstall.exe"));
+    EXPECT_EQ(listTree(root.path()), (std::vector<std::string>{"Example App\\", "Example App\\Uninstall.exe",
+                                                               "Example App\\Uninstall.ini"}));
 }

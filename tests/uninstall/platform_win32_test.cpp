@@ -30,6 +30,7 @@ protected:
         ASSERT_EQ(run(command), 0) << command;
     }
     std::string key(const std::string& below) const { return m_registryBase + "\\" + below; }
+    void SetUp() override { m_platform.setComponentHelper(hostPath(UNINSTALL_EXE)); }
 
     TempFolder m_folder;
     Win32Platform m_platform;

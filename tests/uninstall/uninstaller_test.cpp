@@ -222,6 +222,7 @@ TEST(UninstallerRun, shortAndWrongEntriesAreSkippedWithoutPause)
                   "[RegistryValues]\n1=HKEY_CURRENT_USER?Software\\Example?\n2=HKCU?Software\\Example?Value\n"
                   "3=HKEY_CURRENT_CONFIG?Software\\Example?Value\n4=HKEY_CURRENT_USER?\\?Value\n"
                   "[RegistryKeys]\n1=HKEY_CURRENT_USER\n2=HKEY_CURRENT_USER?\n3=HKEY_CURRENT_USER??\n"
+                  "4=HKEY_CLASSES_ROOT?\\\\\n5=HKEY_CLASSES_ROOT?\\\n6=HKEY_LOCAL_MACHINE?\\\\\\\n"
                   "[INIValues]\n1=C:\\a.ini?Section?\n");
     EXPECT_TRUE(run.work().empty());
     EXPECT_EQ(std::count(run.platform.log.begin(), run.platform.log.end(), "sleep 50"), 0);
@@ -362,5 +363,32 @@ TEST(UninstallerStartUp, otherNamesRunWithoutFolderPrefix)
         EXPECT_EQ(startUp.prefix, "") << program;
         EXPECT_TRUE(ui.shown.empty()) << program;
         EXPECT_TRUE(platform.log.empty()) << program;
+    }
+}
+
+TEST(UninstallerStartUp, pathsTooLongForTheirBuffersStopTheRunWithAMessage)
+{
+    const struct {
+        const char* program;
+        const char* temp;
+        const char* text;
+    } cases[] = {
+        {"", "C:\\Temp\\", kProgramPathTooLong},
+        {"C:\\Example\\Uninstall.exe", "", kTempPathTooLong},
+        {"C:\\Temp\\QVUninstall.exe", "", kTempPathTooLong},
+    };
+    for (const auto& c : cases) {
+        RecordingPlatform platform;
+        ScriptedUi ui;
+        platform.program = c.program;
+        platform.temp = c.temp;
+        platform.setScript("C:\\Example\\Uninstall.ini", "[Messages]\n1=Remove?\n");
+        Uninstaller uninstaller(platform, ui);
+        EXPECT_FALSE(uninstaller.startUp().showWindow) << c.program;
+        ASSERT_EQ(ui.shown.size(), 1u) << c.program; // no confirmation asked
+        EXPECT_EQ(ui.shown[0].text, c.text);
+        EXPECT_EQ(ui.shown[0].caption, "Uninstall");
+        EXPECT_EQ(ui.shown[0].icon, Icon::Error);
+        EXPECT_THAT(platform.actions(), ElementsAre()) << c.program; // nothing copied or started
     }
 }

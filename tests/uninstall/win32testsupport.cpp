@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 
 namespace horavia::uninstall::test {
@@ -71,6 +72,19 @@ TempFolder::TempFolder()
 TempFolder::~TempFolder()
 {
     removeTree(m_path);
+}
+
+TemporaryFolderOverride::TemporaryFolderOverride(const std::string& folder)
+{
+    char old[MAX_PATH] = {};
+    m_had = GetEnvironmentVariableA("TMP", old, MAX_PATH) > 0;
+    m_old = old;
+    SetEnvironmentVariableA("TMP", folder.c_str());
+}
+
+TemporaryFolderOverride::~TemporaryFolderOverride()
+{
+    SetEnvironmentVariableA("TMP", m_had ? m_old.c_str() : nullptr);
 }
 
 std::string hostPath(const std::string& unixPath)
@@ -177,6 +191,11 @@ bool runOnHost(const std::string& commandLine, Done done)
 
 } // namespace
 
+bool underWine()
+{
+    return wineUnixName() != nullptr;
+}
+
 bool makeFolderLink(const std::string& link, const std::string& target)
 {
     const UnixName unixName = wineUnixName();
@@ -193,6 +212,58 @@ void removeFolderLink(const std::string& link)
         RemoveDirectoryA(link.c_str());
     else if (exists(link))
         runOnHost("/bin/rm \"" + hostName(unixName, link) + "\"", [&] { return !exists(link); });
+}
+
+namespace {
+
+// The host folder of the prefix's drive letters.
+std::string dosDevices(UnixName unixName)
+{
+    char* name = unixName(L"C:\\");
+    std::string drive = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    while (!drive.empty() && drive.back() == '/')
+        drive.pop_back();
+    if (drive.empty())
+        return drive;
+    // Either ".../dosdevices/c:" itself or the folder it points to, ".../drive_c".
+    const std::string above = drive.substr(0, drive.find_last_of('/'));
+    return drive.ends_with("/c:") ? above : above + "/dosdevices";
+}
+
+std::string driveLink(UnixName unixName, char letter)
+{
+    return dosDevices(unixName) + "/" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) + ":";
+}
+
+} // namespace
+
+bool mapDrive(char letter, const std::string& folder)
+{
+    const UnixName unixName = wineUnixName();
+    if (!unixName || dosDevices(unixName).empty())
+        return false;
+    const std::string root = std::string(1, letter) + ":\\";
+    return runOnHost("/bin/ln -s \"" + hostName(unixName, folder) + "\" \"" + driveLink(unixName, letter) + "\"",
+                     [&] { return exists(root); });
+}
+
+void unmapDrive(char letter)
+{
+    const UnixName unixName = wineUnixName();
+    const std::string root = std::string(1, letter) + ":\\";
+    if (unixName)
+        runOnHost("/bin/rm \"" + driveLink(unixName, letter) + "\"", [&] { return !exists(root); });
+}
+
+char freeDriveLetter()
+{
+    const DWORD used = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter) {
+        if (!(used & (1u << (letter - 'A'))))
+            return letter;
+    }
+    return 0;
 }
 
 bool keyExists(HKEY root, const std::string& key)

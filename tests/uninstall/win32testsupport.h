@@ -23,6 +23,20 @@ private:
     std::string m_path;
 };
 
+bool underWine();
+// Points the system's temporary folder (TMP) at `folder` while it lives.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::string& folder);
+    ~TemporaryFolderOverride();
+    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
+    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
 // A Windows path for a path of the Linux host (Wine shows / as drive Z:).
 std::string hostPath(const std::string& unixPath);
 
@@ -38,6 +52,12 @@ std::vector<std::string> listTree(const std::string& folder);
 bool makeFolderLink(const std::string& link, const std::string& target);
 // Removes such a link where the test's own clean-up cannot (Wine keeps links to folders with files).
 void removeFolderLink(const std::string& link);
+// Maps a drive letter to `folder` in the Wine prefix's dosdevices, as a network drive or SUBST would;
+// false on Windows or when the drive cannot be made. unmapDrive takes it away again.
+bool mapDrive(char letter, const std::string& folder);
+void unmapDrive(char letter);
+// A drive letter no drive uses, or 0.
+char freeDriveLetter();
 // Runs a command line (such as "reg add ...") and returns its exit code, or -1.
 int run(const std::string& commandLine);
 bool keyExists(HKEY root, const std::string& key);

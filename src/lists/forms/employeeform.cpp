@@ -134,6 +134,18 @@ void EmployeeForm::save()
         finish();
 }
 
+QLineEdit* EmployeeForm::refusedBox(SaveResult::Box box) const
+{
+    switch (box) {
+    case SaveResult::Box::NewName: return m_text1;
+    case SaveResult::Box::NewRate: return m_text3;
+    case SaveResult::Box::EditedName: return m_text2;
+    case SaveResult::Box::EditedRate: return m_text4;
+    case SaveResult::Box::None: break;
+    }
+    return nullptr;
+}
+
 void EmployeeForm::printList()
 {
     std::vector<std::string> lines;

@@ -12,6 +12,9 @@ public:
 
     void load() override;
 
+protected:
+    QLineEdit* refusedBox(SaveResult::Box box) const override;
+
 private:
     void newNameTyped();
     void pick(int index);

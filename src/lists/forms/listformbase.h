@@ -39,8 +39,11 @@ protected:
 
     // Closes whatever window holds the form: its MDI frame, its dialog, or itself.
     void finish();
-    // True when the form may close after this save; reports a held file.
+    // True when the form may close after this save; reports a held file, and a refused
+    // text or rate with the focus on the box that holds it.
     bool acceptSave(const SaveResult& result);
+    // The form's box behind a refusal.
+    virtual QLineEdit* refusedBox(SaveResult::Box box) const = 0;
     // Hands a printout to the printer picked in the set-up dialog. True when it printed;
     // a cancel prints nothing and says nothing.
     bool printDocument(const PrintDocument& document);

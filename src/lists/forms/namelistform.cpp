@@ -110,6 +110,11 @@ void NameListForm::save()
         finish();
 }
 
+QLineEdit* NameListForm::refusedBox(SaveResult::Box box) const
+{
+    return box == SaveResult::Box::NewName ? m_text1 : box == SaveResult::Box::EditedName ? m_text2 : nullptr;
+}
+
 void NameListForm::printList()
 {
     std::vector<std::string> items;

@@ -14,6 +14,9 @@ public:
     void load() override;
     NameListKind kind() const { return m_kind; }
 
+protected:
+    QLineEdit* refusedBox(SaveResult::Box box) const override;
+
 private:
     void newNameTyped();
     void pick(int index);

@@ -347,6 +347,15 @@ void EntryForm::post()
     // A posting stopped part-way leaves the panel and every control as they were.
     if (outcome == PostOutcome::Posted)
         emptied(true);
+    else if (outcome == PostOutcome::Refused)
+        focusRefusedComment();
+}
+
+void EntryForm::focusRefusedComment()
+{
+    const int n = m_session.batch.firstUnstorableComment();
+    if (QLineEdit* cell = n > 0 ? m_panel->cell(BatchPanel::Field::Comment, n) : nullptr)
+        cell->setFocus(Qt::OtherFocusReason);
 }
 
 void EntryForm::openList(const std::function<void()>& hook)

@@ -94,6 +94,7 @@ private:
     void next();
     void clearBatch();
     void post();
+    void focusRefusedComment();
     void emptied(bool posted);
     void applyBatchState();
     void openList(const std::function<void()>& hook);

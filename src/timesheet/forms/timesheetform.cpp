@@ -133,7 +133,13 @@ EntryRecord TimesheetForm::recordFor(int n) const
 
 QWidget* TimesheetForm::fieldWidget(EntryField field) const
 {
-    return field == EntryField::HoursBox ? m_hours : EntryForm::fieldWidget(field);
+    switch (field) {
+    case EntryField::HoursBox: return m_hours;
+    case EntryField::MinutesBox: return m_minutes;
+    case EntryField::CommentBox: return m_comment;
+    case EntryField::RateBox: return m_rate;
+    default: return EntryForm::fieldWidget(field);
+    }
 }
 
 QWidget* openTimesheetForm(Shell& shell, const ListFormHooks& hooks)

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the 32-bit uninstaller and runs its Windows tests under 32-bit Wine, in a prefix of the
+# build's own (build-win32/wineprefix): the registry and component tests change only that prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-windows32.sh
+export WINEPREFIX="$PWD/build-win32/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    xvfb-run -a wineboot --init >/dev/null 2>&1 || true
+    wineserver -w || true
+fi
+# Some tests open real windows (progress bar, message boxes).
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win32 && ctest --output-on-failure -j 1'

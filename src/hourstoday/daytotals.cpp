@@ -1,0 +1,200 @@
+#include "daytotals.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "records/records.h"
+#include "records/text.h"
+
+namespace horavia {
+namespace {
+
+constexpr std::size_t kDateAt = 0;
+constexpr std::size_t kEmployeeAt = 10;
+constexpr std::size_t kHoursAt = 142;
+
+// Only the few fields each read needs are decoded: the date first, the rest only for the
+// lines it lets through, so a year's file is read at close to the speed of the disk.
+Currency currencyAt(std::string_view record, std::size_t at)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(record[at + i])) << (8 * i);
+    return Currency::fromRaw(static_cast<std::int64_t>(v));
+}
+
+std::string_view employeeField(std::string_view record)
+{
+    return record.substr(kEmployeeAt, kNameWidth);
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Hands records 1..limit of an open file to visit, a block at a time. False when fewer
+// whole records could be read than asked for.
+template <typename Visit> bool scanRecords(const RecordFile& file, std::int64_t limit, Visit&& visit)
+{
+    constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+    std::string block;
+    for (std::int64_t first = 1; first <= limit; first += kBlock) {
+        const std::int64_t want = std::min(kBlock, limit - first + 1);
+        const std::int64_t got = file.readRange(first, want, block);
+        for (std::int64_t i = 0; i < got; ++i)
+            visit(std::string_view(block).substr(static_cast<std::size_t>(i) * EntryRecord::kLength,
+                                                 EntryRecord::kLength));
+        if (got < want)
+            return false;
+    }
+    return true;
+}
+
+template <typename Result> bool opened(RecordFile& file, const std::filesystem::path& name, Result& result)
+{
+    result.status = file.open(name);
+    if (result.status != FileStatus::Ok) {
+        result.error = file.lastError();
+        return false;
+    }
+    return true;
+}
+
+template <typename Result> void readFailed(const std::filesystem::path& name, Result& result)
+{
+    result.status = FileStatus::Failed;
+    const std::u8string utf8 = name.u8string();
+    result.error = "reading " + std::string(utf8.begin(), utf8.end()) + " stopped before its end";
+}
+
+} // namespace
+
+std::string HoursFormat(Currency hours)
+{
+    // Hundredths, halves away from zero, from the exact stored value.
+    const std::int64_t raw = hours.raw;
+    const std::int64_t magnitude = (std::llabs(raw) + 50) / 100;
+    std::string whole = magnitude >= 100 ? std::to_string(magnitude / 100) : std::string();
+    const std::int64_t cents = magnitude % 100;
+    std::string text = whole + "." + static_cast<char>('0' + cents / 10) + static_cast<char>('0' + cents % 10);
+    return raw < 0 && magnitude != 0 ? "-" + text : text;
+}
+
+void DaySums::add(std::string_view record)
+{
+    if (currencyAt(record, kDateAt) != m_date)
+        return;
+    decodeTextField(employeeField(record), m_name);
+    Currency& sum = m_sums[m_name];
+    sum = sum + currencyAt(record, kHoursAt);
+}
+
+std::vector<std::string> DaySums::hoursFor(const std::vector<std::string>& names) const
+{
+    std::vector<std::string> hours;
+    hours.reserve(names.size());
+    for (const std::string& name : names) {
+        const auto it = m_sums.find(name);
+        hours.push_back(it == m_sums.end() ? std::string("0") : HoursFormat(it->second));
+    }
+    return hours;
+}
+
+bool InActivityWindow(Currency today, Currency entryDate)
+{
+    constexpr std::int64_t kUnit = 10000; // Currency holds the date number times 10 000
+    const bool january = (today.raw / kUnit) / 100 % 100 == 1;
+    const std::int64_t d = entryDate.raw + (january ? 8800 * kUnit : 0);
+    return today.raw - d < 100 * kUnit;
+}
+
+ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency today, DaySums* sums)
+{
+    ActiveEmployees result;
+    RecordFile f(EntryRecord::kLength);
+    if (!opened(f, file, result))
+        return result;
+    result.recordCount = f.count();
+    std::unordered_set<std::string> seen; // trimmed stored bytes
+    std::vector<std::string> stored;      // first stored form of each, still in file bytes
+    const bool whole = scanRecords(f, result.recordCount, [&](std::string_view record) {
+        if (sums)
+            sums->add(record);
+        if (!InActivityWindow(today, currencyAt(record, kDateAt)))
+            return;
+        const std::string_view name = employeeField(record);
+        if (seen.emplace(trimmed(name)).second)
+            stored.emplace_back(name);
+    });
+    f.close();
+    if (!whole) {
+        readFailed(file, result);
+        return result;
+    }
+    std::vector<std::pair<std::string, std::string>> keyed; // (upper-cased, as stored)
+    for (const std::string& bytes : stored) {
+        std::string name = decodeTextField(bytes);
+        keyed.emplace_back(upperText(name), std::move(name));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, name] : keyed)
+        result.names.push_back(std::move(name));
+    return result;
+}
+
+DayTotals ComputeDayTotals(const std::filesystem::path& file, std::int64_t recordCount, Currency selectedDate,
+                           const std::vector<std::string>& names)
+{
+    DayTotals result;
+    RecordFile f(EntryRecord::kLength);
+    if (!opened(f, file, result))
+        return result;
+    // The file may have lost lines since it was counted (a report deleted one); read what
+    // is there of the counted part.
+    const std::int64_t limit = std::min(recordCount, f.count());
+    DaySums sums(selectedDate);
+    const bool whole = scanRecords(f, limit, [&](std::string_view record) { sums.add(record); });
+    f.close();
+    if (!whole) {
+        readFailed(file, result);
+        return result;
+    }
+    // An employee row is found by its name exactly as stored, padding included; lines of
+    // employees not in the list are left out.
+    result.hours = sums.hoursFor(names);
+    return result;
+}
+
+DayDetail ListDayDetail(const std::filesystem::path& file, Currency selectedDate, std::string_view employee)
+{
+    DayDetail result;
+    RecordFile f(EntryRecord::kLength);
+    if (!opened(f, file, result))
+        return result;
+    result.recordCount = f.count();
+    const std::string wanted = trimSpaces(employee);
+    std::string name;
+    EntryRecord r;
+    const bool whole = scanRecords(f, result.recordCount, [&](std::string_view record) {
+        if (currencyAt(record, kDateAt) != selectedDate || currencyAt(record, kHoursAt).raw == 0)
+            return;
+        decodeTextField(employeeField(record), name);
+        if (trimmed(name) != wanted)
+            return;
+        decodeEntry(record, r);
+        result.lines.push_back(DetailLine{r.ClientName, r.CategoryName, r.JobName, HoursFormat(r.Hours)});
+    });
+    f.close();
+    if (!whole) {
+        readFailed(file, result);
+        result.lines.clear();
+    }
+    return result;
+}
+
+} // namespace horavia

@@ -1,0 +1,119 @@
+#include "hourstoday.h"
+
+#include <utility>
+
+#include "records/clock.h"
+#include "records/records.h"
+#include "records/startup.h"
+
+namespace horavia {
+
+std::optional<std::filesystem::path> ChooseEntryFile(const ProgramState& state, ModalService& modal,
+                                                     std::string& previous)
+{
+    if (auto startUpFile = startUpEntryFile(state))
+        return startUpFile;
+
+    FileDialogRequest request = entryFileDialog(state, "Open timesheet file");
+    request.fileMustExist = true;
+    for (;;) {
+        request.initialName = previous;
+        const std::optional<std::string> chosen = modal.openFile(request);
+        if (!chosen)
+            return std::nullopt;
+        previous = *chosen;
+        if (hasEntryFileExtension(*chosen)) {
+            const std::u8string utf8(chosen->begin(), chosen->end());
+            return std::filesystem::path(utf8);
+        }
+        modal.message(
+            {"Invalid file type.", "Missing or incorrect file extension", MsgIcon::Exclamation, MsgButtons::Ok, 0});
+    }
+}
+
+MessageRequest ReadFailureMessage(FileStatus status, const std::string& error)
+{
+    if (status == FileStatus::InUse)
+        return {"File being used by another user. Try again in a few moments", "Message", MsgIcon::Information,
+                MsgButtons::Ok, 0};
+    return {"The timesheet file could not be read.\r\r" + error, "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0};
+}
+
+void HoursTodaySession::open(const ProgramState& state, ModalService& modal, const Clock& clock)
+{
+    const Date now = clock.today();
+    m_dateText = dateToDdmmyyyy(now);
+    m_today = m_selected = dateToCurrency(now);
+    m_employees.clear();
+    m_hours.clear();
+    m_hasGrid = false;
+    m_recordCount = 0;
+
+    m_file = ChooseEntryFile(state, modal, m_dialogName);
+    if (!m_file)
+        return;
+    // One read gives both the list and today's totals.
+    ActiveEmployees active;
+    DaySums todays(m_today);
+    {
+        BusyGuard busy(modal);
+        active = ListActiveEmployees(*m_file, m_today, &todays);
+    }
+    if (active.status != FileStatus::Ok) {
+        modal.message(ReadFailureMessage(active.status, active.error));
+        return;
+    }
+    m_recordCount = active.recordCount;
+    if (m_recordCount == 0)
+        return;
+    m_hasGrid = true;
+    m_employees = std::move(active.names);
+    m_hours = todays.hoursFor(m_employees);
+}
+
+bool HoursTodaySession::computeTotals(ModalService& modal)
+{
+    if (!m_hasGrid)
+        return true;
+    DayTotals totals;
+    {
+        BusyGuard busy(modal);
+        totals = ComputeDayTotals(*m_file, m_recordCount, m_selected, m_employees);
+    }
+    if (totals.status != FileStatus::Ok) {
+        modal.message(ReadFailureMessage(totals.status, totals.error));
+        return false;
+    }
+    m_hours = std::move(totals.hours);
+    return true;
+}
+
+void HoursTodaySession::step(std::string dateText, ModalService& modal)
+{
+    const std::string before = std::exchange(m_dateText, std::move(dateText));
+    const Currency selectedBefore = std::exchange(m_selected, DateNumber(m_dateText));
+    // Totals that could not be read would show another day's figures under the new date.
+    if (!computeTotals(modal)) {
+        m_dateText = before;
+        m_selected = selectedBefore;
+    }
+}
+
+std::optional<DayDetail> HoursTodaySession::detail(std::size_t index, ModalService& modal)
+{
+    if (!m_file || index >= m_employees.size())
+        return std::nullopt;
+    DayDetail detail;
+    {
+        BusyGuard busy(modal);
+        detail = ListDayDetail(*m_file, m_selected, m_employees[index]);
+    }
+    if (detail.status != FileStatus::Ok) {
+        modal.message(ReadFailureMessage(detail.status, detail.error));
+        return std::nullopt;
+    }
+    m_recordCount = detail.recordCount;
+    return detail;
+}
+
+} // namespace horavia

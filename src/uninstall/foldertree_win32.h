@@ -1,0 +1,23 @@
+#pragma once
+// The forced deletion of a folder tree on Windows. Each entry is opened without following a reparse
+// point and decided on that handle (and, since Wine follows host links regardless, on its name too);
+// folders stay open without delete sharing while their entries go, so nobody can swap them for a
+// junction or link half-way.
+
+#include "treepath.h"
+
+#include <string>
+#include <vector>
+
+namespace horavia::uninstall {
+
+// Folders that are never removed as a whole, nor anything that holds one of them: the Windows and
+// system folders, both Program Files folders, the profile, Desktop, Documents, the Start menu's
+// Programs folder and the temporary folder, for the user and for all users.
+std::vector<std::string> wellKnownFoldersWin32();
+
+// Removes `path` with all it holds; a path the rules refuse, a well-known folder or one above it is left
+// alone. When `path` is itself a link or junction, only the link goes. Returns whether the folder is gone.
+bool deleteFolderTreeWin32(const std::string& path, const TreeEntryHook& beforeEntry = {});
+
+} // namespace horavia::uninstall
