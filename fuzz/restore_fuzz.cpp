@@ -35,7 +35,10 @@ void check(bool condition, const char* what)
 const fs::path& workFolder()
 {
     static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / ("horavia-restore-fuzz-" + std::to_string(getpid()));
+        // In memory where there is such a folder: the restore flushes every file to disk.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path f = base / ("horavia-restore-fuzz-" + std::to_string(getpid()));
         fs::remove_all(f);
         fs::create_directories(f);
         std::atexit([] { std::error_code ec; fs::remove_all(workFolder(), ec); });

@@ -19,6 +19,24 @@ const char* const kSections[] = {"General",       "Messages",       "ExecBeforeU
                                  "ActiveX",       "TypeLibrary",    "RegistryValues",      "RegistryKeys",
                                  "INIValues",     "Files",          "Folders",             "ExecAfterUninstall"};
 
+// Reads the script parsed once: the recording platform parses it on every look-up, which
+// would make each run a hundred times slower.
+class ParsedScriptPlatform : public test::RecordingPlatform {
+public:
+    explicit ParsedScriptPlatform(const std::string& script) : m_ini(script) {}
+    std::string profileString(const std::string& file, const std::string& section, const std::string& key) override
+    {
+        return scripts.count(file) ? m_ini.readString(section, key) : std::string();
+    }
+    std::vector<std::string> profileKeys(const std::string& file, const std::string& section) override
+    {
+        return scripts.count(file) ? m_ini.readKeys(section) : std::vector<std::string>();
+    }
+
+private:
+    IniFile m_ini;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -47,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         edited.removeKey("Files", key);
 
     // The run itself; every question is answered Yes.
-    test::RecordingPlatform platform;
+    ParsedScriptPlatform platform(script);
     platform.setScript("C:\\Temp\\QVUninstall.ini", script);
     test::ScriptedUi ui;
     Uninstaller uninstaller(platform, ui);
