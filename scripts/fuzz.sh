@@ -26,5 +26,5 @@ for t in "${targets[@]}"; do
     echo "== $t: $seconds s"
     nice -n 10 "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t/" \
-        "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 | tail -n 25
+        "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 | grep -E "INITED|DONE|stat::|ERROR|SUMMARY|Test unit written" || true
 done

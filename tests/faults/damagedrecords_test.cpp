@@ -8,6 +8,7 @@
 #include <string>
 
 #include "faultlines.h"
+#include "hourstoday/daytotals.h"
 #include "lists/listlogic.h"
 #include "mainwin/listrebuild.h"
 #include "records/itemtext.h"
@@ -139,4 +140,32 @@ TEST(DamagedFiles, listRebuildOverHostileLinesAndATornTailKeepsEveryNameByteForB
     ASSERT_EQ(readAllRecords(dir / "category.dat", categories), FileStatus::Ok);
     EXPECT_EQ(encode(categories.front()).substr(0, 5), "\x81\x8d\x8f\x90\x9d");
     EXPECT_EQ(std::filesystem::file_size(dir / "clients.dat") % NameRecord::kLength, 0u);
+}
+
+TEST(DamagedFiles, hoursTodayWithExtremeHoursAndDatesShowsTheEndOfTheRangeInsteadOfWrapping)
+{
+    test::TempDir dir;
+    const Currency today = dateToCurrency(Date{2024, 12, 13});
+    std::string lines;
+    for (int i = 1; i <= 2; ++i) {
+        EntryRecord r = test::faultLine(1, i);
+        r.EntryDate = today;
+        r.Hours = Currency::fromRaw(std::numeric_limits<std::int64_t>::max());
+        lines += encode(r);
+    }
+    for (std::int64_t date : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+        EntryRecord r = test::faultLine(2, 1);
+        r.EntryDate = Currency::fromRaw(date);
+        r.Hours = Currency::fromRaw(std::numeric_limits<std::int64_t>::min());
+        lines += encode(r);
+    }
+    dir.writeFile("time01.hvt", lines);
+
+    DaySums sums(today);
+    const ActiveEmployees active = ListActiveEmployees(dir / "time01.hvt", today, &sums);
+    ASSERT_EQ(active.status, FileStatus::Ok);
+    // A date far ahead counts as recent, as any later date does; one far back does not.
+    ASSERT_EQ(active.names.size(), 2u);
+    EXPECT_EQ(sums.hoursFor({active.names.front()}), std::vector<std::string>{"922337203685477.58"});
+    EXPECT_EQ(HoursFormat(Currency::fromRaw(std::numeric_limits<std::int64_t>::min())), "-922337203685477.58");
 }
