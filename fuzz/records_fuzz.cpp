@@ -1,12 +1,13 @@
 // Record decoders on arbitrary bytes: each record type decodes whatever a damaged or foreign
 // file holds, re-encodes to the very same bytes (a rewrite must not change a line it does not
-// mean to), and every value shown to the user can be formatted without fault.
+// mean to), and every value shown to the user can be formatted and summed without fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "hourstoday/daytotals.h"
 #include "records/itemtext.h"
 #include "records/numbers.h"
 #include "records/records.h"
@@ -63,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         showName(r.CategoryName, r.CategoryNo);
         showName(r.JobName, r.JobNo);
         trimSpaces(r.Comment);
+        // Hours today reads the same bytes on its own fast path.
+        DaySums sums(r.EntryDate);
+        sums.add(all.substr(0, EntryRecord::kLength));
+        sums.add(all.substr(0, EntryRecord::kLength));
+        sums.hoursFor({r.EmployeeName});
+        InActivityWindow(r.Rate, r.EntryDate);
+        HoursFormat(r.Hours);
     }
     if (size >= EmployeeRecord::kLength) {
         EmployeeRecord r;
