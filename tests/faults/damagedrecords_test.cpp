@@ -109,8 +109,9 @@ TEST(DamagedFiles, hostileNumbersAndNamesShowAsTextAndSurviveAWriteBackByteForBy
         }
         const std::string date = dateToDdmmyyyy(currencyToDate(r.EntryDate));
         EXPECT_FALSE(date.empty());
-        if (r.ClientNo > 0)
+        if (r.ClientNo > 0) {
             EXPECT_EQ(ItemNumber(ItemText(r.ClientName, r.ClientNo)), r.ClientNo);
+        }
     }
     EXPECT_EQ(dateToDdmmyyyy(currencyToDate(Currency::fromWhole(0))), "00000000");
     EXPECT_EQ(dateToDdmmyyyy(currencyToDate(Currency::fromWhole(99999999))), "99999999");

@@ -19,7 +19,7 @@ inline EntryRecord faultLine(int writer, int line)
     r.ClientName = "Client " + std::to_string(1 + line % 7);
     r.CategoryNo = static_cast<std::int16_t>(1 + line % 3);
     r.CategoryName = "Category " + std::to_string(1 + line % 3);
-    r.Comment = "w" + std::to_string(writer) + " line " + std::to_string(line);
+    r.Comment = std::string("w").append(std::to_string(writer)).append(" line ").append(std::to_string(line));
     r.Rate = Currency::fromWhole(40 + writer);
     r.Hours = Currency::fromRaw(line * 2500LL);
     r.Charge = Currency::fromRaw(writer * 100000000LL + line);
