@@ -28,3 +28,5 @@ for t in "${targets[@]}"; do
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t/" \
         "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 | grep -E "INITED|DONE|stat::|ERROR|SUMMARY|Test unit written" || true
 done
+# libFuzzer ends without running exit handlers: remove the restore target's work folders.
+rm -rf /dev/shm/horavia-restore-fuzz-* "${TMPDIR:-/tmp}"/horavia-restore-fuzz-*
