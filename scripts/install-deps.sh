@@ -15,6 +15,8 @@ packages=(
     fonts-liberation fontconfig
     poppler-utils python3
 )
+# Other scripts name the extra packages only they need.
+packages+=("$@")
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

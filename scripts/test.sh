@@ -20,3 +20,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --output-
 
 # The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
 scripts/test-windows32.sh
+
+# The package a Windows user unpacks must start in a fresh Wine prefix.
+scripts/test-windows-package.sh

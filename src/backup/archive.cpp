@@ -12,7 +12,12 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +25,45 @@ namespace fs = std::filesystem;
 
 namespace horavia {
 namespace {
+
+// libzip takes file names as UTF-8 on every system; a path's narrow string on Windows is the
+// ANSI code page instead.
+std::string utf8Name(const fs::path& p)
+{
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+fs::path pathFromUtf8(const std::string& name)
+{
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+// Opens a new file for writing; fails when the name exists already.
+std::FILE* createExclusive(const fs::path& path)
+{
+#ifdef _WIN32
+    const int fd = ::_wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::_fdopen(fd, "wb");
+#else
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+#endif
+    if (!f) {
+        const int saved = errno;
+#ifdef _WIN32
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+        errno = saved;
+    }
+    return f;
+}
 
 char lowerAscii(char c)
 {
@@ -101,13 +145,14 @@ bool sameFileName(std::string_view a, std::string_view b)
 
 // The name a file of the folder already bears in another letter case, so a restore replaces
 // it instead of putting a second file beside it; the member's own name when there is none.
+// Names are UTF-8, as libzip gives them.
 std::string existingSpelling(const fs::path& folder, const std::string& name)
 {
     std::error_code ec;
-    if (fs::exists(folder / name, ec))
+    if (fs::exists(folder / pathFromUtf8(name), ec))
         return name;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string present = it->path().filename().string();
+        const std::string present = utf8Name(it->path().filename());
         if (sameFileName(present, name))
             return present;
     }
@@ -157,7 +202,7 @@ std::FILE* createTemp(const fs::path& folder, fs::path& created)
         std::array<char, 32> name{};
         std::snprintf(name.data(), name.size(), ".~hv%016llx.tmp", static_cast<unsigned long long>(random()));
         created = folder / name.data();
-        if (std::FILE* f = std::fopen(created.string().c_str(), "wbx"))
+        if (std::FILE* f = createExclusive(created))
             return f;
         if (errno != EEXIST)
             return nullptr;
@@ -307,7 +352,7 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
     if (ec)
         return ZipResult::SourceUnreadable;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8Name(it->path().filename());
         std::error_code typeEc;
         if (!it->is_regular_file(typeEc) || !MatchesPattern(name, pattern))
             continue;
@@ -320,12 +365,16 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
     std::sort(names.begin(), names.end());
 
     int error = 0;
-    ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_CREATE, &error)};
-    if (!handle.za)
-        return openFailure(error);
+    ArchiveHandle handle{zip_open(utf8Name(archive).c_str(), ZIP_CREATE, &error)};
+    if (!handle.za) {
+        // POSIX libzip defers creating the file to the close, Windows libzip opens it now: a
+        // folder that is missing or refuses the file is a write failure on both.
+        const ZipResult r = openFailure(error);
+        return r == ZipResult::NotAnArchive ? r : ZipResult::WriteFailed;
+    }
 
     for (const std::string& name : names) {
-        const std::string source = (folder / name).string();
+        const std::string source = utf8Name(folder / pathFromUtf8(name));
         zip_source_t* src = zip_source_file(handle.za, source.c_str(), 0, -1);
         if (!src)
             return ZipResult::SourceUnreadable;
@@ -350,7 +399,7 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
                              std::span<const std::string_view> patterns, std::size_t* written)
 {
     int error = 0;
-    ArchiveHandle handle{zip_open(archive.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
+    ArchiveHandle handle{zip_open(utf8Name(archive).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error)};
     if (!handle.za)
         return openFailure(error);
 
@@ -402,7 +451,7 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
     StagedFiles staged;
     for (const Member& m : members) {
         StagedFile file;
-        file.target = destination / existingSpelling(destination, m.plain);
+        file.target = destination / pathFromUtf8(existingSpelling(destination, m.plain));
         file.modified = m.modified;
         const ZipResult r = unpackMember(handle.za, m.index, m.size, destination, file);
         if (r != ZipResult::Ok)

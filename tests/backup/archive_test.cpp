@@ -233,14 +233,15 @@ TEST_F(DataFolder, RestoresArchiveMadeByTheZipTool)
 TEST_F(DataFolder, RestoreReplacesFilesWholeAndKeepsTheirAccessRights)
 {
     fs::permissions(data / "employ.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // As the system keeps them (Windows keeps no group rights).
+    const fs::perms rights = fs::status(data / "employ.dat").permissions() & fs::perms::all;
     const fs::path archive = archiveOutside();
     ASSERT_TRUE(test::writeArchive(archive, {{"employ.dat", "employees v2"}, {"time01.hvt", "entries v2"}}));
 
     ASSERT_EQ(RestoreDataFiles(archive, data), ZipResult::Ok);
     EXPECT_EQ(read(data / "employ.dat"), "employees v2");
     EXPECT_EQ(read(data / "time01.hvt"), "entries v2");
-    EXPECT_EQ(fs::status(data / "employ.dat").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(data / "employ.dat").permissions() & fs::perms::all, rights);
     EXPECT_EQ(test::filesIn(data), (std::vector<std::string>{"clients.dat", "employ.dat", "notes.txt", "time01.hvt"}))
         << "no temporary files left beside the data";
 }
@@ -291,7 +292,10 @@ TEST_F(DataFolder, RestoreReplacesALinkInTheDataFolderNotItsTarget)
 {
     write(root / "outside.dat", "outside");
     fs::remove(data / "employ.dat");
-    fs::create_symlink("../outside.dat", data / "employ.dat");
+    std::error_code linkError;
+    fs::create_symlink("../outside.dat", data / "employ.dat", linkError);
+    if (linkError)
+        GTEST_SKIP() << "no symbolic links here: " << linkError.message();
     const fs::path archive = archiveOutside();
     ASSERT_TRUE(test::writeArchive(archive, {{"employ.dat", "employees v2"}}));
 

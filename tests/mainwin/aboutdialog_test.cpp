@@ -149,6 +149,23 @@ private slots:
         QCOMPARE(b.box->result(), int(QDialog::Accepted));
     }
 
+    // The box opens with the focus on OK: Return closes it and opens no page.
+    void returnOnTheOpenedBoxPressesOk()
+    {
+        Box b;
+        Browser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+        b.program.writeFile(kGuidePage, "<html></html>");
+        b.box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.box.get()));
+        QWidget* focus = b.box->focusWidget();
+        QTest::keyClick(focus ? focus : b.box.get(), Qt::Key_Return);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(browser.opened.isEmpty());
+        QVERIFY(!b.box->isVisible());
+        QCOMPARE(b.box->result(), int(QDialog::Accepted));
+    }
+
     // F9 and F10 reach the box whichever control has the focus; other keys do nothing.
     void f9ShowsMarkedItemsOnce()
     {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QByteArray>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -14,6 +15,9 @@
 #include "tempdir.h"
 #include "timesheet/forms/timesheetform.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace horavia;
 using namespace horavia::test;
 
@@ -21,6 +25,25 @@ namespace {
 const std::string kLodzRefused =
     "The characters \"Ł\", \"ź\" cannot be stored in the data files. Please use other characters.";
 }
+
+// time01.hvt after aPostedBatchIsTheSameFileOnEverySystem, byte for byte.
+constexpr const char* kPostedBatch =
+    "70 bf 58 20 2f 00 00 00 02 00 42 79 72 6e 65 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 01 00 41 63 6d 65 20 4c 74 64 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 20 20 01 00 41 75 64 69 74 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 20 20 20 20 63 72 65 64 69 74 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 20 20 20 20 d8 b8 05 00 00 00 00 00 78 ec ff ff ff ff ff ff "
+    "94 23 fd ff ff ff ff ff 01 00 56 41 54 20 4a 2f 46 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 20 20 20 20 20 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 70 bf 58 20 2f 00 00 00 02 00 "
+    "42 79 72 6e 65 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "02 00 42 65 74 61 20 26 20 53 6f 6e 73 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 01 00 41 75 64 69 74 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 43 61 66 e9 20 72 65 76 69 65 77 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "20 20 20 20 d8 b8 05 00 00 00 00 00 e4 57 00 00 00 00 00 00 e6 df 0c 00 00 00 00 00 00 00 "
+    "20 4e 2f 41 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00";
 
 class TimesheetFormTest : public QObject {
     Q_OBJECT
@@ -507,6 +530,23 @@ private slots:
         QVERIFY(!sub || !sub->isVisible());
         QCOMPARE(m_shell->unlockCalls, 1);
         delete sub.data();
+    }
+
+    // A batch typed into the form is the same file whichever system posts it: the Linux and the
+    // Windows build both hold it against this one image (two lines, Windows-1252 text).
+    void aPostedBatchIsTheSameFileOnEverySystem()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo1", "Byrne");
+        addLine(form, "Beta & Sons", "2", "15", "Caf\xC3\xA9 review");
+        choose(form, "Combo4", "VAT J/F");
+        addLine(form, "Acme Ltd", "-1", "30", "credit");
+        click(form, "CmdSave");
+        QVERIFY(m_shell->scripted.messages.empty());
+        std::ifstream in(m_data->path() / "time01.hvt", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const QByteArray posted = QByteArray::fromStdString(bytes).toHex(' ');
+        QVERIFY2(posted == kPostedBatch, posted.constData());
     }
 
     void screenshotOfAFilledForm()

@@ -140,6 +140,8 @@ AboutDialog::AboutDialog(Shell& shell, QWidget* parent)
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
     cmdOK->setMinimumWidth(90);
+    // The links take the focus too and come first; the box opens on OK so that Return closes it.
+    cmdOK->setFocus(Qt::OtherFocusReason);
 
     auto* maker = new QGridLayout;
     maker->setHorizontalSpacing(28);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Makes build-win/horavia-windows.zip: one "Horavia" folder that runs as unpacked, holding
+# horavia.exe, Uninstall.exe, the DLLs they load, the Qt plugins, the about box's pages and a
+# short readme.
+# Builds the Windows program first (scripts/build-windows.sh) unless told --no-build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export HORAVIA_WINDOWS_QT=1
+if [ "${1:-}" != "--no-build" ]; then
+    scripts/build-windows.sh >/dev/null
+fi
+deps=$(scripts/build-windows-deps.sh)
+objdump=x86_64-w64-mingw32-objdump
+
+exe=build-win/bin/horavia.exe
+[ -f "$exe" ] || { echo "No $exe: the Windows build has no Qt program" >&2; exit 1; }
+# The uninstaller comes from its own 32-bit build when there is one.
+uninstall=build-win32/bin/Uninstall.exe
+[ -f "$uninstall" ] || uninstall=build-win/bin/Uninstall.exe
+[ -f "$uninstall" ] || { echo "No Uninstall.exe in build-win32/bin or build-win/bin" >&2; exit 1; }
+
+stage=build-win/package
+folder=$stage/Horavia
+rm -rf "$stage"
+mkdir -p "$folder"/platforms "$folder"/styles
+cp "$exe" "$uninstall" "$folder/"
+# The pages the about box links to live beside the program.
+cp build-win/bin/help.html build-win/bin/readme.html "$folder/"
+# Plugins Qt loads from beside the program: the Windows platform and the native style. Qt 6 prints
+# on Windows from Qt6PrintSupport.dll itself; it has no print-support plugin there.
+cp "$deps/plugins/platforms/qwindows.dll" "$folder/platforms/"
+cp "$deps/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
+
+# Every DLL these files load that is not part of Windows, followed through the DLLs it brings.
+imports() { "$objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
+queue=("$folder"/*.exe "$folder"/*/*.dll)
+while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    while read -r dll; do
+        [ -n "$dll" ] || continue
+        [ -f "$folder/$dll" ] && continue
+        if [ -f "$deps/bin/$dll" ]; then
+            cp "$deps/bin/$dll" "$folder/"
+            queue+=("$folder/$dll")
+        fi
+    done < <(imports "$file")
+done
+
+# Windows line ends, so Notepad shows the readme as written.
+sed 's/$/\r/' >"$folder/readme.txt" <<EOF
+Horavia $(sed -n 's/^project(Horavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) for Windows (64-bit)
+
+To start: unpack this archive anywhere and run horavia.exe in the Horavia folder. Nothing
+needs installing; keep the files and folders beside horavia.exe together.
+
+The first start asks for the data folder (the folder with the list and entry files, which
+may be on a network share used by several machines). The program remembers it in
+saveddir.dat beside horavia.exe; when that folder cannot be written (for example under
+Program Files), in %LOCALAPPDATA%\\Horavia instead.
+
+Uninstall.exe removes an installation by working through its uninstall script.
+EOF
+
+rm -f build-win/horavia-windows.zip
+(cd "$stage" && zip -qr -X ../horavia-windows.zip Horavia)
+echo "build-win/horavia-windows.zip"
