@@ -137,6 +137,28 @@ struct ArchiveHandle {
     }
 };
 
+bool sameFileName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+// The name a file of the folder already bears in another letter case, so a restore replaces
+// it instead of putting a second file beside it; the member's own name when there is none.
+// Names are UTF-8, as libzip gives them.
+std::string existingSpelling(const fs::path& folder, const std::string& name)
+{
+    std::error_code ec;
+    if (fs::exists(folder / pathFromUtf8(name), ec))
+        return name;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string present = utf8Name(it->path().filename());
+        if (sameFileName(present, name))
+            return present;
+    }
+    return name;
+}
+
 // A member unpacked beside its target, waiting to replace it.
 struct StagedFile {
     fs::path temp;
@@ -199,7 +221,11 @@ bool flushToDisk(std::FILE* f)
 #endif
 }
 
-ZipResult unpackMember(zip_t* za, zip_uint64_t index, const fs::path& destination, StagedFile& staged)
+// Unpacks one member beside its target. More or fewer bytes than the member's header
+// declares mean a damaged or forged member: its data cannot be trusted, and a forged size
+// must not be allowed to fill the disk.
+ZipResult unpackMember(zip_t* za, zip_uint64_t index, std::optional<zip_uint64_t> declared, const fs::path& destination,
+                       StagedFile& staged)
 {
     std::FILE* out = createTemp(destination, staged.temp);
     if (!out)
@@ -212,14 +238,23 @@ ZipResult unpackMember(zip_t* za, zip_uint64_t index, const fs::path& destinatio
         result = readFailure(zip_error_code_zip(zip_get_error(za)));
     } else {
         std::vector<char> buffer(64 * 1024);
+        zip_uint64_t total = 0;
         for (;;) {
             const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
             if (n < 0) {
                 result = readFailure(zip_error_code_zip(zip_file_get_error(in)));
                 break;
             }
-            if (n == 0)
+            if (n == 0) {
+                if (declared && total != *declared)
+                    result = ZipResult::DamagedMember;
                 break;
+            }
+            total += static_cast<zip_uint64_t>(n);
+            if (declared && total > *declared) {
+                result = ZipResult::DamagedMember;
+                break;
+            }
             if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
                 written = false;
                 break;
@@ -373,6 +408,7 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
         zip_uint64_t index;
         std::string plain;
         std::time_t modified;
+        std::optional<zip_uint64_t> size;
     };
     std::vector<Member> members;
     const zip_int64_t count = zip_get_num_entries(handle.za, 0);
@@ -394,18 +430,30 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
             if (((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) ||
                 ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)))
                 return ZipResult::UnsupportedMember;
-            // Two members for one file: the later one is what a member-by-member unpacking leaves.
-            std::erase_if(members, [&](const Member& m) { return m.plain == *plain; });
-            members.push_back({index, *plain, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0});
+            // Two members for one file, also when their names differ only in letter case (one
+            // file to Windows and to a shared folder): the later one is what a member-by-member
+            // unpacking leaves.
+            std::erase_if(members, [&](const Member& m) { return sameFileName(m.plain, *plain); });
+            members.push_back({index, *plain, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0,
+                               (st.valid & ZIP_STAT_SIZE) ? std::optional<zip_uint64_t>(st.size) : std::nullopt});
         }
     }
+
+    // Room for what the members declare, before anything is written.
+    zip_uint64_t declared = 0;
+    for (const Member& m : members)
+        declared += m.size.value_or(0);
+    std::error_code spaceEc;
+    const fs::space_info space = fs::space(destination, spaceEc);
+    if (!spaceEc && declared > space.available)
+        return ZipResult::WriteFailed;
 
     StagedFiles staged;
     for (const Member& m : members) {
         StagedFile file;
-        file.target = destination / pathFromUtf8(m.plain);
+        file.target = destination / pathFromUtf8(existingSpelling(destination, m.plain));
         file.modified = m.modified;
-        const ZipResult r = unpackMember(handle.za, m.index, destination, file);
+        const ZipResult r = unpackMember(handle.za, m.index, m.size, destination, file);
         if (r != ZipResult::Ok)
             return r;
         staged.files.push_back(std::move(file));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <unordered_set>
 
 #include "records/records.h"
@@ -13,6 +14,15 @@ namespace {
 constexpr std::size_t kDateAt = 0;
 constexpr std::size_t kEmployeeAt = 10;
 constexpr std::size_t kHoursAt = 142;
+
+// A damaged line can hold any number: sums stop at the ends of the range instead of wrapping.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
 
 // Only the few fields each read needs are decoded: the date first, the rest only for the
 // lines it lets through, so a year's file is read at close to the speed of the disk.
@@ -78,11 +88,13 @@ template <typename Result> void readFailed(const std::filesystem::path& name, Re
 
 std::string HoursFormat(Currency hours)
 {
-    // Hundredths, halves away from zero, from the exact stored value.
+    // Hundredths, halves away from zero, from the exact stored value; unsigned, so that the
+    // extreme values a damaged file can hold have a magnitude too.
     const std::int64_t raw = hours.raw;
-    const std::int64_t magnitude = (std::llabs(raw) + 50) / 100;
+    const std::uint64_t absolute = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    const std::uint64_t magnitude = absolute / 100 + (absolute % 100 >= 50 ? 1 : 0);
     std::string whole = magnitude >= 100 ? std::to_string(magnitude / 100) : std::string();
-    const std::int64_t cents = magnitude % 100;
+    const std::uint64_t cents = magnitude % 100;
     std::string text = whole + "." + static_cast<char>('0' + cents / 10) + static_cast<char>('0' + cents % 10);
     return raw < 0 && magnitude != 0 ? "-" + text : text;
 }
@@ -93,7 +105,7 @@ void DaySums::add(std::string_view record)
         return;
     decodeTextField(employeeField(record), m_name);
     Currency& sum = m_sums[m_name];
-    sum = sum + currencyAt(record, kHoursAt);
+    sum.raw = saturatingAdd(sum.raw, currencyAt(record, kHoursAt).raw);
 }
 
 std::vector<std::string> DaySums::hoursFor(const std::vector<std::string>& names) const
@@ -111,8 +123,11 @@ bool InActivityWindow(Currency today, Currency entryDate)
 {
     constexpr std::int64_t kUnit = 10000; // Currency holds the date number times 10 000
     const bool january = (today.raw / kUnit) / 100 % 100 == 1;
-    const std::int64_t d = entryDate.raw + (january ? 8800 * kUnit : 0);
-    return today.raw - d < 100 * kUnit;
+    const std::int64_t d = saturatingAdd(entryDate.raw, january ? 8800 * kUnit : 0);
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(today.raw, d, &difference))
+        return d > 0; // far beyond either end: only a date far ahead lies in the window
+    return difference < 100 * kUnit;
 }
 
 ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency today, DaySums* sums)

@@ -1,0 +1,69 @@
+// Many machines posting to one entry file at once, each through the posting code and each
+// clicking "Post Timesheet" again whenever the file is in use: every line arrives exactly
+// once, whole and byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "faultlines.h"
+#include "records/childprocess.h"
+#include "records/recordfile.h"
+#include "tempdir.h"
+
+using namespace horavia;
+
+namespace {
+
+#ifdef _WIN32
+// Starting and locking under Wine is much slower; the same race with fewer lines.
+constexpr int kPosters = 4;
+constexpr int kLinesEach = 150;
+#else
+constexpr int kPosters = 8;
+constexpr int kLinesEach = 1000;
+#endif
+// Each poster gives up after this long, so a lock that never frees fails the test instead
+// of hanging it.
+constexpr int kSecondsAllowed = 90;
+
+} // namespace
+
+TEST(MultiProcessPosting, everyLineOfEveryPosterArrivesOnceAndByteExact)
+{
+    test::TempDir dir;
+    const std::string entryFile = "shared.hvt";
+    const auto poster = test::buildPath(HORAVIA_POSTER_EXE);
+    {
+        std::vector<std::unique_ptr<test::ChildProcess>> posters;
+        for (int w = 1; w <= kPosters; ++w) {
+            posters.push_back(std::make_unique<test::ChildProcess>(
+                poster, std::vector<std::string>{dir.path().string(), entryFile, std::to_string(w),
+                                                 std::to_string(kLinesEach), std::to_string(kSecondsAllowed)}));
+            ASSERT_TRUE(posters.back()->started());
+        }
+        for (auto& p : posters)
+            EXPECT_EQ(p->wait(), 0);
+    }
+
+    RecordFile file(EntryRecord::kLength);
+    ASSERT_EQ(file.open(dir / entryFile), FileStatus::Ok);
+    ASSERT_EQ(file.count(), kPosters * kLinesEach);
+    EXPECT_EQ(std::filesystem::file_size(dir / entryFile),
+              static_cast<std::uintmax_t>(kPosters * kLinesEach) * EntryRecord::kLength);
+    std::set<std::pair<int, int>> seen;
+    std::string bytes;
+    for (std::int64_t n = 1; n <= file.count(); ++n) {
+        ASSERT_TRUE(file.read(n, bytes));
+        const test::LineId id = test::identify(decodeEntry(bytes));
+        ASSERT_TRUE(id.writer >= 1 && id.writer <= kPosters && id.line >= 1 && id.line <= kLinesEach)
+            << "record " << n << " is none of the posted lines";
+        EXPECT_EQ(bytes, encode(test::faultLine(id.writer, id.line))) << "record " << n << " is torn";
+        EXPECT_TRUE(seen.insert({id.writer, id.line}).second) << "record " << n << " posted twice";
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kPosters * kLinesEach));
+    std::printf("%d posters x %d lines: %zu records, all intact\n", kPosters, kLinesEach, seen.size());
+}
