@@ -30,24 +30,28 @@ constexpr int kLinesEach = 1000;
 // of hanging it.
 constexpr int kSecondsAllowed = 90;
 
+// Starts the posters, each posting kLinesEach lines as writer 1 to kPosters.
+std::vector<std::unique_ptr<test::ChildProcess>> startPosters(const test::TempDir& dir, const std::string& entryFile)
+{
+    const auto poster = test::buildPath(HORAVIA_POSTER_EXE);
+    std::vector<std::unique_ptr<test::ChildProcess>> posters;
+    for (int w = 1; w <= kPosters; ++w) {
+        posters.push_back(std::make_unique<test::ChildProcess>(
+            poster, std::vector<std::string>{dir.path().string(), entryFile, std::to_string(w),
+                                             std::to_string(kLinesEach), std::to_string(kSecondsAllowed)}));
+        EXPECT_TRUE(posters.back()->started());
+    }
+    return posters;
+}
+
 } // namespace
 
 TEST(MultiProcessPosting, everyLineOfEveryPosterArrivesOnceAndByteExact)
 {
     test::TempDir dir;
     const std::string entryFile = "shared.hvt";
-    const auto poster = test::buildPath(HORAVIA_POSTER_EXE);
-    {
-        std::vector<std::unique_ptr<test::ChildProcess>> posters;
-        for (int w = 1; w <= kPosters; ++w) {
-            posters.push_back(std::make_unique<test::ChildProcess>(
-                poster, std::vector<std::string>{dir.path().string(), entryFile, std::to_string(w),
-                                                 std::to_string(kLinesEach), std::to_string(kSecondsAllowed)}));
-            ASSERT_TRUE(posters.back()->started());
-        }
-        for (auto& p : posters)
-            EXPECT_EQ(p->wait(), 0);
-    }
+    for (auto& p : startPosters(dir, entryFile))
+        EXPECT_EQ(p->wait(), 0);
 
     RecordFile file(EntryRecord::kLength);
     ASSERT_EQ(file.open(dir / entryFile), FileStatus::Ok);
@@ -67,3 +71,48 @@ TEST(MultiProcessPosting, everyLineOfEveryPosterArrivesOnceAndByteExact)
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kPosters * kLinesEach));
     std::printf("%d posters x %d lines: %zu records, all intact\n", kPosters, kLinesEach, seen.size());
 }
+
+#ifndef _WIN32
+// The same posting while one machine deletes and another marks entries from its reports,
+// each running the report again whenever the rows it shows have moved.
+TEST(MultiProcessPosting, linesPostedWhileOthersDeleteAndMarkAreAllThereExceptTheDeletedAndTheMarkedAreMarked)
+{
+    test::TempDir dir;
+    const std::string entryFile = "shared.hvt";
+    const auto reviser = test::buildPath(HORAVIA_REVISER_EXE);
+    auto processes = startPosters(dir, entryFile);
+    for (const char* role : {"delete", "mark"}) {
+        processes.push_back(std::make_unique<test::ChildProcess>(
+            reviser, std::vector<std::string>{(dir / entryFile).string(), role, std::to_string(kPosters),
+                                              std::to_string(kLinesEach), std::to_string(kSecondsAllowed)}));
+        ASSERT_TRUE(processes.back()->started());
+    }
+    for (auto& p : processes)
+        EXPECT_EQ(p->wait(), 0);
+
+    // Deleted: lines numbered 7 modulo 100; marked: 31 modulo 100.
+    const int deletedEach = (kLinesEach - 7) / 100 + 1;
+    const int markedEach = (kLinesEach - 31) / 100 + 1;
+    RecordFile file(EntryRecord::kLength);
+    ASSERT_EQ(file.open(dir / entryFile), FileStatus::Ok);
+    ASSERT_EQ(file.count(), kPosters * (kLinesEach - deletedEach));
+    std::set<std::pair<int, int>> seen;
+    int marked = 0;
+    std::string bytes;
+    for (std::int64_t n = 1; n <= file.count(); ++n) {
+        ASSERT_TRUE(file.read(n, bytes));
+        const test::LineId id = test::identify(decodeEntry(bytes));
+        ASSERT_TRUE(id.writer >= 1 && id.writer <= kPosters && id.line >= 1 && id.line <= kLinesEach)
+            << "record " << n << " is none of the posted lines";
+        EXPECT_NE(id.line % 100, 7) << "record " << n << " was deleted but is back";
+        EntryRecord expected = test::faultLine(id.writer, id.line);
+        expected.Marked = id.line % 100 == 31 ? 1 : 0;
+        marked += expected.Marked;
+        EXPECT_EQ(bytes, encode(expected)) << "record " << n << " is torn or wrongly marked";
+        EXPECT_TRUE(seen.insert({id.writer, id.line}).second) << "record " << n << " posted twice";
+    }
+    EXPECT_EQ(marked, kPosters * markedEach);
+    std::printf("%d posters x %d lines with %d deleted and %d marked meanwhile: %zu records, all intact\n", kPosters,
+                kLinesEach, kPosters * deletedEach, marked, seen.size());
+}
+#endif
