@@ -81,10 +81,15 @@ TEST(MultiProcessPosting, linesPostedWhileOthersDeleteAndMarkAreAllThereExceptTh
     const std::string entryFile = "shared.hvt";
     const auto reviser = test::buildPath(HORAVIA_REVISER_EXE);
     auto processes = startPosters(dir, entryFile);
-    for (const char* role : {"delete", "mark"}) {
+    // Two machines delete (each its own writers' lines, so each moves the other's rows) and
+    // one marks.
+    const std::vector<std::vector<std::string>> revisers = {
+        {"delete", "0", "2"}, {"delete", "1", "2"}, {"mark", "0", "1"}};
+    for (const auto& r : revisers) {
         processes.push_back(std::make_unique<test::ChildProcess>(
-            reviser, std::vector<std::string>{(dir / entryFile).string(), role, std::to_string(kPosters),
-                                              std::to_string(kLinesEach), std::to_string(kSecondsAllowed)}));
+            reviser,
+            std::vector<std::string>{(dir / entryFile).string(), r[0], std::to_string(kPosters),
+                                     std::to_string(kLinesEach), std::to_string(kSecondsAllowed), r[1], r[2]}));
         ASSERT_TRUE(processes.back()->started());
     }
     for (auto& p : processes)

@@ -2,9 +2,10 @@
 // post. It runs the On Screen report, deletes (or marks) the listed lines its rule picks, and
 // on "in use" tries again a moment later; when the rows no longer show the lines (others
 // deleted or posted in between) it runs the report again, as the user is told to.
-//   reviser <entry file> delete|mark <writers> <lines each> <seconds allowed>
+//   reviser <entry file> delete|mark <writers> <lines each> <seconds allowed> <share> <shares>
 // Deletes every line numbered 7 modulo 100 (or marks every line numbered 31 modulo 100) of
-// every writer, and exits 0 once each of them has been deleted (or marked).
+// the writers numbered <share> modulo <shares>, and exits 0 once each of them has been
+// deleted (or marked).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,19 +25,24 @@ using namespace horavia;
 
 int main(int argc, char* argv[])
 {
-    if (argc < 6)
+    if (argc < 8)
         return 1;
     const std::filesystem::path entryFile = argv[1];
     const bool deleting = std::strcmp(argv[2], "delete") == 0;
     const int writers = std::atoi(argv[3]);
     const int linesEach = std::atoi(argv[4]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[5]));
+    const int share = std::atoi(argv[6]);
+    const int shares = std::max(1, std::atoi(argv[7]));
     const int pick = deleting ? 7 : 31;
-    std::minstd_rand random(deleting ? 1u : 2u);
+    std::minstd_rand random(static_cast<unsigned>(deleting ? 10 + share : 20 + share));
     const auto pause = [&] { std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 800)); };
 
     std::set<std::pair<int, int>> done;
-    const std::size_t wanted = static_cast<std::size_t>(writers) * ((linesEach - pick) / 100 + (linesEach >= pick));
+    int myWriters = 0;
+    for (int w = 1; w <= writers; ++w)
+        myWriters += w % shares == share;
+    const std::size_t wanted = static_cast<std::size_t>(myWriters) * ((linesEach - pick) / 100 + (linesEach >= pick));
     long reports = 0, inUse = 0, stale = 0;
     ReportSelection selection; // everything, marked lines hidden
     while (done.size() < wanted) {
@@ -60,23 +66,22 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s: report failed: %s\n", argv[2], run.error.c_str());
             return 2;
         }
-        // The rows this machine acts on, last first: deleting a line moves only those after it.
+        // The rows this machine acts on.
         std::vector<int> rows;
         for (int row = 1; row <= static_cast<int>(grid.entries().size()); ++row) {
             const test::LineId id = test::identify(grid.entryAt(row)->charge);
-            if (id.line % 100 == pick)
+            if (id.line % 100 == pick && id.writer % shares == share)
                 rows.push_back(row);
         }
-        std::reverse(rows.begin(), rows.end());
         if (rows.empty()) {
             pause();
             continue;
         }
-        bool rerun = false;
         if (deleting) {
-            for (std::size_t i = 0; i < rows.size() && !rerun;) {
-                const ReportRow& row = *grid.entryAt(rows[i]);
-                const DeleteResult r = deleteEntryRecord(entryFile, grid.recordNumberAt(rows[i]),
+            // One line per report: after each deletion the report is run again.
+            for (;;) {
+                const ReportRow& row = *grid.entryAt(rows.front());
+                const DeleteResult r = deleteEntryRecord(entryFile, grid.recordNumberAt(rows.front()),
                                                          [&](const EntryRecord& e) { return grid.rowShows(row, e); });
                 if (r.status == DeleteStatus::InUse) {
                     ++inUse;
@@ -85,8 +90,7 @@ int main(int argc, char* argv[])
                 }
                 if (r.status == DeleteStatus::Stale) {
                     ++stale;
-                    rerun = true;
-                    continue;
+                    break;
                 }
                 if (r.status != DeleteStatus::Deleted && r.status != DeleteStatus::FileRemoved) {
                     std::fprintf(stderr, "delete failed: %s\n", r.error.c_str());
@@ -94,7 +98,7 @@ int main(int argc, char* argv[])
                 }
                 const test::LineId id = test::identify(row.charge);
                 done.insert({id.writer, id.line});
-                ++i;
+                break;
             }
         } else {
             // The report the user marks from lists just the picked lines, as stored (names padded).
