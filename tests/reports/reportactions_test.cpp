@@ -353,6 +353,16 @@ private slots:
         QCOMPARE(ctl<QWidget>(w, "Grid1")->geometry(), grid);
     }
 
+    void layoutNeverCutsAButtonCaption()
+    {
+        ReportsWindow* w = open();
+        QTRY_VERIFY(w->window()->isMaximized());
+        for (const char* name : {"Command1", "Command2", "Command3", "CmdExit", "CmdPrint"}) {
+            const auto* b = ctl<QPushButton>(w, name);
+            QTRY_VERIFY2(b->width() >= b->sizeHint().width(), name);
+        }
+    }
+
     void escapeOnTheSummaryButtonEndsTheProgram()
     {
         ReportsWindow* w = open();
