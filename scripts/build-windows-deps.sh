@@ -141,7 +141,8 @@ nice -n 15 cmake --build "$work/libzip-build" -j "$jobs" >&2
 cmake --install "$work/libzip-build" >&2
 
 # Qt base with what horavia uses: Core, Gui, Widgets, PrintSupport (+ Test for the form tests), the
-# Windows and offscreen platform plugins; no Direct2D plugin or image formats beyond PNG. Debian's
+# Windows and offscreen platform plugins; no image formats beyond PNG. Direct2D stays on: without it
+# Gui leaves out the DirectWrite font engine that the Windows print engine links against. Debian's
 # host Qt supplies moc, rcc and uic. Debian's source lacks wintab.h, hence no tablet events; the
 # Windows plugin of this Qt needs OpenGL left on (dynamic).
 log "Qt: configure"
@@ -150,7 +151,7 @@ nice -n 15 cmake -S "$qt_src" -B "$work/qt-build" -G Ninja -DCMAKE_TOOLCHAIN_FIL
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
-    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
+    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=ON -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
     -DFEATURE_zstd=OFF -DFEATURE_system_zlib=OFF -DFEATURE_vulkan=OFF >"$work/qt-configure.log" 2>&1 \
     || { tail -60 "$work/qt-configure.log" >&2; exit 1; }
 log "Qt: build (about 1,100 steps; the log is $work/qt-build.log)"

@@ -59,9 +59,7 @@ private slots:
 
     void cleanup()
     {
-        for (auto& w : m_shell->children)
-            delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_shell->deleteChildren();
         m_shell.reset();
         m_data.reset();
         m_program.reset();

@@ -98,9 +98,7 @@ private slots:
 
     void cleanup()
     {
-        for (auto& w : m_shell->children)
-            delete w.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_shell->deleteChildren();
         m_shell.reset();
         m_data.reset();
     }
@@ -351,6 +349,16 @@ private slots:
         const QRect grid = ctl<QWidget>(w, "Grid1")->geometry();
         w->resize(600, 500);
         QCOMPARE(ctl<QWidget>(w, "Grid1")->geometry(), grid);
+    }
+
+    void layoutNeverCutsAButtonCaption()
+    {
+        ReportsWindow* w = open();
+        QTRY_VERIFY(w->window()->isMaximized());
+        for (const char* name : {"Command1", "Command2", "Command3", "CmdExit", "CmdPrint"}) {
+            const auto* b = ctl<QPushButton>(w, name);
+            QTRY_VERIFY2(b->width() >= b->sizeHint().width(), name);
+        }
     }
 
     void escapeOnTheSummaryButtonEndsTheProgram()

@@ -1,5 +1,7 @@
 #include "reportactions.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -346,8 +348,12 @@ void ReportActions::layoutReportsWindow()
         if (!control)
             continue;
         const QRect g = control->geometry();
-        const LayoutRect r =
+        LayoutRect r =
             placeControl(rule, inner.width(), inner.height(), LayoutRect{g.x(), g.y(), g.width(), g.height()});
+        // A tenth of a small screen is narrower than "Alpha Summary- Screen": a button keeps
+        // room for its whole caption.
+        if (qobject_cast<QPushButton*>(control))
+            r.width = std::max(r.width, control->sizeHint().width());
         control->setGeometry(r.left, r.top, r.width, r.height);
     }
 }
