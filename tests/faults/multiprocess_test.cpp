@@ -44,6 +44,36 @@ std::vector<std::unique_ptr<test::ChildProcess>> startPosters(const test::TempDi
     return posters;
 }
 
+// Reads the shared entry file back: every record one of the posted lines, none twice, each
+// byte for byte as posted, with Marked set exactly on the lines `markedLine` picks and none
+// of the lines `deletedLine` picks. Returns the lines found.
+std::set<std::pair<int, int>> checkPostedLines(const std::filesystem::path& entryFile, std::int64_t expectedCount,
+                                               bool (*deletedLine)(int), bool (*markedLine)(int))
+{
+    std::set<std::pair<int, int>> seen;
+    RecordFile file(EntryRecord::kLength);
+    EXPECT_EQ(file.open(entryFile), FileStatus::Ok);
+    EXPECT_EQ(file.count(), expectedCount);
+    std::string bytes;
+    for (std::int64_t n = 1; n <= file.count(); ++n) {
+        if (!file.read(n, bytes)) {
+            ADD_FAILURE() << "record " << n << " could not be read";
+            break;
+        }
+        const test::LineId id = test::identify(decodeEntry(bytes));
+        if (!(id.writer >= 1 && id.writer <= kPosters && id.line >= 1 && id.line <= kLinesEach)) {
+            ADD_FAILURE() << "record " << n << " is none of the posted lines";
+            continue;
+        }
+        EXPECT_FALSE(deletedLine(id.line)) << "record " << n << " was deleted but is back";
+        EntryRecord expected = test::faultLine(id.writer, id.line);
+        expected.Marked = markedLine(id.line) ? 1 : 0;
+        EXPECT_EQ(bytes, encode(expected)) << "record " << n << " is torn or wrongly marked";
+        EXPECT_TRUE(seen.insert({id.writer, id.line}).second) << "record " << n << " posted twice";
+    }
+    return seen;
+}
+
 } // namespace
 
 TEST(MultiProcessPosting, everyLineOfEveryPosterArrivesOnceAndByteExact)
@@ -53,21 +83,10 @@ TEST(MultiProcessPosting, everyLineOfEveryPosterArrivesOnceAndByteExact)
     for (auto& p : startPosters(dir, entryFile))
         EXPECT_EQ(p->wait(), 0);
 
-    RecordFile file(EntryRecord::kLength);
-    ASSERT_EQ(file.open(dir / entryFile), FileStatus::Ok);
-    ASSERT_EQ(file.count(), kPosters * kLinesEach);
+    const auto none = [](int) { return false; };
+    const auto seen = checkPostedLines(dir / entryFile, kPosters * kLinesEach, none, none);
     EXPECT_EQ(std::filesystem::file_size(dir / entryFile),
               static_cast<std::uintmax_t>(kPosters * kLinesEach) * EntryRecord::kLength);
-    std::set<std::pair<int, int>> seen;
-    std::string bytes;
-    for (std::int64_t n = 1; n <= file.count(); ++n) {
-        ASSERT_TRUE(file.read(n, bytes));
-        const test::LineId id = test::identify(decodeEntry(bytes));
-        ASSERT_TRUE(id.writer >= 1 && id.writer <= kPosters && id.line >= 1 && id.line <= kLinesEach)
-            << "record " << n << " is none of the posted lines";
-        EXPECT_EQ(bytes, encode(test::faultLine(id.writer, id.line))) << "record " << n << " is torn";
-        EXPECT_TRUE(seen.insert({id.writer, id.line}).second) << "record " << n << " posted twice";
-    }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kPosters * kLinesEach));
     std::printf("%d posters x %d lines: %zu records, all intact\n", kPosters, kLinesEach, seen.size());
 }
@@ -98,24 +117,12 @@ TEST(MultiProcessPosting, linesPostedWhileOthersDeleteAndMarkAreAllThereExceptTh
     // Deleted: lines numbered 7 modulo 100; marked: 31 modulo 100.
     const int deletedEach = (kLinesEach - 7) / 100 + 1;
     const int markedEach = (kLinesEach - 31) / 100 + 1;
-    RecordFile file(EntryRecord::kLength);
-    ASSERT_EQ(file.open(dir / entryFile), FileStatus::Ok);
-    ASSERT_EQ(file.count(), kPosters * (kLinesEach - deletedEach));
-    std::set<std::pair<int, int>> seen;
+    const auto isDeleted = [](int line) { return line % 100 == 7; };
+    const auto isMarked = [](int line) { return line % 100 == 31; };
+    const auto seen = checkPostedLines(dir / entryFile, kPosters * (kLinesEach - deletedEach), isDeleted, isMarked);
     int marked = 0;
-    std::string bytes;
-    for (std::int64_t n = 1; n <= file.count(); ++n) {
-        ASSERT_TRUE(file.read(n, bytes));
-        const test::LineId id = test::identify(decodeEntry(bytes));
-        ASSERT_TRUE(id.writer >= 1 && id.writer <= kPosters && id.line >= 1 && id.line <= kLinesEach)
-            << "record " << n << " is none of the posted lines";
-        EXPECT_NE(id.line % 100, 7) << "record " << n << " was deleted but is back";
-        EntryRecord expected = test::faultLine(id.writer, id.line);
-        expected.Marked = id.line % 100 == 31 ? 1 : 0;
-        marked += expected.Marked;
-        EXPECT_EQ(bytes, encode(expected)) << "record " << n << " is torn or wrongly marked";
-        EXPECT_TRUE(seen.insert({id.writer, id.line}).second) << "record " << n << " posted twice";
-    }
+    for (const auto& [writer, line] : seen)
+        marked += isMarked(line);
     EXPECT_EQ(marked, kPosters * markedEach);
     std::printf("%d posters x %d lines with %d deleted and %d marked meanwhile: %zu records, all intact\n", kPosters,
                 kLinesEach, kPosters * deletedEach, marked, seen.size());
