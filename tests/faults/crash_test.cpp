@@ -19,6 +19,8 @@
 #include "faultlines.h"
 #include "mainwin/listrebuild.h"
 #include "records/childprocess.h"
+#include "reports/marking.h"
+#include "reports/reportdelete.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -156,7 +158,9 @@ template <typename Record> std::string records(int count, const std::function<Re
 
 std::string names(int count, const std::string& stem)
 {
-    return records<NameRecord>(count, [&](int i) { return NameRecord{stem + " " + std::to_string(i), std::int16_t(i)}; });
+    return records<NameRecord>(count, [&](int i) {
+        return NameRecord{stem + " " + std::to_string(i), std::int16_t(i)};
+    });
 }
 
 std::string employees(int count, int rate)
@@ -169,6 +173,29 @@ std::string employees(int count, int rate)
 std::string entries(int count, int writer)
 {
     return records<EntryRecord>(count, [&](int i) { return test::faultLine(writer, i); });
+}
+
+// The entry file's data files besides `keep`: a leftover taken for an entry file would show
+// its lines twice in reports.
+void expectNoOtherEntryFile(const fs::path& data, const std::string& keep, int trial)
+{
+    for (const auto& entry : fs::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        ASSERT_FALSE(name != keep && MatchesPattern(name, "*.hvt")) << name << " left behind, trial " << trial;
+    }
+}
+
+std::string withoutRecord(const std::string& bytes, std::int64_t n)
+{
+    std::string out = bytes;
+    out.erase(static_cast<std::size_t>(n - 1) * EntryRecord::kLength, EntryRecord::kLength);
+    return out;
+}
+
+bool isLine(const EntryRecord& r, int writer, int line)
+{
+    const test::LineId id = test::identify(r);
+    return id.writer == writer && id.line == line && encode(r) == encode(test::faultLine(writer, line));
 }
 
 } // namespace
@@ -189,8 +216,8 @@ TEST(CrashSuite, restoreKilledAnywhereLeavesEachFileOldOrNewAndTheNextRestoreCom
         {"time01.hvt", entries(1500, 1)},
     };
     const std::map<std::string, std::string> archived = {
-        {"employ.dat", employees(7, 55)}, {"clients.dat", names(30, "Client")}, {"category.dat", names(6, "Cat")},
-        {"jobnames.dat", names(12, "Job")}, {"time01.hvt", entries(4000, 2)},   {"time02.hvt", entries(800, 3)},
+        {"employ.dat", employees(7, 55)},   {"clients.dat", names(30, "Client")}, {"category.dat", names(6, "Cat")},
+        {"jobnames.dat", names(12, "Job")}, {"time01.hvt", entries(4000, 2)},     {"time02.hvt", entries(800, 3)},
     };
     for (const auto& [name, bytes] : archived)
         writeBytes(source / name, bytes);
@@ -299,4 +326,100 @@ TEST(CrashSuite, listRebuildKilledAnywhereLeavesWholeRecordsAndTheNextRebuildCom
     };
     const TrialCounts counts = killRepeatedly(op, dir.path(), 20241216);
     EXPECT_GT(counts.killedMidway, 0) << "no kill landed in the middle of a rebuild";
+}
+
+TEST(CrashSuite, deletingAnEntryKilledAnywhereLeavesTheOldOrTheNewFileAndTheNextDeletionWorks)
+{
+    test::TempDir dir(test::TempDir::quickBase());
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const fs::path entryFile = data / "time01.hvt";
+    constexpr std::int64_t kDeleted = 700;
+    const std::string before = entries(1500, 1);
+    const std::string after = withoutRecord(before, kDeleted);
+
+    CrashOperation op;
+    op.name = "deleting an entry";
+    op.arguments = {"delete", entryFile.string(), std::to_string(kDeleted)};
+    // Scratch files of killed runs are left in place: the next deletion must cope with them.
+    op.reset = [&] { writeBytes(entryFile, before); };
+    op.inspect = [&](int trial, Progress& p) {
+        const std::string now = readBytes(entryFile);
+        ASSERT_TRUE(now == before || now == after)
+            << "the entry file is neither the old nor the new one, trial " << trial << ": " << now.size() << " bytes";
+        expectNoOtherEntryFile(data, "time01.hvt", trial);
+        p.changed = p.finished = now == after;
+    };
+    op.nextRun = [&](int trial) {
+        // The user runs the report again and deletes the line if it is still there; its row
+        // number no longer shows it once the killed run got through.
+        const bool done = readBytes(entryFile) == after;
+        const auto isDeletedLine = [](const EntryRecord& r) { return isLine(r, 1, kDeleted); };
+        const DeleteResult again = deleteEntryRecord(entryFile, kDeleted, isDeletedLine);
+        ASSERT_EQ(again.status, done ? DeleteStatus::Stale : DeleteStatus::Deleted)
+            << again.error << ", trial " << trial;
+        ASSERT_EQ(readBytes(entryFile), after) << "trial " << trial;
+        // And the file takes the next deletion as usual.
+        const DeleteResult next = deleteEntryRecord(entryFile, 1, [](const EntryRecord& r) { return isLine(r, 1, 1); });
+        ASSERT_EQ(next.status, DeleteStatus::Deleted) << next.error << ", trial " << trial;
+        ASSERT_EQ(readBytes(entryFile), withoutRecord(after, 1)) << "trial " << trial;
+    };
+    const TrialCounts counts = killRepeatedly(op, dir.path(), 20241217);
+    EXPECT_GT(counts.killedEarly, 0) << "no kill landed before the deletion took effect";
+    EXPECT_GT(counts.finishedFirst, 0) << "no deletion got through";
+}
+
+TEST(CrashSuite, markingKilledAnywhereLeavesEachRecordOldOrMarkedAndTheNextMarkingCompletesIt)
+{
+    test::TempDir dir(test::TempDir::quickBase());
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const fs::path entryFile = data / "time01.hvt";
+    constexpr int kLines = 1500;
+    constexpr int kNth = 7; // the report lists every seventh entry
+    const std::string before = entries(kLines, 1);
+    std::string after = before;
+    for (int n = kNth; n <= kLines; n += kNth) {
+        EntryRecord r = test::faultLine(1, n);
+        r.Marked = 1;
+        after.replace(static_cast<std::size_t>(n - 1) * EntryRecord::kLength, EntryRecord::kLength, encode(r));
+    }
+
+    CrashOperation op;
+    op.name = "marking";
+    op.arguments = {"mark", entryFile.string(), std::to_string(kNth)};
+    op.reset = [&] { writeBytes(entryFile, before); };
+    op.inspect = [&](int trial, Progress& p) {
+        const std::string now = readBytes(entryFile);
+        ASSERT_EQ(now.size(), before.size()) << "trial " << trial;
+        int marked = 0;
+        for (std::size_t at = 0; at < now.size(); at += EntryRecord::kLength) {
+            const std::string record = now.substr(at, EntryRecord::kLength);
+            const bool isNew = record == after.substr(at, EntryRecord::kLength);
+            ASSERT_TRUE(isNew || record == before.substr(at, EntryRecord::kLength))
+                << "record " << at / EntryRecord::kLength + 1 << " is neither old nor marked, trial " << trial;
+            marked += isNew && after.compare(at, EntryRecord::kLength, before, at, EntryRecord::kLength) != 0;
+        }
+        expectNoOtherEntryFile(data, "time01.hvt", trial);
+        p.changed = marked > 0;
+        p.finished = now == after;
+    };
+    op.nextRun = [&](int trial) {
+        // The report run again lists the listed entries not yet marked; marking those finishes the job.
+        const std::string now = readBytes(entryFile);
+        ReportGrid grid;
+        grid.beginReport();
+        for (int n = kNth; n <= kLines; n += kNth) {
+            const EntryRecord r =
+                decodeEntry(now.substr(static_cast<std::size_t>(n - 1) * EntryRecord::kLength, EntryRecord::kLength));
+            if (r.Marked == 0)
+                grid.addEntry(r, n);
+        }
+        const MarkResult result = markEntries(entryFile, grid);
+        ASSERT_EQ(result.status, now == after ? MarkStatus::NoneListed : MarkStatus::Marked)
+            << result.error << ", trial " << trial;
+        ASSERT_EQ(readBytes(entryFile), after) << "trial " << trial;
+    };
+    const TrialCounts counts = killRepeatedly(op, dir.path(), 20241218);
+    EXPECT_GT(counts.killedMidway, 0) << "no kill landed in the middle of a marking";
 }

@@ -1,6 +1,8 @@
 // Test helper: runs one whole-file operation on a data folder, to be killed part-way.
 //   fault_crash_child [kill-at <n> | count-steps <file>] restore <archive> <data folder>
 //   fault_crash_child [kill-at <n> | count-steps <file>] rebuild <data folder>
+//   fault_crash_child [kill-at <n> | count-steps <file>] delete <entry file> <record number>
+//   fault_crash_child [kill-at <n> | count-steps <file>] mark <entry file> <every nth record>
 // "kill-at n" kills the process (SIGKILL) just before its n-th record-file system step (open,
 // read, write, flush, rename, close); "count-steps" writes how many steps a whole run takes.
 // Exits 0 when the operation finished and reported success.
@@ -9,12 +11,34 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "backup/backup.h"
 #include "mainwin/listrebuild.h"
 #include "records/recordfault.h"
+#include "reports/marking.h"
+#include "reports/reportdelete.h"
 
 using namespace horavia;
+
+namespace {
+
+// The report the user marks from: every nth entry of the file as it stands, read before the
+// fault seam is armed so that only the marking's own steps count.
+ReportGrid everyNth(const char* entryFile, long nth)
+{
+    std::ifstream in(entryFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ReportGrid grid;
+    grid.beginReport();
+    const std::int64_t count = static_cast<std::int64_t>(bytes.size() / EntryRecord::kLength);
+    for (std::int64_t n = nth; n <= count; n += nth)
+        grid.addEntry(decodeEntry(bytes.substr((n - 1) * EntryRecord::kLength, EntryRecord::kLength)), n);
+    return grid;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -28,6 +52,11 @@ int main(int argc, char* argv[])
     if (killAt > 0 || countFile) {
         argv += 2;
         argc -= 2;
+    }
+    ReportGrid grid;
+    if (argc == 4 && std::strcmp(argv[1], "mark") == 0)
+        grid = everyNth(argv[2], std::atol(argv[3]));
+    if (killAt > 0 || countFile) {
         setRecordIoFault([&](RecordIoStep) {
             if (++steps == killAt)
                 std::raise(SIGKILL);
@@ -40,6 +69,13 @@ int main(int argc, char* argv[])
         exitCode = RestoreDataFiles(argv[2], argv[3]) == ZipResult::Ok ? 0 : 2;
     else if (argc == 3 && std::strcmp(argv[1], "rebuild") == 0)
         exitCode = RebuildListFiles(argv[2]).complete() ? 0 : 2;
+    else if (argc == 4 && std::strcmp(argv[1], "delete") == 0)
+        exitCode = deleteEntryRecord(argv[2], std::atol(argv[3]), [](const EntryRecord&) { return true; }).status ==
+                           DeleteStatus::Deleted
+                       ? 0
+                       : 2;
+    else if (argc == 4 && std::strcmp(argv[1], "mark") == 0)
+        exitCode = markEntries(argv[2], grid).status == MarkStatus::Marked ? 0 : 2;
     if (countFile)
         std::ofstream(countFile) << steps;
     return exitCode;

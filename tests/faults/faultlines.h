@@ -34,10 +34,13 @@ struct LineId {
     int line = 0;
 };
 
+inline LineId identify(Currency charge)
+{
+    return {static_cast<int>(charge.raw / 100000000LL), static_cast<int>(charge.raw % 100000000LL)};
+}
 inline LineId identify(const EntryRecord& r)
 {
-    const std::int64_t charge = r.Charge.raw;
-    return {static_cast<int>(charge / 100000000LL), static_cast<int>(charge % 100000000LL)};
+    return identify(r.Charge);
 }
 
 } // namespace horavia::test
