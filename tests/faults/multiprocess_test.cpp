@@ -91,7 +91,6 @@ TEST(MultiProcessPosting, everyLineOfEveryPosterArrivesOnceAndByteExact)
     std::printf("%d posters x %d lines: %zu records, all intact\n", kPosters, kLinesEach, seen.size());
 }
 
-#ifndef _WIN32
 // The same posting while one machine deletes and another marks entries from its reports,
 // each running the report again whenever the rows it shows have moved.
 TEST(MultiProcessPosting, linesPostedWhileOthersDeleteAndMarkAreAllThereExceptTheDeletedAndTheMarkedAreMarked)
@@ -127,4 +126,3 @@ TEST(MultiProcessPosting, linesPostedWhileOthersDeleteAndMarkAreAllThereExceptTh
     std::printf("%d posters x %d lines with %d deleted and %d marked meanwhile: %zu records, all intact\n", kPosters,
                 kLinesEach, kPosters * deletedEach, marked, seen.size());
 }
-#endif
