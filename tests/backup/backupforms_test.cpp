@@ -377,8 +377,10 @@ private slots:
         QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Message"));
         QCOMPARE(office.shell.scripted.busyDepth, 0);
         QVERIFY(form.isVisible());
-        QCOMPARE(office.read(office.data / "employ.dat"), std::string("employ.dat v1"));
         QCOMPARE(office.read(office.data / "time01.hvt"), std::string("time01.hvt v1"));
+        // Read once the other machine lets go: Windows refuses a read of a file held elsewhere.
+        holder.release();
+        QCOMPARE(office.read(office.data / "employ.dat"), std::string("employ.dat v1"));
     }
 
     void damagedArchiveShowsItsNumberAndLeavesDataAlone()

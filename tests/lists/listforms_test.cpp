@@ -284,8 +284,9 @@ void ListFormsTest::inUseWhileSavingKeepsFormOpen()
         QCOMPARE(shell.scripted.lastMessage().title, std::string("Message"));
         QVERIFY(!form.isNull() && form->isVisible());
         QCOMPARE(shell.reopenCalls, 0);
-        QCOMPARE(dir.readFile("clients.dat"), before);
     }
+    // Read once the other machine lets go: Windows refuses a read of a file held elsewhere.
+    QCOMPARE(dir.readFile("clients.dat"), before);
     // Once the other machine lets go, Save goes through.
     click(form, "CmdOk");
     std::vector<NameRecord> recs;

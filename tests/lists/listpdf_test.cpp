@@ -10,6 +10,7 @@
 #include "lists/listprint.h"
 #include "records/forms/printrenderer.h"
 #include "records/itemtext.h"
+#include "pdftext.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -17,14 +18,6 @@ using namespace horavia::lists;
 
 namespace {
 
-QString pdftotext(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QStringList nonEmptyLines(const QString& page)
 {
@@ -43,7 +36,7 @@ class ListPdfTest : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        if (test::pdftotextProgram().isEmpty())
             QSKIP("pdftotext is not installed");
     }
 
@@ -56,7 +49,7 @@ private slots:
         const QString pdf = QString::fromStdString((dir / "clients.pdf").string());
         QVERIFY(printToPdf(nameListPrintout("CLIENT LIST ", items), pdf).printed);
 
-        QStringList pages = pdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(QLatin1Char('\f'));
+        QStringList pages = test::pdfText(pdf, {QStringLiteral("-layout")}).split(QLatin1Char('\f'));
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
             pages.removeLast();
         QCOMPARE(pages.size(), 3);
@@ -83,7 +76,7 @@ private slots:
         const QString pdf = QString::fromStdString((dir / "employees.pdf").string());
         QVERIFY(printToPdf(employeeListPrintout(lines), pdf).printed);
 
-        const QStringList text = nonEmptyLines(pdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        const QStringList text = nonEmptyLines(test::pdfText(pdf, {QStringLiteral("-layout")}));
         QCOMPARE(text.size(), 5);
         QCOMPARE(text[0], QStringLiteral("EMPLOYEE LIST"));
         QVERIFY(text[1].startsWith(QStringLiteral("Employee")) && text[1].endsWith(QStringLiteral("Rate")));
@@ -92,7 +85,7 @@ private slots:
         QVERIFY(text[4].startsWith(QStringLiteral("Murphy, J")) && text[4].endsWith(QStringLiteral(" 0.75")));
 
         // Word boxes: every rate ends at the same x, a little right of where "Rate" begins.
-        const QString boxes = pdftotext({QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        const QString boxes = test::pdfText(pdf, {QStringLiteral("-bbox")});
         const QRegularExpression word(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]+)<"));
         QList<double> rateEnds;
         double rateStart = -1;

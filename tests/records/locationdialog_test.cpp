@@ -62,7 +62,8 @@ struct Start {
     void pressReturn() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Return); }
     QTreeWidgetItem* folderItem(const fs::path& folder)
     {
-        const QString wanted = pathString(folder);
+        // The tree keeps Qt's form of a path ("C:/data" on Windows).
+        const QString wanted = QDir::fromNativeSeparators(pathString(folder));
         auto* tree = child<QTreeWidget>("Dir1");
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             if ((*it)->data(0, Qt::UserRole).toString() == wanted)
@@ -220,8 +221,8 @@ private slots:
         s.open();
         auto* drive1 = s.child<QComboBox>("Drive1");
         QVERIFY(drive1->currentIndex() >= 0);
-        QVERIFY(pathString(s.data.path()).startsWith(QDir::fromNativeSeparators(drive1->currentData().toString()),
-                                                     Qt::CaseInsensitive));
+        QVERIFY(QDir::fromNativeSeparators(pathString(s.data.path()))
+                    .startsWith(QDir::fromNativeSeparators(drive1->currentData().toString()), Qt::CaseInsensitive));
         emit drive1->activated(drive1->currentIndex());
         QCOMPARE(s.text1(), pathString(s.data.path()));
         QCOMPARE(fs::current_path(), s.data.path());
@@ -237,7 +238,14 @@ private slots:
         s.doubleClickFolder(s.data.path());
         s.doubleClickFolder(s.data / "gone");
         QCOMPARE(s.text1(), pathString(s.data / "gone"));
-        fs::remove(s.data / "gone");
+        std::error_code ec;
+        fs::remove(s.data / "gone", ec);
+#ifdef _WIN32
+        // Windows refuses to remove the folder the program has made current, as a share does.
+        if (ec)
+            QSKIP("the current folder cannot be removed on this system");
+#endif
+        QVERIFY2(!ec, ec.message().c_str());
 
         QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
         QCOMPARE(s.framesOpened, 0);

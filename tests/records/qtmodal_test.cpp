@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -164,7 +165,7 @@ private slots:
         const auto chosen = modal.openFile(r);
         QCOMPARE(title, QStringLiteral("Choose the entry file"));
         QCOMPARE(filters, QStringList{QStringLiteral("Timesheet files (*.hvt)")});
-        QCOMPARE(folder, QString::fromStdString(dir.path().string()));
+        QCOMPARE(folder, QDir::fromNativeSeparators(QString::fromStdString(dir.path().string())));
         QCOMPARE(mode, mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         QCOMPARE(chosen.has_value(), accept);
         if (accept)

@@ -13,6 +13,7 @@
 #include "records/forms/printrenderer.h"
 #include "records/itemtext.h"
 #include "reports/reportprint.h"
+#include "pdftext.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -21,11 +22,7 @@ namespace {
 
 QStringList pdfPages(const QString& pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    QStringList pages = test::pdfText(pdf, {QStringLiteral("-layout")}).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -63,7 +60,7 @@ class ReportPdfTest : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        if (test::pdftotextProgram().isEmpty())
             QSKIP("pdftotext is not installed");
     }
 

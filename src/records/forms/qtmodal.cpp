@@ -176,7 +176,8 @@ std::optional<std::string> QtModalService::openFile(const FileDialogRequest& req
         dialog.selectFile(qs(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ss(dialog.selectedFiles().front());
+    // The system's own form of the name (backslashes on Windows): messages show it to the user.
+    return ss(QDir::toNativeSeparators(dialog.selectedFiles().front()));
 }
 
 std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& request)
@@ -190,7 +191,8 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
         dialog.selectFile(qs(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ss(dialog.selectedFiles().front());
+    // The system's own form of the name (backslashes on Windows): messages show it to the user.
+    return ss(QDir::toNativeSeparators(dialog.selectedFiles().front()));
 }
 
 std::unique_ptr<PrintTarget> QtModalService::printerSetup(bool landscape)
