@@ -21,8 +21,9 @@ set(HORAVIA_TEST_ENV "LC_ALL=C" "LANG=C" "QT_QPA_PLATFORM=offscreen" "WINEDEBUG=
 if(CMAKE_CROSSCOMPILING)
     # A Wine prefix of the build's own, prepared by scripts/test.sh.
     list(APPEND HORAVIA_TEST_ENV "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+    # Wine drops QT_* variables: scripts/test.sh sets the platform and fonts in the prefix.
     if(HORAVIA_WINEPATH)
-        list(APPEND HORAVIA_TEST_ENV "WINEPATH=${HORAVIA_WINEPATH}" "QT_QPA_FONTDIR=${HORAVIA_WINE_FONTDIR}")
+        list(APPEND HORAVIA_TEST_ENV "WINEPATH=${HORAVIA_WINEPATH}")
     endif()
 endif()
 

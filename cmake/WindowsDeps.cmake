@@ -16,10 +16,8 @@ list(PREPEND CMAKE_PREFIX_PATH "${HORAVIA_WINDOWS_DEPS}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests and the program run under Wine from the build tree: the Qt, libzip and compiler runtime
-# DLLs are found through WINEPATH; Qt finds its plugins beside its own DLLs. Qt's offscreen
-# platform on Windows reads fonts from a folder: the Liberation fonts the Linux tests use too.
+# DLLs are found through WINEPATH; Qt finds its plugins beside its own DLLs.
 set(HORAVIA_WINEPATH "Z:${HORAVIA_WINDOWS_DEPS}/bin")
-set(HORAVIA_WINE_FONTDIR "Z:/usr/share/fonts/truetype/liberation")
 
 if(NOT EXISTS "${HORAVIA_WINDOWS_DEPS}/lib/cmake/Qt6/Qt6Config.cmake")
     message(STATUS "No Qt 6 in ${HORAVIA_WINDOWS_DEPS}: the Windows build carries no Qt program")

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Cross-builds the record layer, the logic libraries, the uninstaller and their tests for Windows
-# in build-win/. With HORAVIA_WINDOWS_QT=1 also horavia.exe and the form tests, over the
-# cross-built Qt and libzip (scripts/build-windows-deps.sh: built once into the user's cache).
+# Cross-builds horavia.exe, the record layer, the logic libraries, the forms and their tests for
+# Windows in build-win/, over the cross-built Qt and libzip (scripts/build-windows-deps.sh: built
+# once into the user's cache). HORAVIA_WINDOWS_QT=0 builds only what needs no Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 deps=""
-if [ "${HORAVIA_WINDOWS_QT:-0}" = 1 ]; then
+if [ "${HORAVIA_WINDOWS_QT:-1}" = 1 ]; then
     deps=$(scripts/build-windows-deps.sh)
 fi
 cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

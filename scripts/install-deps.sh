@@ -9,9 +9,10 @@ packages=(
     libzip-dev zip unzip
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
+    libz-mingw-w64-dev ninja-build dpkg-dev
     wine64 wine
     g++-mingw-w64-i686-posix wine32:i386
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils xdotool imagemagick
     fonts-liberation fontconfig
     poppler-utils python3
 )

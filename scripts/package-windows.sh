@@ -48,6 +48,9 @@ while [ ${#queue[@]} -gt 0 ]; do
     done < <(imports "$file")
 done
 
+# Debugging symbols stay out of the package (the compiler's runtime DLL carries many).
+x86_64-w64-mingw32-strip --strip-unneeded "$folder"/horavia.exe "$folder"/*.dll "$folder"/*/*.dll
+
 # Windows line ends, so Notepad shows the readme as written.
 sed 's/$/\r/' >"$folder/readme.txt" <<EOF
 Horavia $(sed -n 's/^project(Horavia VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) for Windows (64-bit)

@@ -1,25 +1,59 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test:
-# the Linux build natively, then the Windows build under Wine.
+# Installs what is missing, builds everything, and runs every test: the Linux build natively,
+# then the Windows builds under Wine, then the Windows package as a user unpacks it.
+# HORAVIA_WINDOWS_QT=0 leaves out horavia.exe and its Qt (the record layer, logic and
+# uninstaller are still built and tested for Windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+export HORAVIA_WINDOWS_QT=${HORAVIA_WINDOWS_QT:-1}
+
+# The cross-built Qt takes long only the first time on a machine: it builds in the background,
+# under nice, while the Linux and 32-bit Windows tests run, and takes what CPU they leave.
+deps_pid=""
+mkdir -p build-win
+if [ "$HORAVIA_WINDOWS_QT" = 1 ]; then
+    setsid scripts/build-windows-deps.sh >build-win/deps-prefix 2>build-win/deps-build.log &
+    deps_pid=$!
+    trap '[ -n "$deps_pid" ] && kill -- -"$deps_pid" 2>/dev/null || true' EXIT
+fi
 
 scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs")
 
+# The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
+scripts/test-windows32.sh
+
+if [ -n "$deps_pid" ]; then
+    echo "Waiting for the Windows Qt and libzip (log: build-win/deps-build.log)"
+    if ! wait "$deps_pid"; then
+        deps_pid=""
+        tail -60 build-win/deps-build.log >&2
+        echo "Building the Windows Qt and libzip failed" >&2
+        exit 1
+    fi
+    deps_pid=""
+    HORAVIA_WINDOWS_DEPS=$(cat build-win/deps-prefix)
+    export HORAVIA_WINDOWS_DEPS
+    grep -h "built in\|done in" build-win/deps-build.log "$HORAVIA_WINDOWS_DEPS/.complete" 2>/dev/null | tail -1 || true
+fi
+
 scripts/build-windows.sh
 export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    xvfb-run -a wineboot --init >/dev/null 2>&1 || true
+    xvfb-run -a scripts/wine64/wine wineboot --init >/dev/null 2>&1 || true
     wineserver -w || true
 fi
+# Wine hands no QT_* variable of the Linux environment to Windows programs: the prefix's own
+# environment puts the form tests on Qt's offscreen platform, with the Liberation fonts.
+for setting in QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/liberation; do
+    scripts/wine64/wine reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f >/dev/null
+done
+wineserver -w || true
 # Some Windows tests open real windows (progress bar, message boxes).
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --output-on-failure -j 1'
-
-# The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
-scripts/test-windows32.sh
+unset WINEPREFIX
 
 # The package a Windows user unpacks must start in a fresh Wine prefix.
 scripts/test-windows-package.sh
