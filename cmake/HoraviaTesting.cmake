@@ -46,6 +46,12 @@ function(horavia_add_qttest name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test Qt6::Widgets)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name})
+    if(CMAKE_CROSSCOMPILING)
+        # Under Wine QtTest's report never reaches the console: it goes to tests/<name>.log,
+        # which scripts/test.sh shows when the test fails.
+        add_test(NAME ${name} COMMAND ${name} -o ${name}.log,txt WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${HORAVIA_TEST_ENV}")
 endfunction()

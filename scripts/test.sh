@@ -52,7 +52,13 @@ for setting in QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR=Z:/usr/share/fonts/truet
 done
 wineserver -w || true
 # Some Windows tests open real windows (progress bar, message boxes).
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --output-on-failure -j 1'
+if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --output-on-failure -j 1'; then
+    # The form tests' reports are in files under Wine: show those of the failed ones.
+    for log in build-win/tests/*.log; do
+        grep -q '^FAIL!' "$log" 2>/dev/null && { echo "=== $log"; grep -v '^QWARN\|^QCRITICAL\|^QDEBUG' "$log"; }
+    done
+    exit 1
+fi
 unset WINEPREFIX
 
 # The package a Windows user unpacks must start in a fresh Wine prefix.
