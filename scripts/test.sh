@@ -9,34 +9,18 @@ scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 export HORAVIA_WINDOWS_QT=${HORAVIA_WINDOWS_QT:-1}
 
-# The cross-built Qt takes long only the first time on a machine: it builds in the background,
-# under nice, while the Linux and 32-bit Windows tests run, and takes what CPU they leave.
-deps_pid=""
-mkdir -p build-win
-if [ "$HORAVIA_WINDOWS_QT" = 1 ]; then
-    setsid scripts/build-windows-deps.sh >build-win/deps-prefix 2>build-win/deps-build.log &
-    deps_pid=$!
-    trap '[ -n "$deps_pid" ] && kill -- -"$deps_pid" 2>/dev/null || true' EXIT
-fi
-
 scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs")
 
 # The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
 scripts/test-windows32.sh
 
-if [ -n "$deps_pid" ]; then
-    echo "Waiting for the Windows Qt and libzip (log: build-win/deps-build.log)"
-    if ! wait "$deps_pid"; then
-        deps_pid=""
-        tail -60 build-win/deps-build.log >&2
-        echo "Building the Windows Qt and libzip failed" >&2
-        exit 1
-    fi
-    deps_pid=""
-    HORAVIA_WINDOWS_DEPS=$(cat build-win/deps-prefix)
+# The cross-built Qt and libzip: built once on a machine (about 37 minutes on two cores), then
+# taken from the user's cache. Not alongside the Linux tests: some of them time process kills.
+if [ "$HORAVIA_WINDOWS_QT" = 1 ]; then
+    HORAVIA_WINDOWS_DEPS=$(scripts/build-windows-deps.sh)
     export HORAVIA_WINDOWS_DEPS
-    grep -h "built in\|done in" build-win/deps-build.log "$HORAVIA_WINDOWS_DEPS/.complete" 2>/dev/null | tail -1 || true
+    cat "$HORAVIA_WINDOWS_DEPS/.complete"
 fi
 
 scripts/build-windows.sh

@@ -259,6 +259,21 @@ TEST(ReplaceContents, AProcessKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         test::ChildProcess child(test::buildPath(HORAVIA_REPLACE_RECORDS_EXE),
                                 {"flip", file.string(), std::to_string(a.size()), std::to_string(b.size())});
         ASSERT_TRUE(child.started());
+        // The kill lands a random moment after one of the first replacements has ended, whether
+        // the machine is idle or so busy that a child takes longer to start than the random wait.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::uintmax_t shown = a.size();
+        for (int changes = 1 + trial % 3; changes > 0;) {
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(file, ec);
+            if (!ec && (size == a.size() || size == b.size()) && size != shown) {
+                shown = size;
+                --changes;
+                continue;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "trial " << trial << ": no replacement seen";
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(micros(random)));
         child.kill();
 #ifdef _WIN32
