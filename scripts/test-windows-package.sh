@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows package as a user gets it: horavia-windows.zip unpacked into a fresh folder and a
 # fresh Wine prefix, horavia.exe started on a virtual display. Passes when the start window
-# appears and, after OK, the main window; leaves screenshots in build-win/package-test/.
+# appears and, after OK, the main window, with the chosen location stored beside the program;
+# leaves screenshots in build-win/package-test/.
 # Skipped with HORAVIA_WINDOWS_QT=0, like the Windows Qt build itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
