@@ -1,9 +1,7 @@
 // The printed lists through the real renderer into a PDF, read back with pdftotext:
 // content, order, page breaks, and rates that end in one place.
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include "lists/listlogic.h"

@@ -2,9 +2,7 @@
 // back with pdftotext: pages, headings, rows and figures as a reader sees them.
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <cstdio>

@@ -4,7 +4,6 @@
 // host paths, and the text comes back through a file, since a host program started from Wine
 // shares no pipe with it and its process handle ends before it does.
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
