@@ -11,6 +11,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtTest>
 
 #include "entries.h"
@@ -259,6 +263,32 @@ private slots:
         QCOMPARE(m_shell->scripted.lastMessage().text,
                  std::string("The contents of this report are now on the clipboard ready to be pasted"));
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Zolva"));
+    }
+
+    // Read back as a paste target reads HTML: the client cell of a summary row holds the
+    // whole chooser item, its 80 spaces included; the figures stay figures.
+    void clipboardHtmlOfASummaryKeepsItsSpaces()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        click(w, "Command1");
+        click(w, "Command3");
+        QTextDocument doc;
+        doc.setHtml(QApplication::clipboard()->mimeData()->html());
+        QTextTable* table = nullptr;
+        for (QTextFrame* f : doc.rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(f)))
+                break;
+        QVERIFY(table);
+        const auto cellText = [table](int r, int c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            QTextCursor cursor = cell.firstCursorPosition();
+            cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            return cursor.selectedText();
+        };
+        QCOMPARE(cellText(1, 2), QString::fromStdString(ItemText("acme", 2)));
+        QCOMPARE(cellText(1, 6), QStringLiteral("8.00"));
+        QCOMPARE(cellText(4, 3), QStringLiteral("Totals"));
     }
 
     void markingTheListedEntries()
