@@ -17,6 +17,7 @@ AddLineResult AddLine(EntrySession& session, const InvoiceLine& line, ModalServi
             {session.categoryNo == 0, "Please choose category", EntryField::CategoryChooser},
             {amount == 0, "Please enter amount", EntryField::AmountBox},
             {!DateRule(session.date), "Invalid Date", EntryField::DateBox},
+            notPlainNumberCheck(line.amount, "The amount", EntryField::AmountBox),
             tooLargeCheck(amount, "The amount", EntryField::AmountBox),
         },
         modal);

@@ -176,10 +176,13 @@ SaveResult saveEmployeeList(const std::filesystem::path& file, const ListFormSta
     auto refuse = [&](std::string_view name, bool adding) -> std::optional<SaveResult> {
         if (auto r = refusedName(name, adding))
             return r;
-        if (fitsCurrency(LeadingNumber(adding ? newRate : editedRate)))
+        const std::string_view rate = adding ? newRate : editedRate;
+        const SaveResult::Box box = adding ? SaveResult::Box::NewRate : SaveResult::Box::EditedRate;
+        if (!IsPlainNumber(rate))
+            return SaveResult::refused(notPlainNumberMessage("The rate"), box);
+        if (fitsCurrency(LeadingNumber(rate)))
             return std::nullopt;
-        return SaveResult::refused(tooLargeMessage("The rate"),
-                                   adding ? SaveResult::Box::NewRate : SaveResult::Box::EditedRate);
+        return SaveResult::refused(tooLargeMessage("The rate"), box);
     };
     return writeItem<EmployeeRecord>(
         file, state, newName, editedName, refuse, [&](std::string_view name, bool adding, std::int64_t n) {

@@ -86,7 +86,8 @@ SaveResult saveNameList(const std::filesystem::path& file, const ListFormState& 
                         std::string_view editedName);
 
 // Save of the employee form: Text1/Text3 add, Text2/Text4 rename and re-rate. A name the
-// file cannot hold, or a rate beyond a Currency, is refused.
+// file cannot hold, a rate that is not one plain number ("45,50") or a rate beyond a
+// Currency is refused.
 SaveResult saveEmployeeList(const std::filesystem::path& file, const ListFormState& state,
                             std::string_view newName, std::string_view newRate, std::string_view editedName,
                             std::string_view editedRate);

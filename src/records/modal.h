@@ -58,7 +58,9 @@ public:
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> openFile(const FileDialogRequest& request) = 0;
     virtual std::optional<std::string> saveFile(const FileDialogRequest& request) = 0;
-    // The printer set-up dialog. Nothing when cancelled or when the machine has no printer.
+    // The printer set-up dialog; nothing when cancelled. Where no printer is installed the
+    // user is told so and offered a target that only shows the print preview, from which the
+    // printout can be saved as a PDF; its print() sends nothing and reports no error.
     virtual std::unique_ptr<PrintTarget> printerSetup(bool landscape) = 0;
 
     // Hourglass pointer; nested calls are counted.

@@ -65,6 +65,51 @@ double LeadingNumber(std::string_view text)
     return negative ? -value : value;
 }
 
+bool IsPlainNumber(std::string_view text)
+{
+    // The same grammar as LeadingNumber, but every character must belong to the number.
+    enum class Part { Sign, Integer, Fraction, ExponentSign, Exponent } part = Part::Sign;
+    bool mantissaDigits = false;
+    bool exponentDigits = false;
+    bool any = false;
+    for (const char ch : text) {
+        if (ch == ' ' || ch == '\t' || ch == '\n')
+            continue;
+        any = true;
+        const bool digit = ch >= '0' && ch <= '9';
+        if (part == Part::Sign && (ch == '+' || ch == '-')) {
+            part = Part::Integer;
+        } else if ((part == Part::Sign || part == Part::Integer || part == Part::Fraction) && digit) {
+            mantissaDigits = true;
+            if (part == Part::Sign)
+                part = Part::Integer;
+        } else if ((part == Part::Sign || part == Part::Integer) && ch == '.') {
+            part = Part::Fraction;
+        } else if (mantissaDigits && (part == Part::Integer || part == Part::Fraction) && (ch == 'E' || ch == 'e')) {
+            part = Part::ExponentSign;
+        } else if (part == Part::ExponentSign && (ch == '+' || ch == '-')) {
+            part = Part::Exponent;
+        } else if ((part == Part::ExponentSign || part == Part::Exponent) && digit) {
+            exponentDigits = true;
+            part = Part::Exponent;
+        } else {
+            return false;
+        }
+    }
+    if (!any)
+        return true; // an empty box reads as 0
+    if (part == Part::ExponentSign || part == Part::Exponent)
+        return exponentDigits;
+    return mantissaDigits;
+}
+
+std::string notPlainNumberMessage(std::string_view what)
+{
+    return std::string(what) +
+           " is not a plain number. Please type digits with at most one point before the decimals "
+           "(for example 45.50), without commas or letters.";
+}
+
 std::string NumberText(double value)
 {
     if (value == 0.0 || std::isnan(value))

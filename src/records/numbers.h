@@ -12,6 +12,13 @@ namespace horavia {
 // number too large for a double reads as the largest one. Never fails.
 double LeadingNumber(std::string_view text);
 
+// True when LeadingNumber reads the whole text: blanks, or one number with nothing after
+// it (no comma, no second point, no letters after the digits). A number box refuses any
+// other text rather than store the part it could read.
+bool IsPlainNumber(std::string_view text);
+// The one message that refuses such a text; `what` names the box ("The rate").
+std::string notPlainNumberMessage(std::string_view what);
+
 // At most 15 significant digits, no trailing zeros, "0" before a leading point,
 // "." as the decimal point (83.3333333333333, 0.5, -12, 1E+15).
 std::string NumberText(double value);

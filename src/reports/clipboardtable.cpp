@@ -1,5 +1,7 @@
 #include "clipboardtable.h"
 
+#include <algorithm>
+
 #include "records/text.h"
 
 namespace horavia {
@@ -49,10 +51,35 @@ std::string escapeHtml(const std::string& text)
     return out;
 }
 
-// A date cell of the report (ddmmyyyy) would lose its leading zero as a number.
-bool isDateColumn(int column)
+// Only the hours, rate and charge columns hold figures; a spreadsheet may read those as
+// numbers. Anything else ("0042", "1.10", a date) is pasted as the text shown.
+bool isFigureColumn(int column)
 {
-    return column == kDateColumn;
+    return column == kHoursColumn || column == kRateColumn || column == kChargeColumn;
+}
+
+// The cell as shown, spaces included: HTML readers fold runs of spaces into one unless
+// told otherwise (white-space:pre; Excel reads its own mso-spacerun marker instead).
+std::string preservedText(const std::string& text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != ' ') {
+            const std::size_t end = std::min(text.find(' ', i), text.size());
+            out += escapeHtml(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_not_of(' ', i), text.size());
+        const bool single = end - i == 1 && i > 0 && end < text.size();
+        if (single)
+            out += ' ';
+        else
+            out += "<span style=\"mso-spacerun:yes\">" + text.substr(i, end - i) + "</span>";
+        i = end;
+    }
+    return out;
 }
 
 } // namespace
@@ -78,14 +105,15 @@ std::string clipboardHtml(const ReportGrid& grid)
     for (int r = 0; r < grid.rowCount(); ++r) {
         out += "<tr>";
         for (int c = 0; c < kReportColumns; ++c) {
-            const std::string cell = trimSpaces(grid.cellText(r, c));
+            const std::string& cell = grid.cellText(r, c);
             const char* tag = r == 0 ? "th" : "td";
-            if (r > 0 && !isDateColumn(c) && isFigure(cell))
-                out += std::string("<") + tag + " align=\"right\">" + cell;
+            if (r > 0 && isFigureColumn(c) && isFigure(trimSpaces(cell)))
+                out += std::string("<") + tag + " align=\"right\">" + trimSpaces(cell);
             else if (cell.empty())
                 out += std::string("<") + tag + ">";
             else
-                out += std::string("<") + tag + " style=\"mso-number-format:'\\@'\">" + escapeHtml(cell);
+                out += std::string("<") + tag + " style=\"mso-number-format:'\\@';white-space:pre\">" +
+                       preservedText(cell);
             out += std::string("</") + tag + ">";
         }
         out += "</tr>\n";

@@ -1,6 +1,6 @@
 #pragma once
 // The report grid as clipboard text: tab-separated plain text, and the same table as
-// HTML so a spreadsheet pastes figures into cells as numbers.
+// HTML so a spreadsheet pastes the figure columns as numbers.
 
 #include <string>
 
@@ -12,9 +12,10 @@ namespace horavia {
 // tabs between cells, carriage returns between rows, nothing after the last row.
 std::string clipboardText(const ReportGrid& grid);
 
-// The same cells as an HTML table. Figures ("12.50", "-3.00", record numbers) are plain
-// cells a spreadsheet reads as numbers; every other cell is marked as text, so dates
-// such as 01022005 keep their leading zero.
+// The same cells as an HTML table. Only the figures of the hours, rate and charge columns
+// are plain cells a spreadsheet reads as numbers; every other cell is marked as text and
+// carries its text exactly as shown, spaces included, so "0042", "1.10" or a date such as
+// 01022005 paste as they stand.
 std::string clipboardHtml(const ReportGrid& grid);
 
 constexpr const char* kCopiedMessage = "The contents of this report are now on the clipboard ready to be pasted";

@@ -82,6 +82,13 @@ LineCheck unstorableTextCheck(std::string_view text, EntryField focus)
     return {true, unstorableTextMessage(text), focus};
 }
 
+LineCheck notPlainNumberCheck(std::string_view text, const char* what, EntryField focus)
+{
+    if (IsPlainNumber(text))
+        return {false, {}, focus};
+    return {true, notPlainNumberMessage(what), focus};
+}
+
 BatchLine chosenItems(const EntrySession& session)
 {
     BatchLine slot;

@@ -115,6 +115,9 @@ EntryField firstFailingCheck(const std::vector<LineCheck>& checks, ModalService&
 // Currency, and a text it holds must be storable as typed. `fails` stays false for the rest.
 LineCheck tooLargeCheck(double value, const char* what, EntryField focus);
 LineCheck unstorableTextCheck(std::string_view text, EntryField focus);
+// A number box holding more than one plain number ("45,50", "45.5045.50", "12abc") is
+// refused rather than read as its leading part.
+LineCheck notPlainNumberCheck(std::string_view text, const char* what, EntryField focus);
 
 struct AddLineResult {
     bool added = false;

@@ -40,6 +40,10 @@ AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalSer
             {!DateRule(session.date), "Invalid Date", EntryField::DateBox},
             // What the entry file could not hold as typed is refused, never changed.
             unstorableTextCheck(comment, EntryField::CommentBox),
+            notPlainNumberCheck(line.hours, "The hours", EntryField::HoursBox),
+            notPlainNumberCheck(line.minutes, "The minutes", EntryField::MinutesBox),
+            notPlainNumberCheck(line.rate, "The rate", EntryField::RateBox),
+            notPlainNumberCheck(line.charge, "The charge", EntryField::HoursBox),
             tooLargeCheck(hours, "The number of hours", EntryField::HoursBox),
             tooLargeCheck(minutes, "The number of minutes", EntryField::MinutesBox),
             tooLargeCheck(hours + minutes / 60, "The number of hours", EntryField::HoursBox),

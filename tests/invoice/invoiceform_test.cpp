@@ -178,6 +178,30 @@ private slots:
         expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
+    // An amount typed with a comma or twice over would be posted as its leading part.
+    void anAmountThatIsNotOnePlainNumberIsRefused()
+    {
+        QWidget* form = openForm();
+        choose(form, "Combo2", "C");
+        choose(form, "Combo3", "Fees");
+        for (const char* typed : {"45,50", "45.5045.50", "45.50 EUR"}) {
+            m_shell->scripted.messages.clear();
+            addLine(form, "A", typed);
+            QCOMPARE(m_shell->scripted.texts(),
+                     std::vector<std::string>{"The amount is not a plain number. Please type digits with at most one "
+                                              "point before the decimals (for example 45.50), without commas or "
+                                              "letters."});
+            QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
+            QCOMPARE(QApplication::focusWidget(), ctl(form, "Text44"));
+            QVERIFY(text(form, "Text29").isEmpty());
+        }
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
+        m_shell->scripted.messages.clear();
+        addLine(form, "A", "45.50");
+        QVERIFY(m_shell->scripted.messages.empty());
+        QCOMPARE(text(form, "Text29"), QStringLiteral("45.5"));
+    }
+
     void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()
     {
         QWidget* form = openForm();

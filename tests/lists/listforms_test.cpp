@@ -125,6 +125,7 @@ private slots:
     void aNameTheFileCannotHoldIsRefusedAtSave();
     void aNameInTheCodePageIsStoredByteExact();
     void employeeNameOrRateThatCannotBeStoredIsRefused();
+    void employeeRateThatIsNotOnePlainNumberIsRefused();
     void jobDialogIsModalAndFocusesEntryForm();
     void closingTheMdiFrameReopensEntryForm();
 };
@@ -450,6 +451,10 @@ void ListFormsTest::employeeAddRenameAndPrint()
         type(form, "Text1", "Brady, P");
         type(form, "Text3", "abc");
         click(form, "CmdOk");
+        QCOMPARE(shell.reopenCalls, 0); // refused: not a number
+        child<QLineEdit>(form, "Text3")->clear();
+        click(form, "CmdOk");
+        QCOMPARE(shell.reopenCalls, 1);
     }
     std::vector<EmployeeRecord> recs;
     QCOMPARE(readAllRecords("employ.dat", recs), FileStatus::Ok);
@@ -577,6 +582,52 @@ void ListFormsTest::employeeNameOrRateThatCannotBeStoredIsRefused()
     QCOMPARE(dir.readFile("employ.dat"), before);
     QCOMPARE(renameShell.reopenCalls, 0);
     form->close();
+}
+
+// "45,50" would be stored as 45 and "45.5045.50" as 45.5045: both refused in the add and
+// the edit rate box, nothing written, the form left open on the box.
+void ListFormsTest::employeeRateThatIsNotOnePlainNumberIsRefused()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedEmployees(dir, {{"Murphy, J", Currency::fromRaw(455000), 1}});
+    const std::string before = dir.readFile("employ.dat");
+    const std::string message = "The rate is not a plain number. Please type digits with at most one point before "
+                                "the decimals (for example 45.50), without commas or letters.";
+    for (const char* typed : {"45,50", "45.5045.50", "45.50abc"}) {
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddEmployee(shell);
+        type(form, "Text1", "Brady, P");
+        child<QLineEdit>(form, "Text3")->setText(QString::fromLatin1(typed));
+        click(form, "CmdOk");
+        QCOMPARE(shell.scripted.texts(), std::vector<std::string>{message});
+        QCOMPARE(shell.scripted.lastMessage().title, std::string("Message"));
+        QCOMPARE(form->focusWidget(), child<QLineEdit>(form, "Text3"));
+        QCOMPARE(shell.reopenCalls, 0);
+        form->close();
+
+        test::FakeShell renameShell;
+        form = openAddEmployee(renameShell);
+        pickItem(form, 0);
+        child<QLineEdit>(form, "Text4")->setText(QString::fromLatin1(typed));
+        click(form, "CmdOk");
+        QCOMPARE(renameShell.scripted.texts(), std::vector<std::string>{message});
+        QCOMPARE(form->focusWidget(), child<QLineEdit>(form, "Text4"));
+        QCOMPARE(renameShell.reopenCalls, 0);
+        form->close();
+        QCOMPARE(dir.readFile("employ.dat"), before);
+    }
+    // A plain number is read as before.
+    test::FakeShell shell;
+    QPointer<QWidget> form = openAddEmployee(shell);
+    type(form, "Text1", "Brady, P");
+    type(form, "Text3", " 45.50 ");
+    click(form, "CmdOk");
+    QVERIFY(shell.scripted.messages.empty());
+    std::vector<EmployeeRecord> recs;
+    QCOMPARE(readAllRecords("employ.dat", recs), FileStatus::Ok);
+    QCOMPARE(recs.size(), std::size_t(2));
+    QCOMPARE(recs[1].Rate.raw, std::int64_t(455000));
 }
 
 void ListFormsTest::jobDialogIsModalAndFocusesEntryForm()

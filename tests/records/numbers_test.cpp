@@ -118,6 +118,21 @@ TEST(LeadingNumber, ReadsTheLeadingNumberAndNeverFails)
     EXPECT_FALSE(std::signbit(LeadingNumber("-1E-400")));
 }
 
+// A number box takes a text only when LeadingNumber reads all of it; what it reads is
+// then exactly what was typed.
+TEST(IsPlainNumber, OnlyTextsReadInFull)
+{
+    for (const char* plain : {"45", "  37.5  ", "45.50", "- 2", "+3", ".5", "-.25", "5.", "1e3", "2.5E-1", "1E+15",
+                              "1 000 000", "\t4\n5", "00012", "", "   ", "-12.5"})
+        EXPECT_TRUE(IsPlainNumber(plain)) << '"' << plain << '"';
+    for (const char* refused : {"45,50", "45.5045.50", "1.5.3", "45abc", "12d", "abc", "1,5", "1E", "1e+", "1e5.5",
+                                "E5", "-", ".", "+", "--5", "$5", "5$", "0x10", "1\r2", "45 %", "1-2"})
+        EXPECT_FALSE(IsPlainNumber(refused)) << '"' << refused << '"';
+    EXPECT_EQ(notPlainNumberMessage("The rate"),
+              "The rate is not a plain number. Please type digits with at most one point before the decimals (for "
+              "example 45.50), without commas or letters.");
+}
+
 TEST(NumberText, FifteenSignificantDigitsNoTrailingZeros)
 {
     const struct {

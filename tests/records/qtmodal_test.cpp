@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@
 
 #include "records/forms/formkit.h"
 #include "records/forms/qtmodal.h"
+#include "records/printing.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -223,6 +225,45 @@ private slots:
         QVERIFY(chosen.has_value());
         QCOMPARE(QString::fromStdString(*chosen), QString::fromStdString((dir / "time01.hvt").string()));
         QVERIFY(!std::filesystem::exists(dir / "no such folder"));
+    }
+
+    // The list printouts print without a preview; where no printer is installed their print
+    // shows the preview instead (PDF only), once, without the hourglass, and reports no error.
+    void withoutAPrinterPrintingShowsThePreviewOnly()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer installed");
+        QtModalService modal;
+        whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        const std::unique_ptr<PrintTarget> target = modal.printerSetup(false);
+        QVERIFY(target);
+
+        PrintDocument doc;
+        doc.title = "CLIENT LIST";
+        doc.pages.push_back(PrintPage{{PrintLine{{runAt(0, "CLIENT LIST ")}, {}}}});
+        QStringList buttons;
+        QString title;
+        Qt::CursorShape cursor = Qt::WaitCursor;
+        whenShown<QDialog>([&](QDialog* preview) {
+            title = preview->windowTitle();
+            for (QPushButton* b : preview->findChildren<QPushButton*>())
+                buttons << b->text();
+            cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+            preview->reject();
+        });
+        BusyGuard busy(modal);
+        const PrintOutcome outcome = target->print(doc);
+        QCOMPARE(title, QStringLiteral("Print Preview"));
+        QVERIFY2(buttons.contains(QStringLiteral("Save as PDF...")), qPrintable(buttons.join(u',')));
+        QVERIFY(!buttons.contains(QStringLiteral("Print")));
+        QCOMPARE(cursor, Qt::ArrowCursor);
+        QVERIFY(!outcome.printed);
+        QCOMPARE(outcome.errorNumber, 0);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+        // "No" to the question: nothing to print on, as after a cancelled dialog.
+        whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+        QVERIFY(!modal.printerSetup(true));
     }
 
     void hourglassIsRestoredOnEveryPath()

@@ -76,6 +76,25 @@ TEST(ClipboardText, ScreenSummaryKeepsWholeItemTextsAndBlankRows)
     EXPECT_EQ(clipboardText(grid), "Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t");
 }
 
+namespace {
+
+// The opening tag and content of cell (row, column) of the HTML table; rows count the
+// heading row as 0.
+std::string htmlCell(const std::string& html, int row, int column)
+{
+    std::size_t at = 0;
+    for (int r = 0; r <= row; ++r)
+        at = html.find("<tr>", at) + 4;
+    for (int c = 0; c < column; ++c)
+        at = html.find("</t", at) + 5;
+    const std::size_t end = html.find("</t", at);
+    return html.substr(at, end - at);
+}
+
+constexpr const char* kText = "<td style=\"mso-number-format:'\\@';white-space:pre\">";
+
+} // namespace
+
 TEST(ClipboardHtml, FiguresAreNumbersAndTextIsEscapedAndKeptAsText)
 {
     ReportGrid grid;
@@ -83,12 +102,43 @@ TEST(ClipboardHtml, FiguresAreNumbersAndTextIsEscapedAndKeptAsText)
     grid.addEntry(line(20050201, "O'Brien & <Sons>", "", "", "", 12.5, 45, -250), 3);
     grid.setRowCount(2);
     const std::string html = clipboardHtml(grid);
-    EXPECT_NE(html.find("<th style=\"mso-number-format:'\\@'\">Date</th>"), std::string::npos);
-    EXPECT_NE(html.find("<td style=\"mso-number-format:'\\@'\">01022005</td>"), std::string::npos)
-        << "a date keeps its leading zero";
-    EXPECT_NE(html.find(">O'Brien &amp; &lt;Sons&gt;</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td align=\"right\">12.50</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td align=\"right\">-250.00</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td align=\"right\">3</td></tr>"), std::string::npos);
+    EXPECT_EQ(htmlCell(html, 0, 0), "<th style=\"mso-number-format:'\\@';white-space:pre\">Date");
+    EXPECT_EQ(htmlCell(html, 1, 0), std::string(kText) + "01022005") << "a date keeps its leading zero";
+    EXPECT_EQ(htmlCell(html, 1, 1),
+              std::string(kText) + "O'Brien &amp; &lt;Sons&gt;<span style=\"mso-spacerun:yes\">" +
+                  std::string(14, ' ') + "</span>");
+    EXPECT_EQ(htmlCell(html, 1, 6), "<td align=\"right\">12.50");
+    EXPECT_EQ(htmlCell(html, 1, 8), "<td align=\"right\">-250.00");
+    EXPECT_EQ(htmlCell(html, 1, 9), std::string(kText) + "3") << "a record number is no figure to add up";
     EXPECT_EQ(html.find("<tr>", html.find("<tr>") + 1), html.rfind("<tr>")) << "two rows";
+}
+
+// Text that looks like a number stays text outside the hours, rate and charge columns, and
+// a summary row keeps the spaces of its client cell.
+TEST(ClipboardHtml, OnlyFigureColumnsAreNumbersAndSpacesAreKept)
+{
+    ReportGrid grid;
+    grid.beginReport();
+    EntryRecord e = line(20050201, "0815", "1.10", "Audit", "0042", 1, 45, 45);
+    e.JobName = "-3";
+    grid.addEntry(e, 3);
+    grid.setRowCount(3);
+    const std::string item = ItemText("Acme  Ltd", 7);
+    grid.setCell(2, kClientColumn, item);
+    grid.setCell(2, kHoursColumn, "4.00");
+    grid.setCell(2, kChargeColumn, "80.00");
+    const std::string html = clipboardHtml(grid);
+
+    const std::string pad26 = "<span style=\"mso-spacerun:yes\">" + std::string(26, ' ') + "</span>";
+    EXPECT_EQ(htmlCell(html, 1, 1), kText + std::string("0815") + pad26);
+    EXPECT_EQ(htmlCell(html, 1, 2), kText + std::string("1.10") + pad26);
+    EXPECT_EQ(htmlCell(html, 1, 4), kText + std::string("-3"));
+    EXPECT_EQ(htmlCell(html, 1, 5), kText + std::string("0042") + pad26);
+    EXPECT_EQ(htmlCell(html, 1, 7), "<td align=\"right\">45.00");
+
+    // "Acme  Ltd", 80 spaces and " 7": every space kept, single ones included.
+    EXPECT_EQ(htmlCell(html, 2, 2), kText + std::string("Acme<span style=\"mso-spacerun:yes\">  </span>Ltd") +
+                                        "<span style=\"mso-spacerun:yes\">" + std::string(81, ' ') + "</span>7");
+    EXPECT_EQ(htmlCell(html, 2, 1), "<td>");
+    EXPECT_EQ(htmlCell(html, 2, 6), "<td align=\"right\">4.00");
 }

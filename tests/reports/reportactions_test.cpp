@@ -5,17 +5,28 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtTest>
 
 #include "entries.h"
 #include "fakeshell.h"
 #include "fileholder.h"
+#include "pdftext.h"
+#include "records/forms/qtmodal.h"
 #include "records/itemtext.h"
 #include "reports/forms/reportswindow.h"
 #include "tempdir.h"
@@ -55,6 +66,58 @@ std::vector<std::string> lineTexts(const PrintPage& page)
         out.push_back(text);
     }
     return out;
+}
+
+// The frame of FakeShell, but the real dialogs once `useRealDialogs` is set.
+class RealDialogsShell final : public Shell {
+public:
+    explicit RealDialogsShell(test::FakeShell& fake) : m_fake(fake) {}
+    bool useRealDialogs = false;
+    QtModalService real;
+
+    ProgramState& state() override { return m_fake.state(); }
+    ModalService& modal() override { return useRealDialogs ? static_cast<ModalService&>(real) : m_fake.modal(); }
+    const Clock& clock() const override { return m_fake.clock(); }
+    void lockMenus() override { m_fake.lockMenus(); }
+    void unlockMenus() override { m_fake.unlockMenus(); }
+    QWidget* addChildWindow(QWidget* form, bool borderless) override { return m_fake.addChildWindow(form, borderless); }
+    QWidget* dialogParent() override { return m_fake.dialogParent(); }
+    void reopenEntryForm() override {}
+    void endProgram() override {}
+
+private:
+    test::FakeShell& m_fake;
+};
+
+// Runs `act` on the modal window once one of type Dialog for which `fits` holds is up,
+// looking again every 10 ms (a window that is closing may still be the active one).
+template <typename Dialog, typename Act, typename Fits>
+void whenShown(Act act, Fits fits, int triesLeft = 500)
+{
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, qApp, [act, fits, triesLeft] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && fits(dialog)) {
+            act(dialog);
+        } else if (triesLeft > 0) {
+            whenShown<Dialog>(act, fits, triesLeft - 1);
+        } else {
+            qWarning("expected dialog not shown");
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+        }
+    });
+}
+template <typename Dialog, typename Act> void whenShown(Act act)
+{
+    whenShown<Dialog>(act, [](Dialog*) { return true; });
+}
+
+QPushButton* buttonCalled(QWidget* dialog, const QString& text)
+{
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
 }
 
 } // namespace
@@ -130,6 +193,60 @@ private slots:
         click(w, "CmdPrint");
         QCOMPARE(modal.lastMessage().text, std::string("Error: 482 Printer error"));
         QCOMPARE(modal.lastMessage().title, std::string("Horavia"));
+    }
+
+    // With no printer installed the set-up dialog had nothing to offer and Printout did
+    // nothing; now the user is told and reaches the preview, and from it a PDF.
+    void printoutWithoutAnyPrinterReachesThePdf()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer installed");
+        if (test::pdftotextProgram().isEmpty())
+            QSKIP("pdftotext is not installed");
+        RealDialogsShell shell(*m_shell);
+        m_shell->scripted.fileAnswers.push_back(m_file.string());
+        ReportsWindow* w = openReportsWindow(shell);
+        click(w, "CmdReport");
+        shell.useRealDialogs = true;
+
+        const QString pdf = QString::fromStdString((m_data->path() / "report.pdf").string());
+        QString told, title;
+        QStringList previewButtons;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            told = box->text();
+            title = box->windowTitle();
+            const auto isPreview = [](QDialog* d) { return d->windowTitle() == QStringLiteral("Print Preview"); };
+            whenShown<QDialog>([&](QDialog* preview) {
+                for (QPushButton* b : preview->findChildren<QPushButton*>())
+                    previewButtons << b->text();
+                whenShown<QFileDialog>([&](QFileDialog* save) {
+                    save->selectFile(pdf);
+                    QMetaObject::invokeMethod(save, "accept");
+                });
+                buttonCalled(preview, QStringLiteral("Save as PDF..."))->click();
+            }, isPreview);
+            box->button(QMessageBox::Yes)->click();
+        });
+        click(w, "CmdPrint");
+
+        QCOMPARE(told, QStringLiteral("No printer is installed on this computer. Would you like to see the print "
+                                      "preview, from which the printout can be saved as a PDF file?"));
+        QCOMPARE(title, QStringLiteral("Horavia"));
+        QVERIFY2(!previewButtons.contains(QStringLiteral("Print")), qPrintable(previewButtons.join(u',')));
+        QVERIFY(QFileInfo::exists(pdf));
+        const QString text = test::pdfText(pdf, {QStringLiteral("-layout")}).simplified();
+        QVERIFY2(text.startsWith(QStringLiteral("HORAVIA REPORT")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Page 1")));
+        QVERIFY(text.contains(QStringLiteral("Date Employee Client Category Job Name Comment Hrs Rate Charge")));
+        QVERIFY(text.contains(QStringLiteral("Totals")));
+        QVERIFY(!QApplication::overrideCursor());
+
+        // "No": nothing is shown and nothing more is said.
+        QFile::remove(pdf);
+        whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+        click(w, "CmdPrint");
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!QFileInfo::exists(pdf));
     }
 
     void screenSummaryListsClientsInChooserOrderWithProgress()
@@ -259,6 +376,32 @@ private slots:
         QCOMPARE(m_shell->scripted.lastMessage().text,
                  std::string("The contents of this report are now on the clipboard ready to be pasted"));
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Zolva"));
+    }
+
+    // Read back as a paste target reads HTML: the client cell of a summary row holds the
+    // whole chooser item, its 80 spaces included; the figures stay figures.
+    void clipboardHtmlOfASummaryKeepsItsSpaces()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        click(w, "Command1");
+        click(w, "Command3");
+        QTextDocument doc;
+        doc.setHtml(QApplication::clipboard()->mimeData()->html());
+        QTextTable* table = nullptr;
+        for (QTextFrame* f : doc.rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(f)))
+                break;
+        QVERIFY(table);
+        const auto cellText = [table](int r, int c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            QTextCursor cursor = cell.firstCursorPosition();
+            cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            return cursor.selectedText();
+        };
+        QCOMPARE(cellText(1, 2), QString::fromStdString(ItemText("acme", 2)));
+        QCOMPARE(cellText(1, 6), QStringLiteral("8.00"));
+        QCOMPARE(cellText(4, 3), QStringLiteral("Totals"));
     }
 
     void markingTheListedEntries()

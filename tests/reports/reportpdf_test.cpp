@@ -109,6 +109,61 @@ private slots:
         QCOMPARE(second.last(), QStringLiteral("Totals 71.50 2405.00"));
     }
 
+    // The layout is fixed in twips for A4; a Letter page is narrower. Only what lies on the
+    // paper is read back (pdftotext's crop box is the page at 72 dpi), so a Charge column
+    // or page number beyond the paper's edge is missing here.
+    void everyColumnAndThePageNumberFitOnLetterAndA4_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QSizeF>("points"); // landscape
+        QTest::newRow("Letter") << int(QPageSize::Letter) << QSizeF(792, 612);
+        QTest::newRow("A4") << int(QPageSize::A4) << QSizeF(842, 595);
+    }
+    void everyColumnAndThePageNumberFitOnLetterAndA4()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(QSizeF, points);
+        test::TempDir dir;
+        ReportGrid grid;
+        grid.beginReport();
+        for (int i = 1; i <= 56; ++i) {
+            test::Line line;
+            line.date = 20050101;
+            line.employee = "Murphy, J";
+            line.client = "Acme Holdings Ltd";
+            line.comment = "Row " + std::to_string(i);
+            line.hours = 12.5;
+            line.rate = 45;
+            EntryRecord e = test::entryOf(line);
+            e.Charge = Currency::fromWhole(98765);
+            grid.addEntry(e, i);
+        }
+        grid.setCell(57, kCategoryColumn, "Totals");
+        grid.setCell(57, kHoursColumn, "700.00");
+        grid.setCell(57, kChargeColumn, "5530840.00");
+        ReportSelection sel;
+        const QString name = QStringLiteral("report-%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const QString pdf = pdfPath(dir, qPrintable(name));
+        QVERIFY(printToPdf(reportPrintout(sel, grid), pdf, QPageSize(QPageSize::PageSizeId(pageSize))).printed);
+
+        const QStringList crop{QStringLiteral("-layout"), QStringLiteral("-r"), QStringLiteral("72"),
+                               QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"),
+                               QStringLiteral("-W"), QString::number(points.width()), QStringLiteral("-H"),
+                               QString::number(points.height())};
+        QStringList pages = test::pdfText(pdf, crop).split(QLatin1Char('\f'));
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        QCOMPARE(pages.size(), 2);
+        const QStringList first = nonEmptyLines(pages[0]);
+        QVERIFY2(first[1].endsWith(QStringLiteral("Page 1")), qPrintable(first[1]));
+        QCOMPARE(first[2], QStringLiteral("Date Employee Client Category Job Name Comment Hrs Rate Charge"));
+        QVERIFY2(first[3].endsWith(QStringLiteral("Row 1 12.50 45.00 98765.00")), qPrintable(first[3]));
+        QVERIFY2(first.last().endsWith(QStringLiteral("Row 56 12.50 45.00 98765.00")), qPrintable(first.last()));
+        const QStringList second = nonEmptyLines(pages[1]);
+        QVERIFY2(second[1].endsWith(QStringLiteral("Page 2")), qPrintable(second[1]));
+        QCOMPARE(second.last(), QStringLiteral("Totals 700.00 5530840.00"));
+    }
+
     void summaryPagesAndTotals()
     {
         test::TempDir dir;

@@ -38,6 +38,35 @@ TimesheetLine typedLine(const std::string& hours, const std::string& minutes, co
 
 } // namespace
 
+// While typing, the charge box shows what the boxes read; "Next" then refuses a box that
+// holds more than one plain number instead of adding the line at its leading part.
+TEST(TimesheetLine, ABoxThatIsNotOnePlainNumberAddsNothing)
+{
+    EXPECT_EQ(ComputeCharge("10", "1,5", ""), "10");
+    const struct {
+        const char* hours;
+        const char* minutes;
+        const char* rate;
+        EntryField focus;
+    } cases[] = {
+        {"1,5", "", "10", EntryField::HoursBox},
+        {"1", "30,5", "10", EntryField::MinutesBox},
+        {"1", "", "45,50", EntryField::RateBox},
+        {"1", "", "45.5045.50", EntryField::RateBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.hours) + " h " + c.minutes + " min at " + c.rate);
+        test::ScriptedModal modal;
+        EntrySession s = readySession();
+        const AddLineResult r = AddLine(s, typedLine(c.hours, c.minutes, c.rate), modal);
+        EXPECT_FALSE(r.added);
+        EXPECT_EQ(r.focus, c.focus);
+        EXPECT_EQ(s.batch.count(), 0);
+        ASSERT_EQ(modal.messages.size(), 1u);
+        EXPECT_TRUE(modal.lastMessage().text.find(" is not a plain number.") != std::string::npos);
+    }
+}
+
 TEST(TimesheetLine, ChargeShownHoursAndHeldAmounts)
 {
     struct Case {
@@ -54,7 +83,7 @@ TEST(TimesheetLine, ChargeShownHoursAndHeldAmounts)
         {"1", "40", "50", "83.3333333333333", "1.6666", 16667, 833333},
         {"0", "10", "100", "16.6666666666667", "0.1666", 1667, 166667},
         {"-2", "", "45", "-90", "-2", -20000, -900000},
-        {"1,5", "", "10", "10", "1", 10000, 100000}, // a comma ends the number
+        {" 1 ", "", "10", "10", "1", 10000, 100000},
         {"1", "20", "45", "60", "1.3333", 13333, 600000},
     };
     for (const Case& c : cases) {

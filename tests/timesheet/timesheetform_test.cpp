@@ -378,6 +378,53 @@ private slots:
         expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
+    // "45,50" would be priced as 45 and "45.5045.50" as 45.5045: every number box of the
+    // line refuses what is not one plain number, names the box and adds nothing.
+    void numbersThatAreNotOnePlainNumberAreRefused()
+    {
+        QWidget* form = openReadyForm();
+        const struct {
+            const char* box;
+            const char* typed;
+            const char* what;
+        } cases[] = {
+            {"Text43", "45,50", "The rate"},   {"Text43", "45.5045.50", "The rate"}, {"Text2", "1,5", "The hours"},
+            {"Text2", "1.5.3", "The hours"},  {"Text64", "30min", "The minutes"},
+        };
+        for (const auto& c : cases) {
+            type(form, "Text2", "1");
+            ctl<QLineEdit>(form, "Text64")->clear();
+            type(form, "Text43", "50");
+            type(form, c.box, c.typed);
+            m_shell->scripted.messages.clear();
+            click(form, "CmdNext");
+            QCOMPARE(m_shell->scripted.texts(),
+                     std::vector<std::string>{std::string(c.what) +
+                                              " is not a plain number. Please type digits with at most one point "
+                                              "before the decimals (for example 45.50), without commas or letters."});
+            QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
+            QCOMPARE(QApplication::focusWidget(), ctl(form, c.box));
+            QVERIFY(text(form, "Text29").isEmpty());
+        }
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
+
+        // A plain number keeps its reading: 2 hours at 45.50.
+        type(form, "Text2", "2");
+        ctl<QLineEdit>(form, "Text64")->clear();
+        type(form, "Text43", "45.50");
+        QCOMPARE(text(form, "Text44"), QStringLiteral("91"));
+        m_shell->scripted.messages.clear();
+        click(form, "CmdNext");
+        QVERIFY(m_shell->scripted.messages.empty());
+        QCOMPARE(text(form, "Text29"), QStringLiteral("2"));
+        click(form, "CmdSave");
+        std::vector<EntryRecord> posted;
+        QCOMPARE(readAllRecords("time01.hvt", posted), FileStatus::Ok);
+        QCOMPARE(posted.size(), std::size_t{1});
+        QCOMPARE(posted[0].Rate.raw, std::int64_t{455000});
+        QCOMPARE(posted[0].Charge.raw, std::int64_t{910000});
+    }
+
     void enterRunsThroughTheBoxesOfALineAndKeepsTheJob()
     {
         QWidget* form = openForm();

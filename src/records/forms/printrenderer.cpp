@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
+#include <vector>
+
 #include "formkit.h"
 
 namespace horavia {
@@ -21,24 +24,29 @@ QFont toQFont(const PrintFont& f, QPaintDevice* device)
     return QFont(font, device);
 }
 
-} // namespace
+// One run placed on its page, in device pixels from the printable area's top-left corner.
+struct PlacedRun {
+    QPointF baseline;
+    QString text;
+    QFont font;
+};
 
-PrintOutcome renderDocument(const PrintDocument& document, QPrinter& printer)
+struct PlacedPage {
+    std::vector<PlacedRun> runs;
+};
+
+// Where every run of the document falls at the layout's own size, and how far right and
+// down the document reaches.
+std::vector<PlacedPage> placeRuns(const PrintDocument& document, QPrinter& printer, QSizeF& extent)
 {
-    printer.setDocName(qs(document.title));
-    printer.setPageOrientation(document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return PrintOutcome{false, kPrinterError, "Printer error"};
-
     const double pxPerTwip = printer.resolution() / 1440.0;
-    for (std::size_t p = 0; p < document.pages.size(); ++p) {
-        if (p > 0 && !printer.newPage()) {
-            painter.end();
-            return PrintOutcome{false, kPrinterError, "Printer error"};
-        }
+    std::vector<PlacedPage> pages;
+    pages.reserve(document.pages.size());
+    extent = QSizeF(0, 0);
+    for (const PrintPage& page : document.pages) {
+        PlacedPage& placed = pages.emplace_back();
         double y = 0;
-        for (const PrintLine& line : document.pages[p].lines) {
+        for (const PrintLine& line : page.lines) {
             const QFont lineFont = toQFont(line.font, &printer);
             double height = QFontMetricsF(lineFont, &printer).height();
             double ascent = QFontMetricsF(lineFont, &printer).ascent();
@@ -60,22 +68,62 @@ PrintOutcome renderDocument(const PrintDocument& document, QPrinter& printer)
                 const double width = fm.horizontalAdvance(text);
                 if (run.align == PrintRun::Align::Right)
                     x -= width;
-                painter.setFont(font);
-                painter.drawText(QPointF(x, y + ascent), text);
+                placed.runs.push_back(PlacedRun{QPointF(x, y + ascent), text, font});
                 previousEnd = x + width;
+                if (!text.isEmpty())
+                    extent.setWidth(std::max(extent.width(), previousEnd));
             }
             y += height;
+        }
+        extent.setHeight(std::max(extent.height(), y));
+    }
+    return pages;
+}
+
+} // namespace
+
+PrintOutcome renderDocument(const PrintDocument& document, QPrinter& printer)
+{
+    printer.setDocName(qs(document.title));
+    printer.setPageOrientation(document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QSizeF extent;
+    const std::vector<PlacedPage> pages = placeRuns(document, printer, extent);
+    // Layouts are fixed in twips for the paper they were drawn for. On a narrower or shorter
+    // printable area (US Letter against A4, wide margins) the whole page is drawn smaller,
+    // in proportion, so no column or page number falls off the paper; the layout stays as it is.
+    const QRectF printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    double scale = 1.0;
+    if (extent.width() > printable.width() && extent.width() > 0)
+        scale = printable.width() / extent.width();
+    if (extent.height() > printable.height() && extent.height() > 0)
+        scale = std::min(scale, printable.height() / extent.height());
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return PrintOutcome{false, kPrinterError, "Printer error"};
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (p > 0 && !printer.newPage()) {
+            painter.end();
+            return PrintOutcome{false, kPrinterError, "Printer error"};
+        }
+        painter.resetTransform();
+        painter.scale(scale, scale);
+        for (const PlacedRun& run : pages[p].runs) {
+            painter.setFont(run.font);
+            painter.drawText(run.baseline, run.text);
         }
     }
     painter.end();
     return PrintOutcome{true, 0, {}};
 }
 
-PrintOutcome printToPdf(const PrintDocument& document, const QString& path)
+PrintOutcome printToPdf(const PrintDocument& document, const QString& path, const std::optional<QPageSize>& pageSize)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
+    if (pageSize)
+        printer.setPageSize(*pageSize);
     return renderDocument(document, printer);
 }
 

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -92,9 +93,13 @@ private:
     bool m_pathMustExist;
 };
 
+constexpr const char* kNoPrinterText =
+    "No printer is installed on this computer. Would you like to see the print preview, from which the printout "
+    "can be saved as a PDF file?";
+
 // The document drawn by the same renderer on the chosen printer's pages, with a way to
-// keep it as a PDF where no printer is at hand.
-bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* parent)
+// keep it as a PDF where no printer is at hand. Without a printer only the PDF is offered.
+bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* parent, bool canPrint = true)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
@@ -103,13 +108,14 @@ bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* pare
     QObject::connect(preview, &QPrintPreviewWidget::paintRequested, &dialog,
                      [&document](QPrinter* p) { renderDocument(document, *p); });
     auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* print = buttons->addButton(QStringLiteral("Print"), QDialogButtonBox::AcceptRole);
+    QPushButton* print =
+        canPrint ? buttons->addButton(QStringLiteral("Print"), QDialogButtonBox::AcceptRole) : nullptr;
     QPushButton* pdf = buttons->addButton(QStringLiteral("Save as PDF..."), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Cancel);
-    print->setDefault(true);
+    (print ? print : pdf)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(pdf, &QPushButton::clicked, &dialog, [&dialog, &document] {
+    QObject::connect(pdf, &QPushButton::clicked, &dialog, [&dialog, &document, &printer] {
         QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save as PDF"),
                                                     qs(document.title) + QStringLiteral(".pdf"),
                                                     QStringLiteral("PDF files (*.pdf)"));
@@ -117,7 +123,8 @@ bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* pare
             return;
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
-        const PrintOutcome outcome = printToPdf(document, path);
+        // On the paper the preview shows.
+        const PrintOutcome outcome = printToPdf(document, path, printer.pageLayout().pageSize());
         if (!outcome.printed) {
             QMessageBox::warning(&dialog, QStringLiteral("Horavia"),
                                  QStringLiteral("The PDF could not be written: ") + qs(outcome.description));
@@ -144,6 +151,41 @@ public:
 private:
     std::shared_ptr<QPrinter> m_printer;
     QPointer<QWidget> m_parent;
+};
+
+// Where no printer is installed: the print preview alone, so the printout can still be
+// kept as a PDF. Nothing is ever sent anywhere.
+class PreviewOnlyTarget final : public PrintTarget {
+public:
+    PreviewOnlyTarget(bool landscape, QWidget* parent) : m_parent(parent)
+    {
+        m_printer.setOutputFormat(QPrinter::PdfFormat);
+        // The paper of the user's country, as a printer installed there would offer.
+        const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
+        m_printer.setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+        m_printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+    PrintOutcome print(const PrintDocument& document) override
+    {
+        if (!m_previewed) {
+            // Callers print under the hourglass; the preview waits for the user.
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            preview(document);
+            QApplication::restoreOverrideCursor();
+        }
+        return PrintOutcome{false, 0, {}};
+    }
+    bool preview(const PrintDocument& document) override
+    {
+        m_previewed = true;
+        showPreview(document, m_printer, m_parent, false);
+        return false; // there is no printer to send it to
+    }
+
+private:
+    QPrinter m_printer{QPrinter::HighResolution};
+    QPointer<QWidget> m_parent;
+    bool m_previewed = false;
 };
 
 } // namespace
@@ -197,6 +239,14 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
 
 std::unique_ptr<PrintTarget> QtModalService::printerSetup(bool landscape)
 {
+    // Without any printer the set-up dialog has nothing to choose (on Windows it does not
+    // even open); say so and offer the preview, where the printout can be saved as a PDF.
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        if (message(MessageRequest{kNoPrinterText, "Horavia", MsgIcon::Information, MsgButtons::YesNo, 0}) !=
+            MsgAnswer::Yes)
+            return nullptr;
+        return std::make_unique<PreviewOnlyTarget>(landscape, m_parent);
+    }
     // One printer for the whole run: the printer chosen in the dialog stays the one the
     // program prints on, and the next dialog proposes it again.
     if (!m_printer)

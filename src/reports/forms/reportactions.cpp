@@ -100,7 +100,7 @@ void ReportActions::printReport()
         target = modal.printerSetup(true);
     }
     if (!target)
-        return; // cancelled, or no printer: nothing to say
+        return; // cancelled: nothing to say
     sendToPrinter(*target, reportPrintout(m_window.selection(), m_window.grid()));
 }
 
