@@ -8,7 +8,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -182,6 +185,49 @@ private slots:
         m_shell->scripted.onPump = nullptr;
         click(w, "CmdReport");
         QCOMPARE(column(w, 9), QStringLiteral("3|"));
+    }
+
+    void closingTheWindowDuringASummaryStopsItAndThenCloses()
+    {
+        // Both summaries, closed by "Close" and by the sub-window's close box. Deferred
+        // deletions are run at once, as an event loop might run them while the walk waits.
+        for (const char* summary : {"Command1", "Command2"}) {
+            for (const bool closeBox : {false, true}) {
+                const QByteArray what = QByteArray(summary) + (closeBox ? " close box" : " Close");
+                ReportsWindow* w = open();
+                QPointer<ReportsWindow> alive(w);
+                QMdiArea area;
+                QMdiSubWindow* sub = closeBox ? area.addSubWindow(w) : nullptr;
+                if (sub)
+                    sub->show();
+                auto& modal = m_shell->scripted;
+                modal.printerAnswers = {true};
+                const std::size_t printedBefore = modal.printed->size();
+                const int unlocksBefore = m_shell->unlockCalls;
+                modal.messages.clear();
+                bool closed = false;
+                modal.onPump = [&] {
+                    if (std::exchange(closed, true))
+                        return;
+                    if (sub)
+                        sub->close();
+                    else
+                        ctl<QPushButton>(w, "CmdExit")->click();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QVERIFY2(alive, what + ": the window went while the run still used it");
+                };
+                click(w, summary);
+                QCOMPARE(modal.pumpCalls, 1); // the walk stopped before the next client
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QVERIFY2(!alive, what + ": the window closes once the run has stopped");
+                QCOMPARE(m_shell->unlockCalls, unlocksBefore + 1);
+                QVERIFY2(modal.messages.empty(), what);
+                QCOMPARE(modal.printed->size(), printedBefore); // a closed window prints nothing
+                QCOMPARE(modal.busyDepth, 0);
+                modal.pumpCalls = 0;
+                modal.onPump = nullptr;
+            }
+        }
     }
 
     void printedSummaryLeavesTheGridAndSendsWhatItHas()

@@ -1,6 +1,7 @@
 #include "reportactions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -156,6 +157,21 @@ void ReportActions::showProgress(int percent, int barTwips)
     m_window.shell().modal().pumpEvents();
 }
 
+void ReportActions::closeWhenStopped()
+{
+    m_cancel = true;
+    m_closeAsked = true;
+}
+
+bool ReportActions::closeIfAsked()
+{
+    if (!std::exchange(m_closeAsked, false))
+        return false;
+    // The window goes once this handler has returned: closing only schedules its deletion.
+    m_window.closeReports();
+    return true;
+}
+
 bool ReportActions::reportFailure(const SummaryRun& run)
 {
     ModalService& modal = m_window.shell().modal();
@@ -245,6 +261,8 @@ void ReportActions::showAlphaSummary()
     }
     m_window.gridChanged();
     endSummary();
+    if (closeIfAsked())
+        return;
     reportFailure(run);
 }
 
@@ -269,7 +287,8 @@ void ReportActions::printAlphaSummary()
             : runAlphaSummary(m_window.entryFile(), summaryFilters(selection), clientItems(), progress);
     chooseClient(0);
     endSummary();
-    if (reportFailure(run))
+    // Closing the window abandons the printout as well: nothing is left to show it over.
+    if (closeIfAsked() || reportFailure(run))
         return;
     std::vector<SummaryPrintLine> lines;
     for (const SummaryLine& l : run.lines)

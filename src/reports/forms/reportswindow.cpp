@@ -75,7 +75,7 @@ ReportsWindow::ReportsWindow(Shell& shell) : m_shell(shell)
     buildControls();
     arrangeControls();
     // The printout, summaries, clipboard, marking and layout behind the lower buttons.
-    new ReportActions(*this);
+    m_actions = new ReportActions(*this);
 }
 
 void ReportsWindow::buildControls()
@@ -420,6 +420,13 @@ void ReportsWindow::closeReports()
 
 void ReportsWindow::closeEvent(QCloseEvent* event)
 {
+    // A summary still writes into this window between its clients: it is stopped, and
+    // closes the window itself once it has let go.
+    if (m_actions->summaryRunning()) {
+        m_actions->closeWhenStopped();
+        event->ignore();
+        return;
+    }
     // No file is held between actions, so closing only gives the menus back.
     if (!m_closed) {
         m_closed = true;

@@ -25,6 +25,7 @@ class QTableView;
 
 namespace horavia {
 
+class ReportActions;
 class ReportGridModel;
 class Shell;
 
@@ -97,6 +98,7 @@ private:
     std::filesystem::path m_entryFile;
     ReportGrid m_grid;
     ReportGridModel* m_model = nullptr;
+    ReportActions* m_actions = nullptr;
     std::array<bool, 4> m_filterOn{};
     bool m_closed = false;
 
