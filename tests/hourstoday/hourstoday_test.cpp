@@ -333,3 +333,22 @@ TEST_F(Session, AFileInUseIsToldAtOpeningAndTheDateStaysOnAFailedStep)
 }
 
 } // namespace
+
+TEST_F(Session, TotalsThatDoNotFitAreToldInsteadOfShown)
+{
+    // Each line's hours fit; their sum does not.
+    const std::int64_t half = 500'000'000'000'000 * kHour;
+    append("time01.hvt", {{20241212, "Kelly", kHour}, {20241213, "Kelly", half}, {20241213, "Kelly", half}});
+    session.open(state, modal, clock);
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_EQ(modal.lastMessage().text, kTotalTooLarge);
+    EXPECT_FALSE(session.hasGrid()) << "as for a file that cannot be read";
+
+    const DayTotals totals =
+        ComputeDayTotals("time01.hvt", 3, Currency::fromWhole(20241213), {encodeTextField("Kelly", 30)});
+    EXPECT_EQ(totals.status, FileStatus::Failed);
+    EXPECT_TRUE(totals.tooLarge);
+    EXPECT_TRUE(totals.hours.empty());
+    EXPECT_EQ(ComputeDayTotals("time01.hvt", 3, Currency::fromWhole(20241212), {encodeTextField("Kelly", 30)}).hours,
+              std::vector<std::string>{"1.00"});
+}

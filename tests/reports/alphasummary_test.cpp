@@ -10,6 +10,7 @@
 #include "records/itemtext.h"
 #include "records/numbers.h"
 #include "reports/alphasummary.h"
+#include "reports/reportgrid.h"
 
 using namespace horavia;
 using horavia::test::entry;
@@ -40,7 +41,7 @@ protected:
 
 std::string amount(Currency c)
 {
-    return AmountFormat(c.toDouble());
+    return amountText(c);
 }
 
 } // namespace
@@ -73,6 +74,36 @@ TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutZeroSumsInvoicesCountingAnd
     r = run(items);
     EXPECT_EQ(amount(r.lines[0].hours), "9.00");
     EXPECT_EQ(amount(r.totalCharge), "417.50");
+}
+
+TEST_F(AlphaSummaryTest, SumsThatDoNotFitEndTheRunWithoutTotals)
+{
+    // Each line is a value the forms accept; two of them do not fit in a Currency.
+    const auto big = [](int date, int client) {
+        EntryRecord e = entry(date, client, 1, 0);
+        e.Charge = Currency::fromWhole(500'000'000'000'000);
+        return e;
+    };
+    const std::vector<std::string> items = {ItemText("Acme", 1), ItemText("Brennan", 2), ItemText("Quinn", 3)};
+
+    // One client's own sum.
+    write({entry(20050101, 1, 1, 10), big(20050102, 2), big(20050103, 2)});
+    SummaryRun r = run(items);
+    EXPECT_EQ(r.status, SummaryStatus::TooLarge);
+    EXPECT_EQ(r.error, kTotalTooLarge);
+    ASSERT_EQ(r.lines.size(), 1u) << "the lines before it stay";
+    EXPECT_EQ(ItemName(r.lines[0].itemText), "Acme");
+
+    // Each client's sum fits, their grand total does not.
+    write({big(20050102, 1), big(20050103, 2)});
+    r = run(items);
+    EXPECT_EQ(r.status, SummaryStatus::TooLarge);
+    EXPECT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(amountText(r.lines[1].charge), "500000000000000.00") << "each line shown exactly";
+
+    // A sum beyond reach of every chooser item is never shown, so it cannot spoil the run.
+    write({big(20050102, 7), big(20050103, 7), entry(20050104, 1, 1, 10)});
+    EXPECT_EQ(run(items).status, SummaryStatus::Ok);
 }
 
 TEST_F(AlphaSummaryTest, FiltersMatchByNumberAndDatesIncludeBothEnds)

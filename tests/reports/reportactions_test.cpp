@@ -280,6 +280,54 @@ private slots:
         QCOMPARE(m_shell->scripted.busyDepth, 0);
     }
 
+    // Writes entries as given, charges included (an invoice has no hours and a negative charge).
+    void writeRecords(const std::vector<EntryRecord>& records)
+    {
+        std::filesystem::remove(m_file);
+        for (const EntryRecord& r : records)
+            QCOMPARE(appendRecord(m_file, r), FileStatus::Ok);
+    }
+    static EntryRecord record(const char* client, int clientNo, double hours, double charge)
+    {
+        EntryRecord r = test::entryOf(entry(20050301, client, clientNo, hours));
+        r.Charge = Currency::fromDouble(charge);
+        return r;
+    }
+    static QString totalsRow(ReportsWindow* w)
+    {
+        for (int r = 1; r < w->grid().rowCount(); ++r)
+            if (w->grid().cellText(r, kCategoryColumn) == "Totals")
+                return QString::fromStdString(w->grid().cellText(r, kHoursColumn) + " " +
+                                              w->grid().cellText(r, kChargeColumn));
+        return {};
+    }
+
+    void sumsThatDoNotFitEndTheRunWithAMessageAndNoTotals()
+    {
+        // Two charges the forms accept, whose sum does not fit.
+        writeRecords({record("acme", 2, 1, 500'000'000'000'000), record("acme", 2, 1, 500'000'000'000'000),
+                      record("Beta", 3, 1, 50)});
+        ReportsWindow* w = open();
+        auto& modal = m_shell->scripted;
+        const std::string tooLarge = "The total of these entries is too large to be shown.";
+        click(w, "CmdReport");
+        QVERIFY(modal.lastMessage().text.find(tooLarge) != std::string::npos);
+        QCOMPARE(totalsRow(w), QString());
+        QVERIFY(!ctl<QPushButton>(w, "CmdPrint")->isEnabled());
+
+        click(w, "Command1");
+        QCOMPARE(modal.lastMessage().text, tooLarge);
+        QCOMPARE(totalsRow(w), QString());
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
+        QVERIFY(ctl<QPushButton>(w, "Command1")->isEnabled());
+        QCOMPARE(modal.busyDepth, 0);
+
+        modal.printerAnswers = {true};
+        click(w, "Command2");
+        QCOMPARE(modal.lastMessage().text, tooLarge);
+        QVERIFY(modal.printed->empty());
+    }
+
     void clipboardHoldsTheGridAsTextAndHtml()
     {
         ReportsWindow* w = open();

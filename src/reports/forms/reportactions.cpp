@@ -36,9 +36,10 @@ int twipsToPixels(int twips, const QWidget* w)
     return twips * w->logicalDpiX() / kTwipsPerInch;
 }
 
+// Exact, whatever the size: a double would show other figures above 10^13.
 std::string amount(Currency c)
 {
-    return AmountFormat(c.toDouble());
+    return amountText(c);
 }
 
 } // namespace
@@ -184,6 +185,9 @@ bool ReportActions::reportFailure(const SummaryRun& run)
     case SummaryStatus::Failed:
         modal.inform("The entry file could not be read: " + run.error, "Error", MsgIcon::Exclamation);
         return true;
+    case SummaryStatus::TooLarge:
+        modal.inform(run.error, kMessageTitle, MsgIcon::Exclamation);
+        return true;
     }
     return true;
 }
@@ -259,6 +263,8 @@ void ReportActions::showAlphaSummary()
         grid.setCell(totals, kChargeColumn, amount(run.totalCharge));
         chooseClient(0);
     }
+    if (run.status == SummaryStatus::TooLarge)
+        chooseClient(0); // the walk was stopped by the figures, not by the user
     m_window.gridChanged();
     endSummary();
     if (closeIfAsked())
