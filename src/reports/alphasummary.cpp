@@ -187,7 +187,9 @@ SummaryRun walkClients(const std::vector<std::string>& clientItems, const Client
             run.error = kTotalTooLarge;
             return run;
         }
-        if ((sums.hours + sums.charge).raw == 0)
+        // Hours and charge can cancel out (5.00 hours, -5.00 after an invoice): such a
+        // client is still a real one, and its figures belong in the grand totals.
+        if (sums.hours.raw == 0 && sums.charge.raw == 0)
             continue;
         run.lines.push_back(SummaryLine{item, sums.hours, sums.charge});
         progress.clientListed(run.lines.back());

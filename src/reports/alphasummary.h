@@ -104,8 +104,9 @@ struct SummaryRun {
 
 constexpr int kProgressBarTwips = 6000;
 
-// Walks the clients (chooser items after "  ALL", in chooser order) over the sums. A sum
-// that does not fit ends the walk as TooLarge, without totals.
+// Walks the clients (chooser items after "  ALL", in chooser order) over the sums. A client
+// is listed when either of its sums is not zero, so the grand totals are those of every
+// counted entry. A sum that does not fit ends the walk as TooLarge, without totals.
 SummaryRun walkClients(const std::vector<std::string>& clientItems, const ClientTable& table,
                        SummaryProgress& progress);
 

@@ -302,6 +302,40 @@ private slots:
         return {};
     }
 
+    void summariesListEveryClientWithFiguresAndAgreeWithTheReport()
+    {
+        // acme: 5 hours charged 225.00 and invoiced 230.00, so 5.00 and -5.00; Zeta Ltd a
+        // charge above 10^13, which a double cannot carry to the hundredth.
+        EntryRecord invoice = record("acme", 2, 0, -230);
+        invoice.Comment = test::padded("Invoice", kNameWidth);
+        writeRecords({record("acme", 2, 5, 225), invoice, record("Beta", 3, 2, 100),
+                      record("Zeta Ltd", 1, 1, 12345678901234.56)});
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        const QString reportTotals = totalsRow(w);
+        QCOMPARE(reportTotals, QStringLiteral("8.00 12345678901329.56"));
+
+        click(w, "Command1");
+        QCOMPARE(column(w, 6), QStringLiteral("5.00|2.00|1.00|8.00"));
+        QCOMPARE(column(w, 8), QStringLiteral("-5.00|100.00|12345678901234.56|12345678901329.56"));
+        QCOMPARE(totalsRow(w), reportTotals);
+
+        auto& modal = m_shell->scripted;
+        modal.printerAnswers = {true};
+        click(w, "Command2");
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        const auto lines = lineTexts(modal.printed->back().pages.at(0));
+        const auto printed = [&lines](const std::string& start, const std::string& figures) {
+            for (const std::string& l : lines)
+                if (l.rfind(start, 0) == 0)
+                    return l.find(figures) != std::string::npos; // hours then charge, character by character
+            return false;
+        };
+        QVERIFY(printed("acme", "5.00-5.00"));
+        QVERIFY(printed("Zeta Ltd", "1.0012345678901234.56"));
+        QVERIFY(printed("Totals", "8.0012345678901329.56"));
+    }
+
     void sumsThatDoNotFitEndTheRunWithAMessageAndNoTotals()
     {
         // Two charges the forms accept, whose sum does not fit.
