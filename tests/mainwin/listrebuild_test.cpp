@@ -350,6 +350,19 @@ TEST(AboutBox, ExactNameOptionIsStoredAndAFailedStoreIsReported)
     EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
 }
 
+TEST(AboutBox, AnOptionThatCouldNotTakeItsFileNameIsReportedAsNotSaved)
+{
+    test::TempDir install;
+    std::filesystem::create_directory(install / kSettingsFile);
+    ProgramState state;
+    state.ProgramFolder = install.path();
+    test::ScriptedModal modal;
+    SetExactNameOnly(state, modal, true);
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_NE(modal.lastMessage().text.find("could not be saved"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(install / (std::string(kSettingsFile) + ".new")));
+}
+
 TEST(AboutBox, VersionLineIsTheBuildsVersionWithoutLeadingSpaces)
 {
     EXPECT_EQ(AboutVersionText(), "v2011.0.0");
