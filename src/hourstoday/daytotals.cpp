@@ -105,7 +105,7 @@ void DaySums::add(std::string_view record)
     if (currencyAt(record, kDateAt) != m_date)
         return;
     decodeTextField(employeeField(record), m_name);
-    Sum& sum = m_sums[m_name];
+    Sum& sum = m_sums[std::string(trimmed(m_name))];
     if (!addExactly(sum.hours, currencyAt(record, kHoursAt)))
         sum.tooLarge = true;
 }
@@ -115,7 +115,7 @@ std::optional<std::vector<std::string>> DaySums::hoursFor(const std::vector<std:
     std::vector<std::string> hours;
     hours.reserve(names.size());
     for (const std::string& name : names) {
-        const auto it = m_sums.find(name);
+        const auto it = m_sums.find(std::string(trimmed(name)));
         if (it != m_sums.end() && it->second.tooLarge)
             return std::nullopt;
         hours.push_back(it == m_sums.end() ? std::string("0") : HoursFormat(it->second.hours));
@@ -185,8 +185,8 @@ DayTotals ComputeDayTotals(const std::filesystem::path& file, std::int64_t recor
         readFailed(file, result);
         return result;
     }
-    // An employee row is found by its name exactly as stored, padding included; lines of
-    // employees not in the list are left out.
+    // An employee row is found by its name with blanks trimmed, as the detail finds its
+    // lines; lines of employees not in the list are left out.
     auto hours = sums.hoursFor(names);
     if (!hours) {
         result.status = FileStatus::Failed;

@@ -24,8 +24,8 @@ std::string HoursFormat(Currency hours);
 // moved on by 8800 so that last December counts as month "00".
 bool InActivityWindow(Currency today, Currency entryDate);
 
-// One day's hours summed exactly per employee name as stored (padding included), while
-// an entry file is read.
+// One day's hours summed exactly per employee name with surrounding blanks trimmed (as the
+// list of employees and the detail compare them), while an entry file is read.
 class DaySums {
 public:
     explicit DaySums(Currency date) : m_date(date) {}

@@ -118,7 +118,7 @@ TEST_F(DayFile, TotalsAreExactSumsFormattedOnce)
     EXPECT_EQ(totals.hours, (std::vector<std::string>{"4.00", "-.25", "0", ".00"}));
 }
 
-TEST_F(DayFile, TotalsMatchTheNameAsStoredAndReadOnlyTheCountedRecords)
+TEST_F(DayFile, TotalsMatchTheNameCaseSensitivelyAndReadOnlyTheCountedRecords)
 {
     append(file, {{20010315, "ann", kHour}, {20010315, "Ann", 2 * kHour}, {20010315, "Ann", 4 * kHour}});
     const std::vector<std::string> names{encodeTextField("Ann", 30), encodeTextField("ann", 30)};
@@ -333,6 +333,22 @@ TEST_F(Session, AFileInUseIsToldAtOpeningAndTheDateStaysOnAFailedStep)
 }
 
 } // namespace
+
+TEST_F(Session, TotalsAndDetailFindTheSameLinesOfAPaddedName)
+{
+    // The list keeps "Byrne" as first stored; the day's hours were posted as "  Byrne".
+    append("time01.hvt", {{20241213, "Byrne", 0}, {20241213, "  Byrne", 2 * kHour}, {20241212, "Byrne ", kHour}});
+    session.open(state, modal, clock);
+    ASSERT_EQ(session.employees(), std::vector<std::string>{"Byrne" + std::string(25, ' ')});
+    EXPECT_EQ(session.hours(), std::vector<std::string>{"2.00"});
+    const auto detail = session.detail(0, modal);
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->lines.size(), 1u);
+    EXPECT_EQ(detail->lines[0].Hours, "2.00");
+
+    session.stepBack(modal); // the day before, summed by the date step's own read
+    EXPECT_EQ(session.hours(), std::vector<std::string>{"1.00"});
+}
 
 TEST_F(Session, TotalsThatDoNotFitAreToldInsteadOfShown)
 {
