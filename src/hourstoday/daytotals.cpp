@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "records/formhelpers.h"
 #include "records/records.h"
 #include "records/text.h"
 
@@ -81,8 +82,7 @@ template <typename Result> bool opened(RecordFile& file, const std::filesystem::
 template <typename Result> void readFailed(const std::filesystem::path& name, Result& result)
 {
     result.status = FileStatus::Failed;
-    const std::u8string utf8 = name.u8string();
-    result.error = "reading " + std::string(utf8.begin(), utf8.end()) + " stopped before its end";
+    result.error = "reading " + displayPath(name) + " stopped before its end";
 }
 
 } // namespace

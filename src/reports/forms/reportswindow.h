@@ -101,6 +101,7 @@ private:
     ReportActions* m_actions = nullptr;
     std::array<bool, 4> m_filterOn{};
     bool m_closed = false;
+    bool m_openFailed = false; // a file was chosen on opening but could not be opened
 
     std::array<QComboBox*, 4> m_choosers{};
     std::array<QLabel*, 6> m_labels{};
