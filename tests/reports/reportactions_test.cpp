@@ -345,20 +345,23 @@ private slots:
         auto& modal = m_shell->scripted;
         const std::string tooLarge = "The total of these entries is too large to be shown.";
         click(w, "CmdReport");
+        QVERIFY(!modal.messages.empty());
         QVERIFY(modal.lastMessage().text.find(tooLarge) != std::string::npos);
         QCOMPARE(totalsRow(w), QString());
         QVERIFY(!ctl<QPushButton>(w, "CmdPrint")->isEnabled());
 
+        modal.messages.clear();
         click(w, "Command1");
-        QCOMPARE(modal.lastMessage().text, tooLarge);
+        QCOMPARE(modal.texts(), std::vector<std::string>{tooLarge});
         QCOMPARE(totalsRow(w), QString());
         QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
         QVERIFY(ctl<QPushButton>(w, "Command1")->isEnabled());
         QCOMPARE(modal.busyDepth, 0);
 
         modal.printerAnswers = {true};
+        modal.messages.clear();
         click(w, "Command2");
-        QCOMPARE(modal.lastMessage().text, tooLarge);
+        QCOMPARE(modal.texts(), std::vector<std::string>{tooLarge});
         QVERIFY(modal.printed->empty());
     }
 
