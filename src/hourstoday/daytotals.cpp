@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "records/formhelpers.h"
 #include "records/records.h"
 #include "records/text.h"
 
@@ -15,7 +16,8 @@ constexpr std::size_t kDateAt = 0;
 constexpr std::size_t kEmployeeAt = 10;
 constexpr std::size_t kHoursAt = 142;
 
-// A damaged line can hold any number: sums stop at the ends of the range instead of wrapping.
+// A damaged line can hold any date: the activity test stops at the ends of the range
+// instead of wrapping.
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
 {
     std::int64_t sum = 0;
@@ -80,8 +82,7 @@ template <typename Result> bool opened(RecordFile& file, const std::filesystem::
 template <typename Result> void readFailed(const std::filesystem::path& name, Result& result)
 {
     result.status = FileStatus::Failed;
-    const std::u8string utf8 = name.u8string();
-    result.error = "reading " + std::string(utf8.begin(), utf8.end()) + " stopped before its end";
+    result.error = "reading " + displayPath(name) + " stopped before its end";
 }
 
 } // namespace
@@ -104,17 +105,20 @@ void DaySums::add(std::string_view record)
     if (currencyAt(record, kDateAt) != m_date)
         return;
     decodeTextField(employeeField(record), m_name);
-    Currency& sum = m_sums[m_name];
-    sum.raw = saturatingAdd(sum.raw, currencyAt(record, kHoursAt).raw);
+    Sum& sum = m_sums[std::string(trimmed(m_name))];
+    if (!addExactly(sum.hours, currencyAt(record, kHoursAt)))
+        sum.tooLarge = true;
 }
 
-std::vector<std::string> DaySums::hoursFor(const std::vector<std::string>& names) const
+std::optional<std::vector<std::string>> DaySums::hoursFor(const std::vector<std::string>& names) const
 {
     std::vector<std::string> hours;
     hours.reserve(names.size());
     for (const std::string& name : names) {
-        const auto it = m_sums.find(name);
-        hours.push_back(it == m_sums.end() ? std::string("0") : HoursFormat(it->second));
+        const auto it = m_sums.find(std::string(trimmed(name)));
+        if (it != m_sums.end() && it->second.tooLarge)
+            return std::nullopt;
+        hours.push_back(it == m_sums.end() ? std::string("0") : HoursFormat(it->second.hours));
     }
     return hours;
 }
@@ -181,9 +185,16 @@ DayTotals ComputeDayTotals(const std::filesystem::path& file, std::int64_t recor
         readFailed(file, result);
         return result;
     }
-    // An employee row is found by its name exactly as stored, padding included; lines of
-    // employees not in the list are left out.
-    result.hours = sums.hoursFor(names);
+    // An employee row is found by its name with blanks trimmed, as the detail finds its
+    // lines; lines of employees not in the list are left out.
+    auto hours = sums.hoursFor(names);
+    if (!hours) {
+        result.status = FileStatus::Failed;
+        result.error = kTotalTooLarge;
+        result.tooLarge = true;
+        return result;
+    }
+    result.hours = std::move(*hours);
     return result;
 }
 

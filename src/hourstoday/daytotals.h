@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,20 +24,24 @@ std::string HoursFormat(Currency hours);
 // moved on by 8800 so that last December counts as month "00".
 bool InActivityWindow(Currency today, Currency entryDate);
 
-// One day's hours summed exactly per employee name as stored (padding included), while
-// an entry file is read.
+// One day's hours summed exactly per employee name with surrounding blanks trimmed (as the
+// list of employees and the detail compare them), while an entry file is read.
 class DaySums {
 public:
     explicit DaySums(Currency date) : m_date(date) {}
     // Takes the bytes of one whole record.
     void add(std::string_view record);
     // For each name: its total as "##.00", or "0" when it has no line that day. Totals are
-    // formatted once, from the exact sums.
-    std::vector<std::string> hoursFor(const std::vector<std::string>& names) const;
+    // formatted once, from the exact sums. Nothing when one of them does not fit.
+    std::optional<std::vector<std::string>> hoursFor(const std::vector<std::string>& names) const;
 
 private:
+    struct Sum {
+        Currency hours;
+        bool tooLarge = false;
+    };
     Currency m_date;
-    std::unordered_map<std::string, Currency> m_sums;
+    std::unordered_map<std::string, Sum> m_sums;
     std::string m_name; // decoded into, record after record
 };
 
@@ -55,6 +60,7 @@ struct DayTotals {
     FileStatus status = FileStatus::Ok;
     std::string error;
     std::vector<std::string> hours; // one per name: "##.00", or "0" without any line that day
+    bool tooLarge = false;          // Failed because a total does not fit (kTotalTooLarge)
 };
 // Reads only the first recordCount records (as last counted), so lines appended since then
 // wait for the next count. Totals are summed exactly and formatted once.

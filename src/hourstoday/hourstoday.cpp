@@ -39,6 +39,15 @@ MessageRequest ReadFailureMessage(FileStatus status, const std::string& error)
     return {"The timesheet file could not be read.\r\r" + error, "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0};
 }
 
+namespace {
+
+MessageRequest TooLargeMessage()
+{
+    return {kTotalTooLarge, "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0};
+}
+
+} // namespace
+
 void HoursTodaySession::open(const ProgramState& state, ModalService& modal, const Clock& clock)
 {
     const Date now = clock.today();
@@ -66,9 +75,15 @@ void HoursTodaySession::open(const ProgramState& state, ModalService& modal, con
     m_recordCount = active.recordCount;
     if (m_recordCount == 0)
         return;
+    auto hours = todays.hoursFor(active.names);
+    if (!hours) {
+        // As for a file that cannot be read: no employees rather than a wrong figure.
+        modal.message(TooLargeMessage());
+        return;
+    }
     m_hasGrid = true;
     m_employees = std::move(active.names);
-    m_hours = todays.hoursFor(m_employees);
+    m_hours = std::move(*hours);
 }
 
 bool HoursTodaySession::computeTotals(ModalService& modal)
@@ -81,7 +96,7 @@ bool HoursTodaySession::computeTotals(ModalService& modal)
         totals = ComputeDayTotals(*m_file, m_recordCount, m_selected, m_employees);
     }
     if (totals.status != FileStatus::Ok) {
-        modal.message(ReadFailureMessage(totals.status, totals.error));
+        modal.message(totals.tooLarge ? TooLargeMessage() : ReadFailureMessage(totals.status, totals.error));
         return false;
     }
     m_hours = std::move(totals.hours);

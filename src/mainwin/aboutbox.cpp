@@ -9,12 +9,6 @@
 namespace horavia {
 namespace {
 
-std::string displayPath(const std::filesystem::path& path)
-{
-    const std::u8string utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
 std::string listWords(RebuildList list)
 {
     switch (list) {

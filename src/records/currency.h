@@ -30,4 +30,16 @@ bool fitsCurrency(double value);
 // The one message that refuses such a value; `what` names it ("The rate").
 std::string tooLargeMessage(std::string_view what);
 
+// Adds `value` to `sum` exactly; false, with `sum` unchanged, when the result would not fit.
+inline bool addExactly(Currency& sum, Currency value)
+{
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(sum.raw, value.raw, &result))
+        return false;
+    sum.raw = result;
+    return true;
+}
+// Said when a total to be shown does not fit; the run then ends without totals.
+inline constexpr const char* kTotalTooLarge = "The total of these entries is too large to be shown.";
+
 } // namespace horavia

@@ -70,6 +70,13 @@ Position CentrePosition(int screenWidth, int screenHeight, int windowWidth, int 
     return Position{screenWidth / 2 - windowWidth / 2 - 50, screenHeight / 2 - windowHeight / 2 - 600};
 }
 
+std::string displayPath(std::filesystem::path path)
+{
+    path.make_preferred();
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 bool FileExists(const std::filesystem::path& path)
 {
     std::error_code ec;

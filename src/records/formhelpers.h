@@ -26,6 +26,10 @@ Position CentrePosition(int screenWidth, int screenHeight, int windowWidth, int 
 // every failure counts as missing.
 bool FileExists(const std::filesystem::path& path);
 
+// A path as the user is shown it: UTF-8, with the system's separators throughout
+// ("C:\Horavia\help.html" on Windows, whatever separators it was built with).
+std::string displayPath(std::filesystem::path path);
+
 // Main-menu entries touched by LockMenus / UnlockMenus, by control name.
 struct MenuChange {
     std::string control; // "MenuReports", "MenuRefresh", "mnuInvoiceRefresh", "mnuBackup", ...

@@ -98,8 +98,8 @@ ClientTable::ClientTable() : m_sums(kClientNumbers) {}
 void ClientTable::add(std::int16_t clientNo, Currency hours, Currency charge)
 {
     ClientSums& s = m_sums[static_cast<std::uint16_t>(clientNo)];
-    s.hours = s.hours + hours;
-    s.charge = s.charge + charge;
+    if (!addExactly(s.hours, hours) || !addExactly(s.charge, charge))
+        s.tooLarge = true;
 }
 
 ClientSums ClientTable::at(int clientNo) const
@@ -182,12 +182,22 @@ SummaryRun walkClients(const std::vector<std::string>& clientItems, const Client
         progress.showProgress(static_cast<int>(k * 100 / n), static_cast<int>(k * kProgressBarTwips / n));
         const std::string& item = clientItems[k - 1];
         const ClientSums sums = table.at(ItemNumber(item));
-        if ((sums.hours + sums.charge).raw == 0)
+        if (sums.tooLarge) {
+            run.status = SummaryStatus::TooLarge;
+            run.error = kTotalTooLarge;
+            return run;
+        }
+        // Hours and charge can cancel out (5.00 hours, -5.00 after an invoice): such a
+        // client is still a real one, and its figures belong in the grand totals.
+        if (sums.hours.raw == 0 && sums.charge.raw == 0)
             continue;
         run.lines.push_back(SummaryLine{item, sums.hours, sums.charge});
-        run.totalHours = run.totalHours + sums.hours;
-        run.totalCharge = run.totalCharge + sums.charge;
         progress.clientListed(run.lines.back());
+        if (!addExactly(run.totalHours, sums.hours) || !addExactly(run.totalCharge, sums.charge)) {
+            run.status = SummaryStatus::TooLarge;
+            run.error = kTotalTooLarge;
+            return run;
+        }
     }
     return run;
 }

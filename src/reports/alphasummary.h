@@ -35,6 +35,7 @@ bool EntryCountsForClient(const EntryRecord& entry, const SummaryFilters& filter
 struct ClientSums {
     Currency hours;
     Currency charge;
+    bool tooLarge = false; // a sum went beyond what a Currency holds: it cannot be shown
 };
 
 // Sums for every possible client number, filled by one pass.
@@ -48,7 +49,12 @@ private:
     std::vector<ClientSums> m_sums;
 };
 
-enum class SummaryStatus { Ok, InUse, Failed };
+enum class SummaryStatus {
+    Ok,
+    InUse,
+    Failed,
+    TooLarge, // a sum to be shown does not fit; error holds what to tell the user
+};
 
 struct ScanRange {
     std::int64_t first = 1; // empty when first > last
@@ -98,7 +104,9 @@ struct SummaryRun {
 
 constexpr int kProgressBarTwips = 6000;
 
-// Walks the clients (chooser items after "  ALL", in chooser order) over the sums.
+// Walks the clients (chooser items after "  ALL", in chooser order) over the sums. A client
+// is listed when either of its sums is not zero, so the grand totals are those of every
+// counted entry. A sum that does not fit ends the walk as TooLarge, without totals.
 SummaryRun walkClients(const std::vector<std::string>& clientItems, const ClientTable& table,
                        SummaryProgress& progress);
 

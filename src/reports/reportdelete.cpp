@@ -26,6 +26,10 @@ std::string deleteQuestion(const ReportGrid& grid, int row)
 
 namespace {
 
+// How the record file ends the failure of a replacement that was already swapped in (the
+// folder could not be flushed afterwards).
+constexpr const char* kNewContentsInPlace = "(the new contents are in place)";
+
 // Writes the entry file's records but one to `temp`, in large blocks; false with `error` set
 // on any failure of the read or the write.
 bool writeAllBut(const RecordFile& file, std::int64_t count, std::int64_t skip, const std::filesystem::path& temp,
@@ -127,10 +131,16 @@ DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int6
     }
     if (!file.replaceWith(temp)) {
         std::filesystem::remove(temp, ec);
+        if (file.lastError().find(kNewContentsInPlace) != std::string::npos) {
+            DeleteResult done{DeleteStatus::Deleted, file.lastError()};
+            file.close();
+            return done;
+        }
         return failed(file.lastError());
     }
+    // The new file is in place: a failure at closing does not undo the deletion.
     if (!file.close())
-        return {DeleteStatus::Failed, file.lastError()};
+        return {DeleteStatus::Deleted, file.lastError()};
     return {DeleteStatus::Deleted, {}};
 }
 
@@ -156,6 +166,13 @@ bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, c
     switch (result.status) {
     case DeleteStatus::Deleted:
     case DeleteStatus::FileRemoved:
+        if (!result.error.empty()) {
+            // The entry is gone; what failed afterwards must neither pass unseen nor be
+            // told as a deletion that did not happen.
+            modal.inform("Time entry deleted, but the timesheet file reported a failure afterwards: " + result.error,
+                         "Message", MsgIcon::Exclamation);
+            return true;
+        }
         modal.inform("Time entry deleted.", "Information");
         return true;
     case DeleteStatus::Stale:

@@ -28,7 +28,7 @@ enum class DeleteStatus {
 
 struct DeleteResult {
     DeleteStatus status = DeleteStatus::Failed;
-    std::string error;
+    std::string error; // with Deleted: a failure after the new file was in place
 };
 
 // Removes record `recordNumber` from the entry file when `stillShown` accepts the record

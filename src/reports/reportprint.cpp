@@ -95,9 +95,9 @@ PrintLine reportRow(const ReportGrid& grid, int row)
 PrintLine summaryLine(const std::string& label, Currency hours, Currency charge)
 {
     PrintLine line{{runAtColumn(kSummaryColumn, leftChars(label, kNameWidth), kSummaryFont)}, kSummaryFont};
-    for (PrintRun& run : figureRuns(kSummaryHoursEdge, AmountFormat(hours.toDouble()), kSummaryFont))
+    for (PrintRun& run : figureRuns(kSummaryHoursEdge, amountText(hours), kSummaryFont))
         line.runs.push_back(std::move(run));
-    for (PrintRun& run : figureRuns(kSummaryChargeEdge, AmountFormat(charge.toDouble()), kSummaryFont))
+    for (PrintRun& run : figureRuns(kSummaryChargeEdge, amountText(charge), kSummaryFont))
         line.runs.push_back(std::move(run));
     return line;
 }

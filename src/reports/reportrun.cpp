@@ -33,6 +33,7 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     std::int64_t lastSeen = 0;
 
     ReportTotals& totals = result.totals;
+    bool tooLarge = false;
     const bool whole = file.scan([&](std::int64_t n, const EntryRecord& e) {
         lastSeen = n;
         if (n > count)
@@ -47,11 +48,16 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
             return true;
         grid.addEntry(e, n);
         ++totals.listed;
-        totals.hours = totals.hours + e.Hours;
-        totals.charge = totals.charge + e.Charge;
-        return true;
+        // A total that does not fit would be shown wrong: the run stops instead.
+        tooLarge = !addExactly(totals.hours, e.Hours) || !addExactly(totals.charge, e.Charge);
+        return !tooLarge;
     });
     grid.releaseSpareRoom();
+    if (tooLarge) {
+        result.status = FileStatus::Failed;
+        result.error = kTotalTooLarge;
+        return result;
+    }
     if (!whole || lastSeen < count) {
         // A read failed part way: the rows so far stay, without totals.
         result.status = FileStatus::Failed;

@@ -143,7 +143,7 @@ TEST(DamagedFiles, listRebuildOverHostileLinesAndATornTailKeepsEveryNameByteForB
     EXPECT_EQ(std::filesystem::file_size(dir / "clients.dat") % NameRecord::kLength, 0u);
 }
 
-TEST(DamagedFiles, hoursTodayWithExtremeHoursAndDatesShowsTheEndOfTheRangeInsteadOfWrapping)
+TEST(DamagedFiles, hoursTodayWithExtremeHoursAndDatesNeitherWrapsNorShowsAWrongTotal)
 {
     test::TempDir dir;
     const Currency today = dateToCurrency(Date{2024, 12, 13});
@@ -167,6 +167,7 @@ TEST(DamagedFiles, hoursTodayWithExtremeHoursAndDatesShowsTheEndOfTheRangeInstea
     ASSERT_EQ(active.status, FileStatus::Ok);
     // A date far ahead counts as recent, as any later date does; one far back does not.
     ASSERT_EQ(active.names.size(), 2u);
-    EXPECT_EQ(sums.hoursFor({active.names.front()}), std::vector<std::string>{"922337203685477.58"});
+    // Two hours values at the top of the range have no sum that can be shown.
+    EXPECT_FALSE(sums.hoursFor({active.names.front()}).has_value());
     EXPECT_EQ(HoursFormat(Currency::fromRaw(std::numeric_limits<std::int64_t>::min())), "-922337203685477.58");
 }

@@ -118,7 +118,7 @@ TEST_F(DayFile, TotalsAreExactSumsFormattedOnce)
     EXPECT_EQ(totals.hours, (std::vector<std::string>{"4.00", "-.25", "0", ".00"}));
 }
 
-TEST_F(DayFile, TotalsMatchTheNameAsStoredAndReadOnlyTheCountedRecords)
+TEST_F(DayFile, TotalsMatchTheNameCaseSensitivelyAndReadOnlyTheCountedRecords)
 {
     append(file, {{20010315, "ann", kHour}, {20010315, "Ann", 2 * kHour}, {20010315, "Ann", 4 * kHour}});
     const std::vector<std::string> names{encodeTextField("Ann", 30), encodeTextField("ann", 30)};
@@ -333,3 +333,38 @@ TEST_F(Session, AFileInUseIsToldAtOpeningAndTheDateStaysOnAFailedStep)
 }
 
 } // namespace
+
+TEST_F(Session, TotalsAndDetailFindTheSameLinesOfAPaddedName)
+{
+    // The list keeps "Byrne" as first stored; the day's hours were posted as "  Byrne".
+    append("time01.hvt", {{20241213, "Byrne", 0}, {20241213, "  Byrne", 2 * kHour}, {20241212, "Byrne ", kHour}});
+    session.open(state, modal, clock);
+    ASSERT_EQ(session.employees(), std::vector<std::string>{"Byrne" + std::string(25, ' ')});
+    EXPECT_EQ(session.hours(), std::vector<std::string>{"2.00"});
+    const auto detail = session.detail(0, modal);
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->lines.size(), 1u);
+    EXPECT_EQ(detail->lines[0].Hours, "2.00");
+
+    session.stepBack(modal); // the day before, summed by the date step's own read
+    EXPECT_EQ(session.hours(), std::vector<std::string>{"1.00"});
+}
+
+TEST_F(Session, TotalsThatDoNotFitAreToldInsteadOfShown)
+{
+    // Each line's hours fit; their sum does not.
+    const std::int64_t half = 500'000'000'000'000 * kHour;
+    append("time01.hvt", {{20241212, "Kelly", kHour}, {20241213, "Kelly", half}, {20241213, "Kelly", half}});
+    session.open(state, modal, clock);
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_EQ(modal.lastMessage().text, kTotalTooLarge);
+    EXPECT_FALSE(session.hasGrid()) << "as for a file that cannot be read";
+
+    const DayTotals totals =
+        ComputeDayTotals("time01.hvt", 3, Currency::fromWhole(20241213), {encodeTextField("Kelly", 30)});
+    EXPECT_EQ(totals.status, FileStatus::Failed);
+    EXPECT_TRUE(totals.tooLarge);
+    EXPECT_TRUE(totals.hours.empty());
+    EXPECT_EQ(ComputeDayTotals("time01.hvt", 3, Currency::fromWhole(20241212), {encodeTextField("Kelly", 30)}).hours,
+              std::vector<std::string>{"1.00"});
+}

@@ -350,6 +350,34 @@ TEST(AboutBox, ExactNameOptionIsStoredAndAFailedStoreIsReported)
     EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
 }
 
+TEST(AboutBox, AnOptionThatCouldNotTakeItsFileNameIsReportedAsNotSaved)
+{
+    test::TempDir install;
+    std::filesystem::create_directory(install / kSettingsFile);
+    ProgramState state;
+    state.ProgramFolder = install.path();
+    test::ScriptedModal modal;
+    SetExactNameOnly(state, modal, true);
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_NE(modal.lastMessage().text.find("could not be saved"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(install / (std::string(kSettingsFile) + ".new")));
+}
+
+TEST(AboutBox, PathsInMessagesUseTheSystemsSeparators)
+{
+    // A program folder as the toolkit gives it, with forward slashes.
+    ProgramState state;
+    state.ProgramFolder = "C:/Horavia";
+#ifdef _WIN32
+    const std::string folder = "C:\\Horavia", page = "C:\\Horavia\\help.html";
+#else
+    const std::string folder = "C:/Horavia", page = "C:/Horavia/help.html";
+#endif
+    const BundledPage found = FindBundledPage(state, kGuidePage);
+    EXPECT_NE(found.missingText.find("(" + folder + ")"), std::string::npos) << found.missingText;
+    EXPECT_NE(BrowserFailedText(found.path).find("'" + page + "'"), std::string::npos) << BrowserFailedText(found.path);
+}
+
 TEST(AboutBox, VersionLineIsTheBuildsVersionWithoutLeadingSpaces)
 {
     EXPECT_EQ(AboutVersionText(), "v2011.0.0");

@@ -28,3 +28,18 @@ TEST(ExactNameOnlySetting, StoredPerInstallationAndOffWhenMissingOrUnreadable)
     EXPECT_FALSE(loadExactNameOnly(dir.path()));
     EXPECT_FALSE(storeExactNameOnly(dir / "missing", true));
 }
+
+TEST(ExactNameOnlySetting, AStoreThatCannotTakeTheNameFailsAndLeavesNothingBeside)
+{
+    // A folder where the settings file belongs: the file written beside cannot be renamed.
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / kSettingsFile);
+    EXPECT_FALSE(storeExactNameOnly(dir.path(), true));
+    EXPECT_FALSE(std::filesystem::exists(dir / (std::string(kSettingsFile) + ".new")));
+    EXPECT_FALSE(loadExactNameOnly(dir.path()));
+
+    std::filesystem::remove(dir / kSettingsFile);
+    EXPECT_TRUE(storeExactNameOnly(dir.path(), true));
+    EXPECT_TRUE(loadExactNameOnly(dir.path()));
+    EXPECT_FALSE(std::filesystem::exists(dir / (std::string(kSettingsFile) + ".new")));
+}

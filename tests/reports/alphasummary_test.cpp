@@ -10,6 +10,7 @@
 #include "records/itemtext.h"
 #include "records/numbers.h"
 #include "reports/alphasummary.h"
+#include "reports/reportgrid.h"
 
 using namespace horavia;
 using horavia::test::entry;
@@ -40,39 +41,91 @@ protected:
 
 std::string amount(Currency c)
 {
-    return AmountFormat(c.toDouble());
+    return amountText(c);
 }
 
 } // namespace
 
-TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutZeroSumsInvoicesCountingAndUnknownClientsLeftOut)
+TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutEmptyOnesInvoicesCountingAndUnknownClientsLeftOut)
 {
     EntryRecord invoice = entry(20050301, 3, 0, -100);
     invoice.Comment = "Invoice";
     EntryRecord marked = entry(20050302, 3, 5, 225);
     marked.Marked = 1;
     write({entry(20050101, 1, 2, 90), entry(20050102, 3, 4, 180), invoice, entry(20050103, 2, 1, -1),
-           entry(20050104, 9, 7, 315), marked, entry(20050105, 1, 0.5, 22.5)});
+           entry(20050104, 9, 7, 315), marked, entry(20050105, 1, 0.5, 22.5), entry(20050106, 4, 0, 0)});
     // Chooser order is alphabetical, not file order.
-    const std::vector<std::string> items = {ItemText("Acme", 3), ItemText("Brennan", 1), ItemText("Quinn", 2)};
+    const std::vector<std::string> items = {ItemText("Acme", 3), ItemText("Brennan", 1), ItemText("Quinn", 2),
+                                            ItemText("Walsh", 4), ItemText("Young", 5)};
 
     SummaryRun r = run(items);
     ASSERT_EQ(r.status, SummaryStatus::Ok);
     EXPECT_FALSE(r.cancelled);
-    ASSERT_EQ(r.lines.size(), 2u) << "Quinn's sums add up to zero";
+    ASSERT_EQ(r.lines.size(), 3u) << "Walsh's line has no hours and no charge, Young has no line";
     EXPECT_EQ(r.lines[0].itemText, items[0]);
     EXPECT_EQ(amount(r.lines[0].hours), "4.00");
     EXPECT_EQ(amount(r.lines[0].charge), "80.00") << "the invoice lowers the charge";
     EXPECT_EQ(r.lines[1].itemText, items[1]);
     EXPECT_EQ(amount(r.lines[1].hours), "2.50");
     EXPECT_EQ(amount(r.lines[1].charge), "112.50");
-    EXPECT_EQ(amount(r.totalHours), "6.50") << "client 9 is in no chooser item and in no sum";
-    EXPECT_EQ(amount(r.totalCharge), "192.50");
+    EXPECT_EQ(r.lines[2].itemText, items[2]) << "hours and charge adding up to zero are still figures";
+    EXPECT_EQ(amount(r.lines[2].hours), "1.00");
+    EXPECT_EQ(amount(r.lines[2].charge), "-1.00");
+    EXPECT_EQ(amount(r.totalHours), "7.50") << "client 9 is in no chooser item and in no sum";
+    EXPECT_EQ(amount(r.totalCharge), "191.50");
 
     filters.showMarked = true;
     r = run(items);
     EXPECT_EQ(amount(r.lines[0].hours), "9.00");
-    EXPECT_EQ(amount(r.totalCharge), "417.50");
+    EXPECT_EQ(amount(r.totalCharge), "416.50");
+}
+
+TEST_F(AlphaSummaryTest, GrandTotalsAreThoseOfEveryCountedEntryWhateverTheClientsSums)
+{
+    // 5 hours charged 225.00 and invoiced 230.00: 5.00 and -5.00, which add up to zero.
+    EntryRecord invoice = entry(20050301, 2, 0, -230);
+    invoice.Comment = "Invoice";
+    write({entry(20050101, 1, 2, 90), entry(20050201, 2, 5, 225), invoice, entry(20050302, 3, 0, 40),
+           entry(20050303, 4, 3, 0)});
+    const SummaryRun r = run({ItemText("Byrne", 2), ItemText("Cole", 3), ItemText("Daly", 4), ItemText("Egan", 1)});
+    ASSERT_EQ(r.status, SummaryStatus::Ok);
+    std::vector<std::string> listed;
+    for (const SummaryLine& l : r.lines)
+        listed.push_back(ItemName(l.itemText) + " " + amount(l.hours) + " " + amount(l.charge));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Byrne 5.00 -5.00", "Cole 0.00 40.00", "Daly 3.00 0.00",
+                                                "Egan 2.00 90.00"}));
+    EXPECT_EQ(amount(r.totalHours), "10.00");
+    EXPECT_EQ(amount(r.totalCharge), "125.00");
+}
+
+TEST_F(AlphaSummaryTest, SumsThatDoNotFitEndTheRunWithoutTotals)
+{
+    // Each line is a value the forms accept; two of them do not fit in a Currency.
+    const auto big = [](int date, int client) {
+        EntryRecord e = entry(date, client, 1, 0);
+        e.Charge = Currency::fromWhole(500'000'000'000'000);
+        return e;
+    };
+    const std::vector<std::string> items = {ItemText("Acme", 1), ItemText("Brennan", 2), ItemText("Quinn", 3)};
+
+    // One client's own sum.
+    write({entry(20050101, 1, 1, 10), big(20050102, 2), big(20050103, 2)});
+    SummaryRun r = run(items);
+    EXPECT_EQ(r.status, SummaryStatus::TooLarge);
+    EXPECT_EQ(r.error, kTotalTooLarge);
+    ASSERT_EQ(r.lines.size(), 1u) << "the lines before it stay";
+    EXPECT_EQ(ItemName(r.lines[0].itemText), "Acme");
+
+    // Each client's sum fits, their grand total does not.
+    write({big(20050102, 1), big(20050103, 2)});
+    r = run(items);
+    EXPECT_EQ(r.status, SummaryStatus::TooLarge);
+    EXPECT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(amountText(r.lines[1].charge), "500000000000000.00") << "each line shown exactly";
+
+    // A sum beyond reach of every chooser item is never shown, so it cannot spoil the run.
+    write({big(20050102, 7), big(20050103, 7), entry(20050104, 1, 1, 10)});
+    EXPECT_EQ(run(items).status, SummaryStatus::Ok);
 }
 
 TEST_F(AlphaSummaryTest, FiltersMatchByNumberAndDatesIncludeBothEnds)
@@ -201,7 +254,7 @@ TEST_F(AlphaSummaryTest, OnePassSumsEqualAScanPerClient)
                     hours = hours + e.Hours;
                     charge = charge + e.Charge;
                 }
-            if ((hours + charge).raw == 0)
+            if (hours.raw == 0 && charge.raw == 0)
                 continue;
             expected.push_back({item, hours, charge});
             hoursTotal = hoursTotal + hours;

@@ -201,6 +201,20 @@ TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
     }
 }
 
+TEST_F(Deleting, AFailureAfterTheNewFileIsInPlaceIsNotToldAsNoDeletion)
+{
+    report({numbered(1), numbered(2), numbered(3)});
+    {
+        test::FaultScope fault(RecordIoStep::Close);
+        EXPECT_TRUE(pressDelete(2));
+    }
+    EXPECT_EQ(dir.readFile("time01.hvt"), recordBytes({numbered(1), numbered(3)}));
+    const std::string told = modal.texts().back();
+    EXPECT_EQ(told.rfind("Time entry deleted, but ", 0), 0u) << told;
+    EXPECT_EQ(told.find("could not be deleted"), std::string::npos);
+    EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
+}
+
 TEST_F(Deleting, ALeftoverTemporaryFileIsReplacedAndNoneStays)
 {
     report({numbered(1), numbered(2), numbered(3)});

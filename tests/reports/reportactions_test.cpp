@@ -10,8 +10,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -301,6 +304,49 @@ private slots:
         QCOMPARE(column(w, 9), QStringLiteral("3|"));
     }
 
+    void closingTheWindowDuringASummaryStopsItAndThenCloses()
+    {
+        // Both summaries, closed by "Close" and by the sub-window's close box. Deferred
+        // deletions are run at once, as an event loop might run them while the walk waits.
+        for (const char* summary : {"Command1", "Command2"}) {
+            for (const bool closeBox : {false, true}) {
+                const QByteArray what = QByteArray(summary) + (closeBox ? " close box" : " Close");
+                ReportsWindow* w = open();
+                QPointer<ReportsWindow> alive(w);
+                QMdiArea area;
+                QMdiSubWindow* sub = closeBox ? area.addSubWindow(w) : nullptr;
+                if (sub)
+                    sub->show();
+                auto& modal = m_shell->scripted;
+                modal.printerAnswers = {true};
+                const std::size_t printedBefore = modal.printed->size();
+                const int unlocksBefore = m_shell->unlockCalls;
+                modal.messages.clear();
+                bool closed = false;
+                modal.onPump = [&] {
+                    if (std::exchange(closed, true))
+                        return;
+                    if (sub)
+                        sub->close();
+                    else
+                        ctl<QPushButton>(w, "CmdExit")->click();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QVERIFY2(alive, what + ": the window went while the run still used it");
+                };
+                click(w, summary);
+                QCOMPARE(modal.pumpCalls, 1); // the walk stopped before the next client
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QVERIFY2(!alive, what + ": the window closes once the run has stopped");
+                QCOMPARE(m_shell->unlockCalls, unlocksBefore + 1);
+                QVERIFY2(modal.messages.empty(), what);
+                QCOMPARE(modal.printed->size(), printedBefore); // a closed window prints nothing
+                QCOMPARE(modal.busyDepth, 0);
+                modal.pumpCalls = 0;
+                modal.onPump = nullptr;
+            }
+        }
+    }
+
     void printedSummaryLeavesTheGridAndSendsWhatItHas()
     {
         ReportsWindow* w = open();
@@ -349,6 +395,91 @@ private slots:
         QVERIFY(ctl<QPushButton>(w, "Command1")->isEnabled());
         QVERIFY(!ctl<QWidget>(w, "Frame1")->isVisible());
         QCOMPARE(m_shell->scripted.busyDepth, 0);
+    }
+
+    // Writes entries as given, charges included (an invoice has no hours and a negative charge).
+    void writeRecords(const std::vector<EntryRecord>& records)
+    {
+        std::filesystem::remove(m_file);
+        for (const EntryRecord& r : records)
+            QCOMPARE(appendRecord(m_file, r), FileStatus::Ok);
+    }
+    static EntryRecord record(const char* client, int clientNo, double hours, double charge)
+    {
+        EntryRecord r = test::entryOf(entry(20050301, client, clientNo, hours));
+        r.Charge = Currency::fromDouble(charge);
+        return r;
+    }
+    static QString totalsRow(ReportsWindow* w)
+    {
+        for (int r = 1; r < w->grid().rowCount(); ++r)
+            if (w->grid().cellText(r, kCategoryColumn) == "Totals")
+                return QString::fromStdString(w->grid().cellText(r, kHoursColumn) + " " +
+                                              w->grid().cellText(r, kChargeColumn));
+        return {};
+    }
+
+    void summariesListEveryClientWithFiguresAndAgreeWithTheReport()
+    {
+        // acme: 5 hours charged 225.00 and invoiced 230.00, so 5.00 and -5.00; Zeta Ltd a
+        // charge above 10^13, which a double cannot carry to the hundredth.
+        EntryRecord invoice = record("acme", 2, 0, -230);
+        invoice.Comment = test::padded("Invoice", kNameWidth);
+        writeRecords({record("acme", 2, 5, 225), invoice, record("Beta", 3, 2, 100),
+                      record("Zeta Ltd", 1, 1, 12345678901234.56)});
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        const QString reportTotals = totalsRow(w);
+        QCOMPARE(reportTotals, QStringLiteral("8.00 12345678901329.56"));
+
+        click(w, "Command1");
+        QCOMPARE(column(w, 6), QStringLiteral("5.00|2.00|1.00|8.00"));
+        QCOMPARE(column(w, 8), QStringLiteral("-5.00|100.00|12345678901234.56|12345678901329.56"));
+        QCOMPARE(totalsRow(w), reportTotals);
+
+        auto& modal = m_shell->scripted;
+        modal.printerAnswers = {true};
+        click(w, "Command2");
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        const auto lines = lineTexts(modal.printed->back().pages.at(0));
+        const auto printed = [&lines](const std::string& start, const std::string& figures) {
+            for (const std::string& l : lines)
+                if (l.rfind(start, 0) == 0)
+                    return l.find(figures) != std::string::npos; // hours then charge, character by character
+            return false;
+        };
+        QVERIFY(printed("acme", "5.00-5.00"));
+        QVERIFY(printed("Zeta Ltd", "1.0012345678901234.56"));
+        QVERIFY(printed("Totals", "8.0012345678901329.56"));
+    }
+
+    void sumsThatDoNotFitEndTheRunWithAMessageAndNoTotals()
+    {
+        // Two charges the forms accept, whose sum does not fit.
+        writeRecords({record("acme", 2, 1, 500'000'000'000'000), record("acme", 2, 1, 500'000'000'000'000),
+                      record("Beta", 3, 1, 50)});
+        ReportsWindow* w = open();
+        auto& modal = m_shell->scripted;
+        const std::string tooLarge = "The total of these entries is too large to be shown.";
+        click(w, "CmdReport");
+        QVERIFY(!modal.messages.empty());
+        QVERIFY(modal.lastMessage().text.find(tooLarge) != std::string::npos);
+        QCOMPARE(totalsRow(w), QString());
+        QVERIFY(!ctl<QPushButton>(w, "CmdPrint")->isEnabled());
+
+        modal.messages.clear();
+        click(w, "Command1");
+        QCOMPARE(modal.texts(), std::vector<std::string>{tooLarge});
+        QCOMPARE(totalsRow(w), QString());
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
+        QVERIFY(ctl<QPushButton>(w, "Command1")->isEnabled());
+        QCOMPARE(modal.busyDepth, 0);
+
+        modal.printerAnswers = {true};
+        modal.messages.clear();
+        click(w, "Command2");
+        QCOMPARE(modal.texts(), std::vector<std::string>{tooLarge});
+        QVERIFY(modal.printed->empty());
     }
 
     void clipboardHoldsTheGridAsTextAndHtml()

@@ -165,6 +165,48 @@ private slots:
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
     }
 
+    void onScreenAfterAFileHeldAtOpeningSaysSo()
+    {
+        ReportsWindow* w = nullptr;
+        {
+            test::FileHolder holder(m_file);
+            QVERIFY(holder.holding());
+            w = open();
+        }
+        auto& modal = m_shell->scripted;
+        modal.messages.clear();
+        ctl<QPushButton>(w, "CmdReport")->click();
+        QCOMPARE(modal.texts(), std::vector<std::string>{"The timesheet file could not be opened when this window "
+                                                         "opened. Click on Close and try again in a few moments."});
+        QCOMPARE(w->grid().entries().size(), std::size_t{0});
+
+        // A cancelled choice is not a failure: its message came when the window opened.
+        ReportsWindow* cancelled = open(false);
+        modal.messages.clear();
+        ctl<QPushButton>(cancelled, "CmdReport")->click();
+        QVERIFY(modal.messages.empty());
+    }
+
+    void afterOnScreenTheLastListedRowIsCurrent()
+    {
+        ReportsWindow* w = open();
+        ctl<QPushButton>(w, "CmdReport")->click();
+        QCOMPARE(w->gridView()->currentIndex().row() + 1, 3);
+        // Delete straight away asks about that row: Beta, record 3.
+        m_shell->scripted.messageAnswers = {MsgAnswer::No, MsgAnswer::Ok};
+        QTest::keyClick(w->gridView(), Qt::Key_Delete);
+        QCOMPARE(m_shell->scripted.texts().front(),
+                 std::string("Are you sure you want to delete 1 hours of employee Murphy from client Beta?"));
+
+        // Nothing listed: row 1, the totals row, where Delete does nothing.
+        m_shell->scripted.messages.clear();
+        ctl<QLineEdit>(w, "Text1")->setText(QStringLiteral("01012010"));
+        ctl<QPushButton>(w, "CmdReport")->click();
+        QCOMPARE(w->gridView()->currentIndex().row() + 1, 1);
+        QTest::keyClick(w->gridView(), Qt::Key_Delete);
+        QVERIFY(m_shell->scripted.messages.empty());
+    }
+
     void onScreenListsTheSelectionAndShowsTheMarkBox()
     {
         ReportsWindow* w = open();

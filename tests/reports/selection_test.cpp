@@ -221,6 +221,35 @@ TEST_F(ReportRun, AReadFailureEndsTheRunWithoutTotals)
         EXPECT_NE(grid.cellText(r, kCategoryColumn), "Totals");
 }
 
+TEST_F(ReportRun, TotalsAreExactOrTheRunEndsWithoutThem)
+{
+    // Amounts the forms accept: 400,000,000,000,000 twice and 0.01 still fit and show to
+    // the hundredth; 500,000,000,000,000 twice does not fit, in the hours or in the charge.
+    Line large = dated(20050101);
+    large.hours = 1;
+    large.rate = 400'000'000'000'000;
+    Line cent = dated(20050101);
+    cent.hours = 1;
+    cent.rate = 0.01;
+    auto result = run({large, cent, large});
+    ASSERT_TRUE(result.completed());
+    EXPECT_EQ(grid.cellText(4, kChargeColumn), "800000000000000.01");
+
+    Line charge = dated(20050101);
+    charge.hours = 1;
+    charge.rate = 500'000'000'000'000;
+    Line hours = dated(20050101);
+    hours.hours = 500'000'000'000'000;
+    hours.rate = 0;
+    for (const Line& big : {charge, hours}) {
+        result = run({dated(20041231), big, big, dated(20050102)});
+        EXPECT_EQ(result.status, FileStatus::Failed);
+        EXPECT_EQ(result.error, kTotalTooLarge);
+        for (int r = 1; r < grid.rowCount(); ++r)
+            EXPECT_NE(grid.cellText(r, kCategoryColumn), "Totals") << "row " << r;
+    }
+}
+
 TEST_F(ReportRun, ProgressCoversTheFileAndEndsOnItsLastRecord)
 {
     std::vector<Line> lines(2500, dated(20050101));

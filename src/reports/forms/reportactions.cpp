@@ -1,6 +1,7 @@
 #include "reportactions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,9 +36,10 @@ int twipsToPixels(int twips, const QWidget* w)
     return twips * w->logicalDpiX() / kTwipsPerInch;
 }
 
+// Exact, whatever the size: a double would show other figures above 10^13.
 std::string amount(Currency c)
 {
-    return AmountFormat(c.toDouble());
+    return amountText(c);
 }
 
 } // namespace
@@ -156,6 +158,21 @@ void ReportActions::showProgress(int percent, int barTwips)
     m_window.shell().modal().pumpEvents();
 }
 
+void ReportActions::closeWhenStopped()
+{
+    m_cancel = true;
+    m_closeAsked = true;
+}
+
+bool ReportActions::closeIfAsked()
+{
+    if (!std::exchange(m_closeAsked, false))
+        return false;
+    // The window goes once this handler has returned: closing only schedules its deletion.
+    m_window.closeReports();
+    return true;
+}
+
 bool ReportActions::reportFailure(const SummaryRun& run)
 {
     ModalService& modal = m_window.shell().modal();
@@ -167,6 +184,9 @@ bool ReportActions::reportFailure(const SummaryRun& run)
         return true;
     case SummaryStatus::Failed:
         modal.inform("The entry file could not be read: " + run.error, "Error", MsgIcon::Exclamation);
+        return true;
+    case SummaryStatus::TooLarge:
+        modal.inform(run.error, kMessageTitle, MsgIcon::Exclamation);
         return true;
     }
     return true;
@@ -243,8 +263,12 @@ void ReportActions::showAlphaSummary()
         grid.setCell(totals, kChargeColumn, amount(run.totalCharge));
         chooseClient(0);
     }
+    if (run.status == SummaryStatus::TooLarge)
+        chooseClient(0); // the walk was stopped by the figures, not by the user
     m_window.gridChanged();
     endSummary();
+    if (closeIfAsked())
+        return;
     reportFailure(run);
 }
 
@@ -269,7 +293,8 @@ void ReportActions::printAlphaSummary()
             : runAlphaSummary(m_window.entryFile(), summaryFilters(selection), clientItems(), progress);
     chooseClient(0);
     endSummary();
-    if (reportFailure(run))
+    // Closing the window abandons the printout as well: nothing is left to show it over.
+    if (closeIfAsked() || reportFailure(run))
         return;
     std::vector<SummaryPrintLine> lines;
     for (const SummaryLine& l : run.lines)

@@ -29,6 +29,9 @@ public:
     void layoutReportsWindow();
 
     bool summaryRunning() const { return m_running; }
+    // A close of the window while a summary runs: the run stops at its next client and the
+    // window closes then, since the run still writes into it.
+    void closeWhenStopped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +45,8 @@ private:
     // Puts the client chooser on item k (0 is "  ALL"), as if the user had chosen it.
     void chooseClient(std::size_t k);
     void showProgress(int percent, int barTwips);
+    // Closes the window when a close came during the run; true when it did.
+    bool closeIfAsked();
     // Reports a summary's file failure; false when there was none.
     bool reportFailure(const SummaryRun& run);
     // The preview, then the printer; an unexpected failure as "Error: n description".
@@ -50,6 +55,7 @@ private:
     ReportsWindow& m_window;
     bool m_running = false;
     bool m_cancel = false;
+    bool m_closeAsked = false;
 };
 
 } // namespace horavia

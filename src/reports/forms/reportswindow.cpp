@@ -29,6 +29,8 @@ namespace horavia {
 namespace {
 
 const QColor kReportsColour(68, 151, 211);
+constexpr const char* kOpenFailedOnScreen =
+    "The timesheet file could not be opened when this window opened. Click on Close and try again in a few moments.";
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
@@ -75,7 +77,7 @@ ReportsWindow::ReportsWindow(Shell& shell) : m_shell(shell)
     buildControls();
     arrangeControls();
     // The printout, summaries, clipboard, marking and layout behind the lower buttons.
-    new ReportActions(*this);
+    m_actions = new ReportActions(*this);
 }
 
 void ReportsWindow::buildControls()
@@ -250,7 +252,8 @@ void ReportsWindow::openReports()
     }
 
     const std::filesystem::path path = *chosen;
-    auto failed = [&modal](FileStatus status, const std::string& error) {
+    auto failed = [this, &modal](FileStatus status, const std::string& error) {
+        m_openFailed = true;
         if (status == FileStatus::InUse)
             modal.inform("File being used by another user. Click on End and try again in a few moments", "Message");
         else
@@ -331,7 +334,7 @@ ReportRunResult ReportsWindow::runOnScreenReport()
     };
     ReportRunResult result;
     if (m_entryFile.empty()) {
-        // The dialog was cancelled: nothing to list.
+        // The dialog was cancelled, or the file could not be opened: nothing to list.
         m_grid.beginReport();
         result.status = FileStatus::Failed;
     } else {
@@ -339,8 +342,15 @@ ReportRunResult ReportsWindow::runOnScreenReport()
     }
     m_progress->hide();
     gridChanged();
-    m_view->setCurrentIndex(m_model->index(0, m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0));
-    if (result.status == FileStatus::InUse)
+    // The current row is the last listed entry (row 1, the totals row, when none is), so
+    // a Delete straight after the report asks about the row the user sees marked.
+    const int currentRow = static_cast<int>(std::max<std::int64_t>(result.totals.listed, 1));
+    m_view->setCurrentIndex(
+        m_model->index(currentRow - 1, m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0));
+    if (m_entryFile.empty() && m_openFailed)
+        // Listing nothing without a word would pass for an empty file.
+        modal.inform(kOpenFailedOnScreen, "Message");
+    else if (result.status == FileStatus::InUse)
         modal.inform("File being used by another user. Try again in a few moments", "Message");
     else if (result.status == FileStatus::Failed && !m_entryFile.empty())
         // A report cut short must not pass for a whole one.
@@ -420,6 +430,13 @@ void ReportsWindow::closeReports()
 
 void ReportsWindow::closeEvent(QCloseEvent* event)
 {
+    // A summary still writes into this window between its clients: it is stopped, and
+    // closes the window itself once it has let go.
+    if (m_actions->summaryRunning()) {
+        m_actions->closeWhenStopped();
+        event->ignore();
+        return;
+    }
     // No file is held between actions, so closing only gives the menus back.
     if (!m_closed) {
         m_closed = true;

@@ -25,6 +25,7 @@ class QTableView;
 
 namespace horavia {
 
+class ReportActions;
 class ReportGridModel;
 class Shell;
 
@@ -97,8 +98,10 @@ private:
     std::filesystem::path m_entryFile;
     ReportGrid m_grid;
     ReportGridModel* m_model = nullptr;
+    ReportActions* m_actions = nullptr;
     std::array<bool, 4> m_filterOn{};
     bool m_closed = false;
+    bool m_openFailed = false; // a file was chosen on opening but could not be opened
 
     std::array<QComboBox*, 4> m_choosers{};
     std::array<QLabel*, 6> m_labels{};
