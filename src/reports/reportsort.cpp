@@ -7,6 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "records/collation.h"
 #include "records/numbers.h"
 #include "records/text.h"
 #include "selection.h"
@@ -177,7 +178,7 @@ bool eightDigitDate(Currency date)
     return date.raw % 10000 == 0 && date.raw >= 10000000LL * 10000 && date.raw <= 99999999LL * 10000;
 }
 
-// Each distinct text's place in the case-ignoring order (equal texts share a place), or
+// Each distinct text's place in the collation (equal texts share a place), or
 // nothing when a text is not of the fixed width, so that field-by-field comparison would
 // not be the comparison of whole keys.
 std::optional<std::vector<std::uint32_t>> textRanks(const TextPool& pool)
@@ -186,7 +187,7 @@ std::optional<std::vector<std::uint32_t>> textRanks(const TextPool& pool)
     for (std::size_t i = 0; i < pool.size(); ++i) {
         if (textLength(pool.text(static_cast<TextPool::Id>(i))) != kNameWidth)
             return std::nullopt;
-        upper[i] = upperText(pool.text(static_cast<TextPool::Id>(i)));
+        upper[i] = collationKey(pool.text(static_cast<TextPool::Id>(i)));
     }
     std::vector<std::uint32_t> ids(pool.size());
     std::iota(ids.begin(), ids.end(), 0u);
@@ -208,7 +209,7 @@ std::vector<std::uint32_t> orderByWholeKeys(const ReportGrid& grid, SortOrder or
     std::vector<std::pair<std::string, std::uint32_t>> keys;
     keys.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        keys.emplace_back(upperText(sortKey(grid, rows[i], order)), static_cast<std::uint32_t>(i));
+        keys.emplace_back(collationKey(sortKey(grid, rows[i], order)), static_cast<std::uint32_t>(i));
     std::sort(keys.begin(), keys.end());
     std::vector<std::uint32_t> out;
     out.reserve(keys.size());
@@ -258,7 +259,7 @@ std::string sortKey(const ReportGrid& grid, const ReportRow& row, SortOrder orde
 
 bool sortKeyLess(const std::string& a, const std::string& b)
 {
-    return upperText(a) < upperText(b);
+    return collatesBefore(a, b);
 }
 
 std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
