@@ -237,7 +237,8 @@ TEST(ReportSort, NothingSortsAfterTheKeysAreCleared)
 
 // Random lines from small alphabets, so that fields tie often and the later key parts
 // and the tail decide; names vary in case and trailing characters.
-std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
+// oddDates: 0 none, 1 one line, 2 every 17th line with a date that is not eight digits.
+std::vector<Line> randomLines(std::mt19937& rng, int count, int oddDates)
 {
     const std::vector<std::string> names{"acme",
                                          "ACME",
@@ -253,7 +254,12 @@ std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
                                          "a-b",
                                          "\xc3\xa9t\xc3\xa9",
                                          "\xc3\x89T\xc3\x89",
-                                         "~~"};
+                                         "~~",
+                                         "\xc5\xa0imon",
+                                         "\xc5\xa1IMON",
+                                         "  acme",
+                                         "\xc3\xbf",
+                                         "\xc5\xb8"};
     auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
     };
@@ -262,7 +268,8 @@ std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
     std::vector<Line> lines;
     for (int i = 0; i < count; ++i) {
         Line l;
-        l.date = oddDates && i % 17 == 0 ? 2005013 : dates[rng() % dates.size()];
+        const bool odd = oddDates == 2 ? i % 17 == 0 : oddDates == 1 && i == count / 2;
+        l.date = odd ? (i % 2 ? 2005013 : 11) : dates[rng() % dates.size()];
         l.employee = pick(names);
         l.client = pick(names);
         l.category = pick(names);
@@ -278,7 +285,7 @@ std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
 TEST(ReportSort, EachOrderEqualsSortingTheWholeKeys)
 {
     std::mt19937 rng(20050201);
-    for (bool oddDates : {false, true}) {
+    for (int oddDates : {0, 1, 2}) {
         for (int round = 0; round < 20; ++round) {
             const std::vector<Line> lines = randomLines(rng, 1 + static_cast<int>(rng() % 300), oddDates);
             const ReportGrid grid = gridOf(lines);
