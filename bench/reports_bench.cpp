@@ -1,5 +1,6 @@
 // Reports over a 1,000,000-line entry file, each beside a plain read-and-decode scan of the
-// same file: the On Screen report listing every line, a sort by client of that report, and
+// same file: the On Screen report listing every line, a sort by client of that report (and of
+// the same report with one entry of an odd date), and
 // deleting one line beside a plain copy-and-flush of the file. Peak memory of a report and
 // of a sort are shown as counters beside the file's size.
 #include "benchsupport.h"
@@ -20,6 +21,19 @@ constexpr std::int64_t kRecords = 1'000'000;
 const GeneratedFile& entryFile()
 {
     static const GeneratedFile file("time01.hvt", kRecords, sampleEntry);
+    return file;
+}
+
+// The same lines with one entry whose date is not eight whole digits (a fraction of a day
+// written by some other program), which the sorts must still order by its text.
+const GeneratedFile& oddDateFile()
+{
+    static const GeneratedFile file("odd.hvt", kRecords, [](std::int64_t n) {
+        EntryRecord r = sampleEntry(n);
+        if (n == kRecords / 2)
+            r.EntryDate = Currency::fromRaw(200501315000);
+        return r;
+    });
     return file;
 }
 
@@ -58,6 +72,29 @@ ReportGrid& listedReport()
 void BM_PlainScan(benchmark::State& state)
 {
     decodingScan(state, entryFile().path(), kRecords);
+}
+
+void BM_SortByClientOneOddDate(benchmark::State& state)
+{
+    static const ReportGrid listed = [] {
+        ReportGrid g;
+        RunOnScreenReport(oddDateFile().path(), ReportSelection{}, g);
+        return g;
+    }();
+    if (listed.entries().size() != static_cast<std::size_t>(kRecords)) {
+        state.SkipWithError("the odd date was not listed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReportGrid grid = listed;
+        state.ResumeTiming();
+        if (!SortReportRows(grid, 0, kClientColumn)) {
+            state.SkipWithError("nothing was sorted");
+            return;
+        }
+        benchmark::DoNotOptimize(grid);
+    }
 }
 
 void BM_OnScreenReport(benchmark::State& state)
@@ -151,6 +188,7 @@ void BM_PeakMemory(benchmark::State& state)
 BENCHMARK(BM_PlainScan)->Apply(scanSettings);
 BENCHMARK(BM_OnScreenReport)->Apply(scanSettings);
 BENCHMARK(BM_SortByClient)->Apply(scanSettings);
+BENCHMARK(BM_SortByClientOneOddDate)->Apply(scanSettings);
 BENCHMARK(BM_CopyAndFlush)->Apply(scanSettings);
 BENCHMARK(BM_DeleteEntry)->Apply(scanSettings);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -159,7 +197,10 @@ BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    const int status = runBenchmarks(argc, argv, "BM_PlainScan", [] { entryFile(); });
+    const int status = runBenchmarks(argc, argv, "BM_PlainScan", [] {
+        entryFile();
+        oddDateFile();
+    });
     std::printf("Read BM_DeleteEntry against BM_CopyAndFlush: both rewrite the whole file and flush it.\n");
     return status;
 }

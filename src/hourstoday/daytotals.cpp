@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "records/collation.h"
 #include "records/formhelpers.h"
 #include "records/records.h"
 #include "records/text.h"
@@ -157,10 +158,10 @@ ActiveEmployees ListActiveEmployees(const std::filesystem::path& file, Currency 
         readFailed(file, result);
         return result;
     }
-    std::vector<std::pair<std::string, std::string>> keyed; // (upper-cased, as stored)
+    std::vector<std::pair<std::string, std::string>> keyed; // (collation key, as stored)
     for (const std::string& bytes : stored) {
         std::string name = decodeTextField(bytes);
-        keyed.emplace_back(upperText(name), std::move(name));
+        keyed.emplace_back(collationKey(name), std::move(name));
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [key, name] : keyed)

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "records/collation.h"
 #include "records/itemtext.h"
 #include "records/numbers.h"
 #include "records/text.h"
@@ -74,13 +75,7 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
 
 void sortIgnoringCase(std::vector<std::string>& items)
 {
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(items.size());
-    for (auto& item : items)
-        keyed.emplace_back(upperText(item), std::move(item));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < items.size(); ++i)
-        items[i] = std::move(keyed[i].second);
+    sortCollated(items);
 }
 
 NameListLoad loadNameList(const std::filesystem::path& file)

@@ -23,7 +23,7 @@ struct ListFormState {
     std::int16_t ChosenNumber = 0; // record number of the item picked for renaming
 };
 
-// Sorted as the choosers show them: ignoring case, equal texts in file order.
+// Sorted as the choosers show them: the names' collation, equal texts in file order.
 void sortIgnoringCase(std::vector<std::string>& items);
 
 // Chooser items (ItemText) of a name list, sorted.

@@ -28,7 +28,8 @@ std::string nameKey(std::string_view name)
 struct Candidate {
     std::string key;
     const std::string* name = nullptr; // trimmed, as it will be stored
-    Currency rate;
+    Currency rate;         // from the newest (or first) line that is not an invoice; 0 when none is
+    bool priced = false;
     std::int64_t line = 0;
 };
 
@@ -40,7 +41,9 @@ public:
     // keepNewest: an item takes the spelling and rate of its newest line, not its first.
     explicit NameCollector(bool keepNewest) : m_keepNewest(keepNewest) {}
 
-    void add(const std::string& field, std::int64_t line, Currency rate)
+    // `priced`: the line carries a rate (an invoice line's rate is 0 by definition and is
+    // never an employee's rate).
+    void add(const std::string& field, std::int64_t line, Currency rate, bool priced = false)
     {
         auto it = m_spellings.find(std::string_view(field));
         if (it == m_spellings.end())
@@ -48,8 +51,11 @@ public:
         Candidate& item = m_items[it->second.item];
         if (!item.name || m_keepNewest) {
             item.name = &it->second.trimmed; // map nodes never move, so the pointer stays good
-            item.rate = rate;
             item.line = line;
+        }
+        if (priced && (m_keepNewest || !item.priced)) {
+            item.rate = rate;
+            item.priced = true;
         }
     }
 
@@ -76,7 +82,7 @@ private:
         const auto [found, isNew] = m_byKey.try_emplace(key, m_items.size());
         s.item = found->second;
         if (isNew)
-            m_items.push_back(Candidate{std::move(key), nullptr, {}, 0});
+            m_items.push_back(Candidate{std::move(key), nullptr, {}, false, 0});
         return s;
     }
 
@@ -108,7 +114,7 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
         names.clients.add(r.ClientName, line, {});
         names.categories.add(r.CategoryName, line, {});
         names.jobs.add(r.JobName, line, {});
-        names.employees.add(r.EmployeeName, line, r.Rate);
+        names.employees.add(r.EmployeeName, line, r.Rate, !r.isInvoice());
     });
     file.close();
     return whole && seen == total ? FileStatus::Ok : FileStatus::Failed;

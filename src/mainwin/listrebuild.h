@@ -1,7 +1,8 @@
 #pragma once
 // Rebuilding the four list files from the names used in the entry file "time01.hvt":
 // every client, category and job under its first spelling in file order, every employee
-// under the spelling and rate of its newest line. Names are compared trimmed and without
+// under the spelling of its newest line and the rate of its newest line that is not an
+// invoice (0 when it has none). Names are compared trimmed and without
 // regard to case, and a list only gains the names it lacks, appended after its records.
 //
 // The entry file is read once, and each list file is opened once, held while it is read

@@ -38,7 +38,8 @@ void appendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// Reads one code point; malformed input yields U+FFFD and consumes one byte.
+} // namespace
+
 char32_t nextCodePoint(std::string_view s, std::size_t& i)
 {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -74,6 +75,8 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i)
     ++i;
     return 0xFFFD;
 }
+
+namespace {
 
 // The byte a character is stored as; nothing when the code page lacks it.
 std::optional<char> ansiByte(char32_t cp)
@@ -196,6 +199,11 @@ std::vector<char32_t> unstorableCodePoints(std::string_view utf8)
 }
 
 } // namespace
+
+std::optional<char> ansiByteOf(char32_t codePoint)
+{
+    return ansiByte(codePoint);
+}
 
 std::string toAnsi(std::string_view utf8)
 {

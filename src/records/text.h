@@ -3,6 +3,7 @@
 // space padded, cut at the width. In memory, text is UTF-8.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ void decodeTextField(std::string_view bytes, std::string& out);
 std::string trimSpaces(std::string_view s);
 // Upper-cases ASCII and the Latin-1 letters of Windows-1252 (for name comparisons).
 std::string upperText(std::string_view utf8);
+
+// Reads the code point at `at` and moves past it; broken UTF-8 reads as U+FFFD, one byte.
+char32_t nextCodePoint(std::string_view utf8, std::size_t& at);
+// The Windows-1252 byte of a character, or nothing when the code page lacks it.
+std::optional<char> ansiByteOf(char32_t codePoint);
 
 // Number of characters (code points) in a UTF-8 string.
 std::size_t textLength(std::string_view utf8);

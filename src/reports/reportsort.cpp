@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <functional>
 #include <numeric>
 #include <unordered_map>
 
+#include "records/collation.h"
 #include "records/numbers.h"
 #include "records/text.h"
 #include "selection.h"
@@ -107,7 +109,15 @@ private:
 // At most seven 32-bit parts, three 32-bit amount ranks and a 19-digit number text.
 constexpr std::size_t kMaxWords = 7;
 
-template <std::size_t Words, typename Fill> std::vector<std::uint32_t> sortPacked(std::size_t count, const Fill& fill)
+// Rows whose key is compared whole instead of through its packed words: `odd` marks them,
+// `less` compares two rows by whole keys.
+struct WholeKeyRows {
+    const std::vector<char>* odd = nullptr;
+    std::function<bool(std::uint32_t, std::uint32_t)> less;
+};
+
+template <std::size_t Words, typename Fill>
+std::vector<std::uint32_t> sortPacked(std::size_t count, const Fill& fill, const WholeKeyRows& whole)
 {
     struct Packed {
         std::array<std::uint64_t, Words> key{};
@@ -118,7 +128,14 @@ template <std::size_t Words, typename Fill> std::vector<std::uint32_t> sortPacke
         packed[i].index = static_cast<std::uint32_t>(i);
         fill(i, packed[i].key.data());
     }
-    std::sort(packed.begin(), packed.end(), [](const Packed& a, const Packed& b) { return a.key < b.key; });
+    if (whole.odd) {
+        const std::vector<char>& odd = *whole.odd;
+        std::sort(packed.begin(), packed.end(), [&](const Packed& a, const Packed& b) {
+            return odd[a.index] || odd[b.index] ? whole.less(a.index, b.index) : a.key < b.key;
+        });
+    } else {
+        std::sort(packed.begin(), packed.end(), [](const Packed& a, const Packed& b) { return a.key < b.key; });
+    }
     std::vector<std::uint32_t> out;
     out.reserve(count);
     for (const Packed& p : packed)
@@ -127,24 +144,25 @@ template <std::size_t Words, typename Fill> std::vector<std::uint32_t> sortPacke
 }
 
 template <typename Fill>
-std::vector<std::uint32_t> sortPackedWords(std::size_t words, std::size_t count, const Fill& fill)
+std::vector<std::uint32_t> sortPackedWords(std::size_t words, std::size_t count, const Fill& fill,
+                                           const WholeKeyRows& whole)
 {
     switch (words) {
     case 0:
     case 1:
-        return sortPacked<1>(count, fill);
+        return sortPacked<1>(count, fill, whole);
     case 2:
-        return sortPacked<2>(count, fill);
+        return sortPacked<2>(count, fill, whole);
     case 3:
-        return sortPacked<3>(count, fill);
+        return sortPacked<3>(count, fill, whole);
     case 4:
-        return sortPacked<4>(count, fill);
+        return sortPacked<4>(count, fill, whole);
     case 5:
-        return sortPacked<5>(count, fill);
+        return sortPacked<5>(count, fill, whole);
     case 6:
-        return sortPacked<6>(count, fill);
+        return sortPacked<6>(count, fill, whole);
     default:
-        return sortPacked<kMaxWords>(count, fill);
+        return sortPacked<kMaxWords>(count, fill, whole);
     }
 }
 
@@ -177,7 +195,7 @@ bool eightDigitDate(Currency date)
     return date.raw % 10000 == 0 && date.raw >= 10000000LL * 10000 && date.raw <= 99999999LL * 10000;
 }
 
-// Each distinct text's place in the case-ignoring order (equal texts share a place), or
+// Each distinct text's place in the collation (equal texts share a place), or
 // nothing when a text is not of the fixed width, so that field-by-field comparison would
 // not be the comparison of whole keys.
 std::optional<std::vector<std::uint32_t>> textRanks(const TextPool& pool)
@@ -186,7 +204,7 @@ std::optional<std::vector<std::uint32_t>> textRanks(const TextPool& pool)
     for (std::size_t i = 0; i < pool.size(); ++i) {
         if (textLength(pool.text(static_cast<TextPool::Id>(i))) != kNameWidth)
             return std::nullopt;
-        upper[i] = upperText(pool.text(static_cast<TextPool::Id>(i)));
+        upper[i] = collationKey(pool.text(static_cast<TextPool::Id>(i)));
     }
     std::vector<std::uint32_t> ids(pool.size());
     std::iota(ids.begin(), ids.end(), 0u);
@@ -208,7 +226,7 @@ std::vector<std::uint32_t> orderByWholeKeys(const ReportGrid& grid, SortOrder or
     std::vector<std::pair<std::string, std::uint32_t>> keys;
     keys.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        keys.emplace_back(upperText(sortKey(grid, rows[i], order)), static_cast<std::uint32_t>(i));
+        keys.emplace_back(collationKey(sortKey(grid, rows[i], order)), static_cast<std::uint32_t>(i));
     std::sort(keys.begin(), keys.end());
     std::vector<std::uint32_t> out;
     out.reserve(keys.size());
@@ -258,14 +276,39 @@ std::string sortKey(const ReportGrid& grid, const ReportRow& row, SortOrder orde
 
 bool sortKeyLess(const std::string& a, const std::string& b)
 {
-    return upperText(a) < upperText(b);
+    return collatesBefore(a, b);
 }
 
 std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
 {
     const auto& rows = grid.entries();
-    if (!std::all_of(rows.begin(), rows.end(), [](const ReportRow& r) { return eightDigitDate(r.entryDate); }))
+    // A date that is not eight whole digits makes its key's fields shift, so its row is
+    // compared by whole keys; the others still compare by packed words. Only when such rows
+    // are many is it cheaper to build every key once.
+    std::vector<char> odd(rows.size(), 0);
+    std::size_t oddCount = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!eightDigitDate(rows[i].entryDate)) {
+            odd[i] = 1;
+            ++oddCount;
+        }
+    if (oddCount > 16 && oddCount > rows.size() / 64)
         return orderByWholeKeys(grid, order);
+    std::unordered_map<std::uint32_t, std::string> oddKeys;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (odd[i])
+            oddKeys.emplace(static_cast<std::uint32_t>(i), collationKey(sortKey(grid, rows[i], order)));
+    WholeKeyRows whole;
+    if (oddCount > 0) {
+        whole.odd = &odd;
+        whole.less = [&](std::uint32_t a, std::uint32_t b) {
+            auto keyOf = [&](std::uint32_t i) {
+                const auto it = oddKeys.find(i);
+                return it != oddKeys.end() ? it->second : collationKey(sortKey(grid, rows[i], order));
+            };
+            return keyOf(a) < keyOf(b);
+        };
+    }
     const auto ranks = textRanks(grid.texts());
     if (!ranks)
         return orderByWholeKeys(grid, order);
@@ -293,7 +336,8 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
 
     const auto fill = [&](std::size_t i, std::uint64_t* words) {
         const ReportRow& r = rows[i];
-        const auto ymd = static_cast<std::uint64_t>(r.entryDate.raw / 10000);
+        // An odd row's words are never compared; its date is left out of them.
+        const auto ymd = odd[i] ? std::uint64_t{0} : static_cast<std::uint64_t>(r.entryDate.raw / 10000);
         const std::uint64_t dmy = (ymd % 100) * 1000000 + (ymd / 100 % 100) * 10000 + ymd / 10000;
         BitPacker pack(words);
         for (std::size_t p = 0; p < c.count; ++p) {
@@ -309,7 +353,7 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
             pack.put(amounts.at(amount.raw), amountBits);
         pack.put(numberTextKey(r.recordNumber, digits), 4 * digits);
     };
-    return sortPackedWords((static_cast<std::size_t>(total) + 63) / 64, rows.size(), fill);
+    return sortPackedWords((static_cast<std::size_t>(total) + 63) / 64, rows.size(), fill, whole);
 }
 
 bool SortReportRows(ReportGrid& grid, int row, int column)

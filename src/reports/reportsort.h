@@ -1,6 +1,6 @@
 #pragma once
 // Sorting the listed rows by a clicked column. The orders are those of whole sort keys
-// (fixed-width fields, then a text tail) compared with case ignored; they are computed
+// (fixed-width fields, then a text tail) compared in the names' collation; they are computed
 // when a column is clicked, over the compact rows, instead of being kept as five lists of
 // full-text keys.
 
@@ -21,7 +21,7 @@ std::optional<SortOrder> sortOrderForColumn(int column);
 // The whole key of one row in one order, e.g. for the client order the client, the date
 // as ddmmyyyy, employee, category, job, comment, then "hours~rate$charge^number".
 std::string sortKey(const ReportGrid& grid, const ReportRow& row, SortOrder order);
-// The comparison of two keys: character by character, upper and lower case equal.
+// The comparison of two keys: character by character in the names' collation.
 bool sortKeyLess(const std::string& a, const std::string& b);
 
 // Indices into grid.entries() in ascending key order.

@@ -47,7 +47,7 @@ template <typename Record> FileStatus readItems(const char* file, std::vector<st
     return status;
 }
 
-// "  ALL" first, then the rest in the case-ignoring order of the sorted choosers.
+// "  ALL" first, then the rest in the collation of the sorted choosers.
 void sortAfterAll(std::vector<std::string>& items)
 {
     std::vector<std::string> rest(items.begin() + 1, items.end());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "records/collation.h"
 #include "records/itemtext.h"
 #include "records/text.h"
 
@@ -39,8 +40,7 @@ const auto keepAll = [](const auto&) { return true; };
 
 void sortItems(std::vector<std::string>& items)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const std::string& a, const std::string& b) { return upperText(a) < upperText(b); });
+    sortCollated(items);
 }
 
 namespace {

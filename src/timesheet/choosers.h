@@ -37,7 +37,7 @@ LoadedChoosers LoadChoosers(const ProgramState& state);
 // the chooser keeps what it shows.
 std::optional<std::vector<std::string>> RefreshJobs();
 
-// Case-insensitive order of the drop-down lists.
+// The drop-down lists' order: the names' collation, equal texts in file order.
 void sortItems(std::vector<std::string>& items);
 
 struct EmployeeRate {

@@ -77,8 +77,20 @@ void plainPass(const std::filesystem::path& folder, const std::string& listFile,
     }
 }
 
+// The rate of the employee's newest line that is not an invoice, 0 when every line is one.
+Currency newestRate(const std::vector<EntryRecord>& lines, const std::string& employee)
+{
+    const std::string wanted = upperText(trimSpaces(employee));
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (upperText(trimSpaces(it->EmployeeName)) == wanted && !it->isInvoice())
+            return it->Rate;
+    return {};
+}
+
 void plainRebuild(const std::filesystem::path& folder)
 {
+    std::vector<EntryRecord> lines;
+    ASSERT_EQ(readAllRecords(folder / kRebuildEntryFile, lines), FileStatus::Ok);
     const auto name = [](const EntryRecord&, const std::string& n, std::int16_t number) {
         return NameRecord{n, number};
     };
@@ -90,8 +102,8 @@ void plainRebuild(const std::filesystem::path& folder)
         folder, "jobnames.dat", false, [](const EntryRecord& e) { return e.JobName; }, name);
     plainPass<EmployeeRecord>(
         folder, "employ.dat", true, [](const EntryRecord& e) { return e.EmployeeName; },
-        [](const EntryRecord& e, const std::string& n, std::int16_t number) {
-            return EmployeeRecord{n, e.Rate, number};
+        [&lines](const EntryRecord& e, const std::string& n, std::int16_t number) {
+            return EmployeeRecord{n, newestRate(lines, e.EmployeeName), number};
         });
 }
 
@@ -99,11 +111,12 @@ const char* const kListFiles[] = {"clients.dat", "category.dat", "jobnames.dat",
 
 } // namespace
 
-TEST(ListRebuild, FirstSpellingWinsNewestEmployeeLineGivesTheRateAndNumbersArePositions)
+TEST(ListRebuild, FirstSpellingWinsNewestTimeLineGivesTheRateAndNumbersArePositions)
 {
     test::TempDir dir;
     const std::string entryBytes = entries({
         line("Murphy, J", "Acme", "Audit", " N/A", 40), line("Walsh, M", "Brennan & Sons", "audit ", "VAT J/F 04", 30),
+        line("Nolan, P", "Acme", "Audit", " N/A", 0),                   // Nolan: invoices only
         line("MURPHY, J ", "ACME ", "Tax", " N/A", 45),                 // Murphy's newest time line
         line("Walsh, M", "  brennan & sons", "AUDIT", "vat j/f 04", 0), // Walsh's newest line: an invoice
     });
@@ -114,11 +127,14 @@ TEST(ListRebuild, FirstSpellingWinsNewestEmployeeLineGivesTheRateAndNumbersArePo
     EXPECT_EQ(dir.readFile("clients.dat"), names({{"Acme", 1}, {"Brennan & Sons", 2}}));
     EXPECT_EQ(dir.readFile("category.dat"), names({{"Audit", 1}, {"Tax", 2}}));
     EXPECT_EQ(dir.readFile("jobnames.dat"), names({{"N/A", 1}, {"VAT J/F 04", 2}}));
-    EXPECT_EQ(dir.readFile("employ.dat"),
-              employees({{"Walsh, M", Currency{}, 1}, {"MURPHY, J", Currency::fromWhole(45), 2}}));
+    // An invoice line carries rate 0 by definition: Walsh keeps the rate of the newest time
+    // line, and only Nolan, who has no time line, gets 0.
+    EXPECT_EQ(dir.readFile("employ.dat"), employees({{"Walsh, M", Currency::fromWhole(30), 1},
+                                                     {"MURPHY, J", Currency::fromWhole(45), 2},
+                                                     {"Nolan, P", Currency{}, 3}}));
     EXPECT_EQ(dir.readFile("time01.hvt"), entryBytes) << "the entry file is only read";
     for (const ListRebuild& list : outcome.lists)
-        EXPECT_EQ(list.added, 2) << list.file;
+        EXPECT_EQ(list.added, list.list == RebuildList::Employees ? 3 : 2) << list.file;
 }
 
 TEST(ListRebuild, ListsWithRecordsOnlyGainTheMissingNamesAfterThem)
@@ -158,9 +174,21 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
                                            "Óg, Seán",
                                            "Harbour Stores Limited Partnership Co", // cut at 30
                                            "Dept. of Finance and Public Exp",
-                                           "Walsh, Mary"};
-    auto respell = [](std::mt19937& rng, std::string name) {
-        // Mixed case (ASCII letters only, so the spelling stays a valid name) and padding.
+                                           "Walsh, Mary",
+                                           "Šimon, Émile",
+                                           "Ÿvette Déjà",
+                                           "šÉÿ"};
+    // Windows-1252 case pairs beyond ASCII, each as UTF-8.
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"é", "É"}, {"š", "Š"}, {"ÿ", "Ÿ"}, {"à", "À"}};
+    auto respell = [&pairs](std::mt19937& rng, std::string name) {
+        // Mixed case, the accented letters too, and padding.
+        for (const auto& [lower, upper] : pairs)
+            for (const std::string* from : {&lower, &upper}) {
+                const std::string& to = from == &lower ? upper : lower;
+                for (std::size_t at = name.find(*from); at != std::string::npos; at = name.find(*from, at + to.size()))
+                    if (rng() % 2 == 0)
+                        name.replace(at, from->size(), to);
+            }
         for (char& ch : name)
             if (std::isalpha(static_cast<unsigned char>(ch)) && rng() % 3 == 0)
                 ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)

@@ -340,3 +340,27 @@ TEST(ReportChoosersTest, AllComesFirstThreeListsSortedAndJobsInFileOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Accented names sit among their base letters, whatever their case, not after Z.
+TEST(ReportChoosersTest, AccentedNamesSortBesideTheirBaseLetters)
+{
+    test::TempDir dir;
+    dir.enter();
+    TypedRecordFile<NameRecord> f;
+    f.open("clients.dat");
+    for (const char* n : {"Zed", "\xc3\x89mile", "Emma", "\xc5\xa1imon", "Ezra", "Sam", "tara", "emile", "Simon"})
+        f.append(NameRecord{n, 0});
+    f.close();
+    const ReportChoosers c = LoadReportChoosers();
+    ASSERT_EQ(c.status, FileStatus::Ok);
+    // É right after E, so "Émile" follows every E name; "emile" and "Emile" collate alike.
+    EXPECT_EQ(c.clients, (std::vector<std::string>{kAllItem, ItemText("emile", 8), ItemText("Emma", 3),
+                                                   ItemText("Ezra", 5), ItemText("\xc3\x89mile", 2),
+                                                   ItemText("Sam", 6), ItemText("Simon", 9),
+                                                   ItemText("\xc5\xa1imon", 4), ItemText("tara", 7),
+                                                   ItemText("Zed", 1)}));
+}
+
+} // namespace

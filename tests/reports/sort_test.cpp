@@ -82,6 +82,91 @@ TEST(ReportSort, CaseIsIgnored)
     EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{3, 2, 1}));
 }
 
+TEST(ReportSort, AccentedNamesSortBesideTheirBaseLettersWithCaseIgnored)
+{
+    // É, Š and Ÿ (and their lower case) come right after E, S and Y.
+    ReportGrid grid = gridOf({line(20050101, "Zed"), line(20050101, "\xc3\x89mile"), line(20050101, "Ezra"),
+                              line(20050101, "\xc5\xa1imon"), line(20050101, "Tom"), line(20050102, "\xc3\xa9mile"),
+                              line(20050101, "\xc5\xb8vonne"), line(20050101, "Fay")});
+    ASSERT_TRUE(SortReportRows(grid, 0, kClientColumn));
+    // Émile (01012005) and émile (02012005) are one name: the date text decides between them.
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{3, 2, 6, 8, 4, 5, 7, 1}));
+}
+
+// One small fixture per order, built from the key table: each pair of neighbouring key
+// parts is set so that taking them in the other order would swap two rows.
+struct OrderFixture {
+    const char* name;
+    int column;
+    std::vector<Line> lines;
+    std::vector<std::int64_t> expected;
+};
+
+Line full(int date, const char* employee, const char* client, const char* category, const char* job,
+          const char* comment)
+{
+    Line l;
+    l.date = date;
+    l.employee = employee;
+    l.client = client;
+    l.category = category;
+    l.job = job;
+    l.comment = comment;
+    return l;
+}
+
+TEST(ReportSort, EachOrderTakesItsKeyPartsInTheirTurn)
+{
+    const std::vector<OrderFixture> fixtures = {
+        // Date: Y C D E K J M. Y before C: row 1 is older but its client later. C before D
+        // cannot be told from Y (D is the same date); C before E: rows 2, 3. E before K:
+        // rows 3, 4. K before J: rows 4, 5. J before M: rows 5, 6.
+        {"date",
+         kDateColumn,
+         {full(20040101, "A", "Zulu", "A", "A", "A"), full(20050101, "Zed", "Alpha", "Zed", "Zed", "Zed"),
+          full(20050101, "Zed", "Beta", "A", "A", "A"), full(20050101, "A", "Beta", "Zed", "A", "A"),
+          full(20050101, "A", "Beta", "A", "Zed", "A"), full(20050101, "A", "Beta", "A", "A", "Zed")},
+         {1, 2, 6, 5, 4, 3}},
+        // Employee: E C D K J M. E before C; C before D (ddmmyyyy); D before K; K before J;
+        // J before M.
+        {"employee",
+         kEmployeeColumn,
+         {full(20050101, "Zed", "Alpha", "A", "A", "A"), full(20050102, "Amy", "Zulu", "A", "A", "A"),
+          full(20050101, "Amy", "Beta", "Zed", "A", "A"), full(20050201, "Amy", "Beta", "A", "Zed", "A"),
+          full(20050201, "Amy", "Beta", "A", "A", "Zed"), full(20051231, "Amy", "Alpha", "A", "A", "A")},
+         {6, 3, 5, 4, 2, 1}},
+        // Client: C D E K J M.
+        {"client",
+         kClientColumn,
+         {full(20050101, "A", "Zulu", "A", "A", "A"), full(20050201, "A", "Alpha", "A", "A", "A"),
+          full(20050102, "A", "Alpha", "A", "A", "A"), full(20050201, "Zed", "Alpha", "A", "A", "A"),
+          full(20050201, "A", "Alpha", "Zed", "A", "A"), full(20050201, "A", "Alpha", "A", "Zed", "A"),
+          full(20050201, "A", "Alpha", "A", "A", "Zed")},
+         {2, 7, 6, 5, 4, 3, 1}},
+        // Category: K D E C J M.
+        {"category",
+         kCategoryColumn,
+         {full(20050101, "A", "A", "Zed", "A", "A"), full(20050201, "A", "A", "Audit", "A", "A"),
+          full(20050102, "A", "A", "Audit", "A", "A"), full(20050201, "Zed", "A", "Audit", "A", "A"),
+          full(20050201, "A", "Zulu", "Audit", "A", "A"), full(20050201, "A", "A", "Audit", "Zed", "A"),
+          full(20050201, "A", "A", "Audit", "A", "Zed")},
+         {2, 7, 6, 5, 4, 3, 1}},
+        // Job: J D E C K M.
+        {"job",
+         kJobColumn,
+         {full(20050101, "A", "A", "A", "Zed", "A"), full(20050201, "A", "A", "A", "VAT", "A"),
+          full(20050102, "A", "A", "A", "VAT", "A"), full(20050201, "Zed", "A", "A", "VAT", "A"),
+          full(20050201, "A", "Zulu", "A", "VAT", "A"), full(20050201, "A", "A", "Zed", "VAT", "A"),
+          full(20050201, "A", "A", "A", "VAT", "Zed")},
+         {2, 7, 6, 5, 4, 3, 1}},
+    };
+    for (const OrderFixture& f : fixtures) {
+        ReportGrid grid = gridOf(f.lines);
+        ASSERT_TRUE(SortReportRows(grid, 0, f.column)) << f.name;
+        EXPECT_EQ(shown(grid), f.expected) << f.name;
+    }
+}
+
 TEST(ReportSort, TailsCompareAsText)
 {
     Line nine = line(20050101, "Acme");
@@ -152,7 +237,8 @@ TEST(ReportSort, NothingSortsAfterTheKeysAreCleared)
 
 // Random lines from small alphabets, so that fields tie often and the later key parts
 // and the tail decide; names vary in case and trailing characters.
-std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
+// oddDates: 0 none, 1 one line, 2 every 17th line with a date that is not eight digits.
+std::vector<Line> randomLines(std::mt19937& rng, int count, int oddDates)
 {
     const std::vector<std::string> names{"acme",
                                          "ACME",
@@ -168,7 +254,12 @@ std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
                                          "a-b",
                                          "\xc3\xa9t\xc3\xa9",
                                          "\xc3\x89T\xc3\x89",
-                                         "~~"};
+                                         "~~",
+                                         "\xc5\xa0imon",
+                                         "\xc5\xa1IMON",
+                                         "  acme",
+                                         "\xc3\xbf",
+                                         "\xc5\xb8"};
     auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
     };
@@ -177,7 +268,8 @@ std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
     std::vector<Line> lines;
     for (int i = 0; i < count; ++i) {
         Line l;
-        l.date = oddDates && i % 17 == 0 ? 2005013 : dates[rng() % dates.size()];
+        const bool odd = oddDates == 2 ? i % 17 == 0 : oddDates == 1 && i == count / 2;
+        l.date = odd ? (i % 2 ? 2005013 : 11) : dates[rng() % dates.size()];
         l.employee = pick(names);
         l.client = pick(names);
         l.category = pick(names);
@@ -193,7 +285,7 @@ std::vector<Line> randomLines(std::mt19937& rng, int count, bool oddDates)
 TEST(ReportSort, EachOrderEqualsSortingTheWholeKeys)
 {
     std::mt19937 rng(20050201);
-    for (bool oddDates : {false, true}) {
+    for (int oddDates : {0, 1, 2}) {
         for (int round = 0; round < 20; ++round) {
             const std::vector<Line> lines = randomLines(rng, 1 + static_cast<int>(rng() % 300), oddDates);
             const ReportGrid grid = gridOf(lines);
