@@ -25,7 +25,7 @@ enum class ZipResult : std::int16_t {
     OldArchiveNotRemoved = 9, // a backup could not delete the previous archive
     NothingToRestore = 10,    // the archive holds no list or entry file
     NothingToBackUp = 11,     // the data folder holds no list or entry file, so no archive was written
-    InUse = 12,               // a file to be replaced is held by another user: nothing was replaced
+    InUse = 12,               // a file to be read or replaced is held by another user: nothing was written
 };
 
 inline int code(ZipResult r)
