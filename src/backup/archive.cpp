@@ -297,6 +297,12 @@ ZipResult putInPlace(StagedFiles& staged, std::size_t* written)
     held.reserve(staged.files.size());
     for (const StagedFile& f : staged.files) {
         held.emplace_back(1);
+        // A link in the data folder is replaced by the file, never written through: its
+        // target may lie anywhere. It is no shared record file, so it goes once every real
+        // target is held.
+        std::error_code ec;
+        if (fs::is_symlink(f.target, ec))
+            continue;
         const FileStatus status = held.back().open(f.target);
         if (status != FileStatus::Ok)
             return status == FileStatus::InUse ? ZipResult::InUse : ZipResult::WriteFailed;
@@ -304,6 +310,13 @@ ZipResult putInPlace(StagedFiles& staged, std::size_t* written)
     ZipResult result = ZipResult::Ok;
     std::string bytes;
     for (std::size_t i = 0; i < staged.files.size(); ++i) {
+        if (!held[i].isOpen()) {
+            std::error_code ec;
+            if (!fs::remove(staged.files[i].target, ec) || held[i].open(staged.files[i].target) != FileStatus::Ok) {
+                result = ZipResult::WriteFailed;
+                break;
+            }
+        }
         if (!readStaged(staged.files[i].temp, bytes) || !held[i].replaceContents(bytes)) {
             result = ZipResult::WriteFailed;
             break;
