@@ -306,8 +306,8 @@ TEST(DeletingUnderLoad, APostingProcessLosesNothingWhileLinesAreDeleted)
 }
 
 #ifndef _WIN32
-// Two hundred processes: too slow to start under Wine, and the replacement underneath has
-// its own test of killed processes there.
+// Two hundred processes: too slow to start under Wine, and the rewrite underneath has its
+// own test of killed processes there.
 TEST(DeletingUnderLoad, AProcessKilledAtAnyMomentLeavesAWholeOldOrNewFile)
 {
     test::TempDir dir;
@@ -324,7 +324,13 @@ TEST(DeletingUnderLoad, AProcessKilledAtAnyMomentLeavesAWholeOldOrNewFile)
         ASSERT_TRUE(child.started());
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
         child.kill();
-        // Whatever moment the kill hit, the file is the original less some first lines.
+        // Whatever moment the kill hit, the file is the original less some first lines once
+        // it is next opened (the open finishes a deletion the kill cut short).
+        {
+            RecordFile f(EntryRecord::kLength);
+            ASSERT_EQ(f.open(file), FileStatus::Ok) << f.lastError();
+            ASSERT_TRUE(f.close());
+        }
         const std::string now = dir.readFile("time01.hvt");
         ASSERT_EQ(now.size() % EntryRecord::kLength, 0u) << "trial " << trial;
         ASSERT_GE(now.size(), 2 * EntryRecord::kLength) << "trial " << trial;
