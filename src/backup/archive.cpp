@@ -8,6 +8,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -159,22 +163,20 @@ std::string existingSpelling(const fs::path& folder, const std::string& name)
     return name;
 }
 
-// A member unpacked beside its target, waiting to replace it.
+// A member unpacked beside its target, waiting to be written into it.
 struct StagedFile {
     fs::path temp;
     fs::path target;
-    std::time_t modified = 0;
 };
 
-// Removes the staged copies that never replaced anything.
+// The staged copies are private to this restore and always go again.
 struct StagedFiles {
     std::vector<StagedFile> files;
-    std::size_t committed = 0;
     ~StagedFiles()
     {
         std::error_code ec;
-        for (std::size_t i = committed; i < files.size(); ++i)
-            fs::remove(files[i].temp, ec);
+        for (const StagedFile& f : files)
+            fs::remove(f.temp, ec);
     }
 };
 
@@ -274,57 +276,57 @@ ZipResult unpackMember(zip_t* za, zip_uint64_t index, std::optional<zip_uint64_t
     return result;
 }
 
-// Files this restore created empty only to lock them go again when it refuses.
-void removeCreated(std::vector<RecordFile>& held, const std::vector<bool>& created)
+// The whole of a staged copy; false when it cannot be read.
+bool readStaged(const fs::path& temp, std::string& out)
 {
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        if (!created[i])
-            continue;
-        const fs::path name = held[i].name();
-        const bool empty = held[i].count() == 0;
-        held[i].close();
-        std::error_code ec;
-        if (empty)
-            fs::remove(name, ec);
-    }
+    std::ifstream in(temp, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 // Locks every target first, so a file another machine holds stops the restore before
-// anything is replaced; then each staged copy is swapped in whole under its lock.
+// anything is changed; then each target is rewritten in place under its lock with its staged
+// copy. A target that had to be created to be locked stays, empty, when the restore stops:
+// an empty file is a valid empty list, and removing it after letting go could take a line
+// another machine has posted to it meanwhile.
 ZipResult putInPlace(StagedFiles& staged, std::size_t* written)
 {
     std::vector<RecordFile> held;
-    std::vector<bool> created;
     held.reserve(staged.files.size());
     for (const StagedFile& f : staged.files) {
-        std::error_code ec;
-        created.push_back(!fs::exists(f.target, ec));
         held.emplace_back(1);
+        // A link in the data folder is replaced by the file, never written through: its
+        // target may lie anywhere. It is no shared record file, so it goes once every real
+        // target is held.
+        std::error_code ec;
+        if (fs::is_symlink(f.target, ec))
+            continue;
         const FileStatus status = held.back().open(f.target);
-        if (status != FileStatus::Ok) {
-            held.pop_back();
-            created.pop_back();
-            removeCreated(held, created);
+        if (status != FileStatus::Ok)
             return status == FileStatus::InUse ? ZipResult::InUse : ZipResult::WriteFailed;
-        }
     }
     ZipResult result = ZipResult::Ok;
-    for (std::size_t i = 0; i < staged.files.size(); ++i, ++staged.committed) {
-        const StagedFile& f = staged.files[i];
-        std::error_code ec;
-        if (f.modified != 0)
-            fs::last_write_time(
-                f.temp, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(f.modified)), ec);
-        if (!held[i].replaceWith(f.temp)) {
+    std::string bytes;
+    for (std::size_t i = 0; i < staged.files.size(); ++i) {
+        if (!held[i].isOpen()) {
+            std::error_code ec;
+            if (!fs::remove(staged.files[i].target, ec) || held[i].open(staged.files[i].target) != FileStatus::Ok) {
+                result = ZipResult::WriteFailed;
+                break;
+            }
+        }
+        if (!readStaged(staged.files[i].temp, bytes) || !held[i].replaceContents(bytes)) {
             result = ZipResult::WriteFailed;
             break;
         }
         if (written)
             ++*written;
     }
+    // Every target stays held until the last is written.
     for (RecordFile& f : held)
-        if (!f.close() && result == ZipResult::Ok)
-            result = ZipResult::WriteFailed;
+        f.close();
     return result;
 }
 
@@ -374,10 +376,25 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
     }
 
     for (const std::string& name : names) {
-        const std::string source = utf8Name(folder / pathFromUtf8(name));
-        zip_source_t* src = zip_source_file(handle.za, source.c_str(), 0, -1);
-        if (!src)
+        // Read under the lock every user of the file takes, so the copy is never caught half
+        // rewritten; a file held elsewhere is reported, not left out.
+        RecordFile file(1);
+        const FileStatus status = file.open(folder / pathFromUtf8(name));
+        if (status != FileStatus::Ok)
+            return status == FileStatus::InUse ? ZipResult::InUse : ZipResult::SourceUnreadable;
+        const std::int64_t size = file.count();
+        std::string bytes;
+        if (size < 0 || (size > 0 && file.readRange(1, size, bytes) != size) || !file.close())
             return ZipResult::SourceUnreadable;
+        void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+        if (!copy)
+            return ZipResult::SourceUnreadable;
+        std::memcpy(copy, bytes.data(), bytes.size());
+        zip_source_t* src = zip_source_buffer(handle.za, copy, bytes.size(), 1);
+        if (!src) {
+            std::free(copy);
+            return ZipResult::SourceUnreadable;
+        }
         if (zip_file_add(handle.za, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(src);
             return ZipResult::WriteFailed;
@@ -452,7 +469,6 @@ ZipResult ExtractFromArchive(const fs::path& archive, const fs::path& destinatio
     for (const Member& m : members) {
         StagedFile file;
         file.target = destination / pathFromUtf8(existingSpelling(destination, m.plain));
-        file.modified = m.modified;
         const ZipResult r = unpackMember(handle.za, m.index, m.size, destination, file);
         if (r != ZipResult::Ok)
             return r;

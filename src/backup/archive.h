@@ -25,7 +25,7 @@ enum class ZipResult : std::int16_t {
     OldArchiveNotRemoved = 9, // a backup could not delete the previous archive
     NothingToRestore = 10,    // the archive holds no list or entry file
     NothingToBackUp = 11,     // the data folder holds no list or entry file, so no archive was written
-    InUse = 12,               // a file to be replaced is held by another user: nothing was replaced
+    InUse = 12,               // a file to be read or replaced is held by another user: nothing was written
 };
 
 inline int code(ZipResult r)
@@ -53,7 +53,7 @@ ZipResult AddToArchive(const std::filesystem::path& archive, const std::filesyst
 // matching member unpacked beside its target, then every target is opened and locked as
 // any record file is, before anything is replaced; any failure up to then leaves the
 // destination as it was, and a target held by another process gives InUse. Each file is
-// then swapped in whole while its lock is held. Links and other non-files are refused.
+// then rewritten in place through the record store while its lock is held. Links and other non-files are refused.
 // A pattern that matches nothing is no failure; `written`, when given, counts the files put in place.
 ZipResult ExtractFromArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                              std::string_view pattern, std::size_t* written = nullptr);

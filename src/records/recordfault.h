@@ -10,11 +10,16 @@ enum class RecordIoStep {
     SizeQuery, // how long the file is
     Read,
     Write,
-    Flush,  // to disk, before a replacement is swapped in
-    Rename, // the swap of a replacement
+    Flush,       // to disk: an appended line, a journal, a rewritten file
+    Rename,      // a rewrite's journal taking its final name
     Close,
-    Opened, // an open has the file but has not yet checked that it still bears the name (on
-            // POSIX, nor taken its lock): a test may act or wait here, the answer is ignored
+    Opened,      // an open has the file but has not yet taken its lock: a test may act or wait
+                 // here, the answer is ignored
+    Truncate,    // a rewrite or a failed append setting the file's final size
+    Remove,      // a rewrite's journal going once the file is changed
+    FolderFlush, // making the journal's arrival or removal durable
+    Apply,       // a rewrite's journal is in place and the file is about to change: a test may
+                 // act or wait here, the answer is ignored
 };
 
 // Asked before each step; true makes that step fail as an I/O error would.

@@ -7,28 +7,23 @@
 // append(), close() and the replacements return false/0, and lastError() says why.
 // Nothing is ever written at a guessed position.
 //
-// Replacing a whole file (restore, deleting an entry line) goes through replaceContents()
-// or replaceWith() on the open, locked file, so the lock is held from the first read to
-// the moment the new contents are in place:
+// Every change is flushed to disk before the call that made it returns. An append that
+// fails is taken back (the file cut to its old size and flushed), so a retry cannot post a
+// line twice; only when that too fails does stateUnknown() say the line may or may not be
+// there.
+//
+// Rewriting (deleting a line, marking, restoring, renaming a list item) goes through
+// rewrite() on the open, locked file: the caller names the bytes to put at which places and
+// the final size, and the record file writes that down in a journal beside the file before
+// it changes the file in place (see recordjournal.h). The file is never renamed, removed or
+// created anew, so its name, owner, group and access rights stay, and a crash at any moment
+// leaves it old or new once anyone opens it next:
 //
 //     RecordFile f(EntryRecord::kLength);
-//     if (f.open("time01.hvt") != FileStatus::Ok) ...    // locked from here on
+//     if (f.open("time01.hvt") != FileStatus::Ok) ...    // locked, any journal redone
 //     ... read the records, check the one to remove ...
-//     if (!f.replaceContents(newBytes)) ... f.lastError() // scratch file "time01.hvt.tmp"
-//     f.close();                                          // the new file is locked until here
-//
-// The new contents go to a scratch file beside the target (a leftover of an earlier run is
-// removed first), are flushed to disk and swapped in by rename, then the folder is
-// flushed: a crash leaves the complete old or the complete new file under the name. After
-// the swap the RecordFile holds the new file, still locked. Every open checks, once it
-// holds the lock, that the file it holds is still the one at that path and opens again if
-// it was replaced meanwhile, so no writer appends to a replaced file.
-//
-// On Windows a file cannot be renamed over while it is open, so the held file is first
-// renamed aside (to the name plus ".replaced"), the new file renamed in, and the old one
-// deleted. An open that finds the name missing while the aside file is still held reports
-// InUse instead of creating an empty file; one that finds an unheld aside file (the
-// replacer died between the two renames) puts it back.
+//     if (!f.removeRecord(n)) ... f.lastError()
+//     f.close();
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +34,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "recordjournal.h"
 #include "records.h"
 
 namespace horavia {
@@ -69,28 +65,32 @@ public:
     // Whole records in the file; trailing bytes of a torn length are not counted.
     // -1 when the size cannot be had.
     std::int64_t count() const;
+    // The file's length in bytes, torn tail included; -1 when it cannot be had.
+    std::int64_t byteSize() const;
     // Record n (1-based); false when n is outside 1..count() or the read fails.
     bool read(std::int64_t n, std::string& out) const;
     // Up to howMany whole records from `first` on, in one system call. Returns how many
     // records `out` now holds (out.size() == result * recordLength()); -1 when the size
     // query or a read fails, or the file ends before the size said it would.
     std::int64_t readRange(std::int64_t first, std::int64_t howMany, std::string& out) const;
-    // Replaces record n, or extends the file when n == count() + 1.
+    // Replaces record n (through the journal), or appends when n == count() + 1.
     bool write(std::int64_t n, std::string_view bytes);
-    // Writes at count() + 1 and returns that number; 0 on failure.
+    // Writes at count() + 1, flushed, and returns that number; 0 on failure (the line is
+    // then certainly absent unless stateUnknown()).
     std::int64_t append(std::string_view bytes);
 
-    // Replaces the whole file with `bytes`, written first to `scratch` (empty: the
-    // file's name plus ".tmp"), which must be in the same folder. False on any failure;
-    // the old contents are then still in place unless lastError() says the folder flush
-    // failed after the swap.
-    bool replaceContents(std::string_view bytes, const std::filesystem::path& scratch = {});
-    // The same with a complete file the caller has already written in the same folder;
-    // it is flushed to disk here and takes the file's name.
-    bool replaceWith(const std::filesystem::path& prepared);
+    // Puts each patch's bytes at its offset and sets the file's size to finalSize, through
+    // the journal, while the lock is held. False on any failure: the file is then still the
+    // old one, unless lastError() says the change will be completed by the next open.
+    bool rewrite(const std::vector<RecordPatch>& patches, std::int64_t finalSize);
+    // The whole file becomes `bytes`.
+    bool replaceContents(std::string_view bytes);
+    // Record n goes; the later records move up by one.
+    bool removeRecord(std::int64_t n);
+    // True after an append whose failure could not be taken back.
+    bool stateUnknown() const { return m_stateUnknown; }
     // The name the file was opened by.
     const std::filesystem::path& name() const { return m_name; }
-    static std::filesystem::path scratchNameFor(const std::filesystem::path& name);
 
     std::size_t recordLength() const { return m_length; }
     const std::string& lastError() const { return m_error; }
@@ -102,11 +102,20 @@ private:
     std::int64_t sizeForRead(std::int64_t first, std::int64_t howMany, std::string& out) const;
     // A write of record n keeps the file whole: no holes, whole records only.
     bool mayWrite(std::int64_t n, std::string_view bytes);
-    bool swapIn(const std::filesystem::path& prepared, bool writeBytes, std::string_view bytes);
+    // Per system: the raw steps a change is made of.
+    bool writeAt(std::int64_t offset, std::string_view bytes);
+    bool truncateTo(std::int64_t size);
+    bool flushData();
+    // Once the lock is held: finishes or drops what a rewrite that stopped left beside the file.
+    bool recover();
+    bool applyPatches(const std::vector<RecordPatch>& patches, std::int64_t finalSize);
+    bool adoptStrandedAside();
+    void closeHandle();
 
     std::size_t m_length;
     mutable std::string m_error;
     std::filesystem::path m_name;
+    bool m_stateUnknown = false;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
@@ -179,26 +188,28 @@ public:
         }
         return true;
     }
-    // Replaces the whole file with these records; see RecordFile::replaceContents.
-    bool replaceRecords(const std::vector<Record>& records, const std::filesystem::path& scratch = {})
+    // Replaces the whole file with these records, through the journal.
+    bool replaceRecords(const std::vector<Record>& records)
     {
         std::string bytes;
         bytes.reserve(records.size() * Record::kLength);
         for (const Record& r : records)
             bytes += encode(r);
-        return m_file.replaceContents(bytes, scratch);
+        return m_file.replaceContents(bytes);
     }
     // Large enough to make system calls rare, small enough that a block is still in the
     // processor's cache when it is decoded.
     static constexpr std::int64_t kScanBlock = 1024;
     const std::string& lastError() const { return m_file.lastError(); }
+    bool stateUnknown() const { return m_file.stateUnknown(); }
     RecordFile& raw() { return m_file; }
 
 private:
     RecordFile m_file;
 };
 
-// One-shot helpers: open, work, close. Failed when any step, the close included, fails.
+// One-shot helpers: open, work, close. Reading fails when any step, the close included,
+// fails; an append stands once it is flushed.
 template <typename Record> FileStatus readAllRecords(const std::filesystem::path& name, std::vector<Record>& out)
 {
     TypedRecordFile<Record> f;
@@ -217,10 +228,11 @@ FileStatus appendRecord(const std::filesystem::path& name, const Record& r, std:
     if (s != FileStatus::Ok)
         return s;
     const std::int64_t n = f.append(r);
-    const bool closed = f.close();
+    // The line is on disk once append returns it; a failed close cannot take it back.
+    f.close();
     if (number)
-        *number = closed ? n : 0;
-    return n > 0 && closed ? FileStatus::Ok : FileStatus::Failed;
+        *number = n;
+    return n > 0 ? FileStatus::Ok : FileStatus::Failed;
 }
 
 } // namespace horavia

@@ -1,5 +1,5 @@
-// Record files on POSIX systems: an open-file-description lock for the exclusive open,
-// rename for the swap of a replacement.
+// Record files on POSIX systems: an open-file-description lock for the exclusive open;
+// rewrites change the file in place (see recordjournal.h).
 #ifndef _WIN32
 
 #include <algorithm>
@@ -75,54 +75,48 @@ int flushFolder(const std::filesystem::path& file)
     return err;
 }
 
-// A file opened before a replacement was swapped in (or before a removal) is no longer the
-// file of that name; its lock guards nothing.
-constexpr int kReopenLimit = 1000;
+std::string failure(const std::string& what, const std::filesystem::path& name, int err)
+{
+    return systemError(what, name, err);
+}
 
 } // namespace
 
 FileStatus RecordFile::open(const std::filesystem::path& name)
 {
     close();
-    for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            const int err = errno;
-            m_error = systemError("open", name, err);
-            // On an SMB mount, a file that a Windows machine holds without sharing fails the
-            // open itself with a sharing violation, which arrives as EBUSY.
-            return (err == EBUSY || err == ETXTBSY) ? FileStatus::InUse : FileStatus::Failed;
-        }
-        (void)recordIoFails(RecordIoStep::Opened);
-        if (!lockWhole(fd)) {
-            const int err = errno;
-            ::close(fd);
-            m_error = systemError("lock", name, err);
-            return (err == EAGAIN || err == EACCES) ? FileStatus::InUse : FileStatus::Failed;
-        }
-        struct stat held {
-        }, named{};
-        if (::fstat(fd, &held) != 0) {
-            m_error = systemError("open", name, errno);
-            ::close(fd);
-            return FileStatus::Failed;
-        }
-        if (::stat(name.c_str(), &named) == 0) {
-            if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-                m_fd = fd;
-                m_name = name;
-                m_error.clear();
-                return FileStatus::Ok;
-            }
-        } else if (errno != ENOENT) {
-            m_error = systemError("open", name, errno);
-            ::close(fd);
-            return FileStatus::Failed;
-        }
-        ::close(fd);
+    m_stateUnknown = false;
+    // The file is never replaced or removed by anyone holding it, so the file we lock is
+    // the file of that name.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        m_error = systemError("open", name, err);
+        // On an SMB mount, a file that a Windows machine holds without sharing fails the
+        // open itself with a sharing violation, which arrives as EBUSY.
+        return (err == EBUSY || err == ETXTBSY) ? FileStatus::InUse : FileStatus::Failed;
     }
-    m_error = "open " + displayName(name) + ": the file was replaced again and again";
-    return FileStatus::InUse;
+    (void)recordIoFails(RecordIoStep::Opened);
+    if (!lockWhole(fd)) {
+        const int err = errno;
+        ::close(fd);
+        m_error = systemError("lock", name, err);
+        return (err == EAGAIN || err == EACCES) ? FileStatus::InUse : FileStatus::Failed;
+    }
+    m_fd = fd;
+    m_name = name;
+    m_error.clear();
+    if (!recover()) {
+        closeHandle();
+        return FileStatus::Failed;
+    }
+    return FileStatus::Ok;
+}
+
+void RecordFile::closeHandle()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
 }
 
 bool RecordFile::isOpen() const
@@ -187,53 +181,112 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
     return n;
 }
 
-bool RecordFile::write(std::int64_t n, std::string_view bytes)
+std::int64_t RecordFile::byteSize() const
 {
-    if (!mayWrite(n, bytes))
-        return false;
-    if (!writeAll(m_fd, bytes, static_cast<off_t>((n - 1) * static_cast<std::int64_t>(m_length))))
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        fail(systemError("size of", m_name, m_fd < 0 ? EBADF : errno));
+        return -1;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool RecordFile::writeAt(std::int64_t offset, std::string_view bytes)
+{
+    if (!writeAll(m_fd, bytes, static_cast<off_t>(offset)))
         return fail(systemError("write", m_name, errno));
     return true;
 }
 
-bool RecordFile::swapIn(const std::filesystem::path& prepared, bool writeBytes, std::string_view bytes)
+bool RecordFile::truncateTo(std::int64_t size)
 {
-    if (m_fd < 0)
-        return fail("replace: the file is not open");
-    if (writeBytes && ::unlink(prepared.c_str()) != 0 && errno != ENOENT)
-        return fail(systemError("remove", prepared, errno));
-    const int fd = writeBytes ? ::open(prepared.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
-                              : ::open(prepared.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return fail(systemError("create", prepared, errno));
-    auto discard = [&](const char* what, int err) {
-        ::close(fd);
-        if (writeBytes)
-            ::unlink(prepared.c_str());
-        return fail(systemError(what, writeBytes ? prepared : m_name, err));
-    };
-    // Locked before it takes the name, so nobody can have it before this file is closed.
-    if (!lockWhole(fd))
-        return discard("lock", errno);
-    struct stat old {};
-    if (::fstat(m_fd, &old) == 0)
-        (void)::fchmod(fd, old.st_mode & 07777); // a shared folder's access rights stay
-    if (writeBytes && !writeAll(fd, bytes, 0))
-        return discard("write", errno);
-    if (recordIoFails(RecordIoStep::Flush))
-        return discard("flush", EIO);
-    if (::fsync(fd) != 0)
-        return discard("flush", errno);
-    if (recordIoFails(RecordIoStep::Rename))
-        return discard("replace", EIO);
-    if (::rename(prepared.c_str(), m_name.c_str()) != 0)
-        return discard("replace", errno);
-    // The name is the new file now; an opener still waiting on the old one finds it replaced.
-    ::close(std::exchange(m_fd, fd));
-    if (const int err = flushFolder(m_name))
-        return fail(systemError("flush the folder of", m_name, err) + " (the new contents are in place)");
+    if (recordIoFails(RecordIoStep::Truncate))
+        return fail(systemError("set the size of", m_name, EIO));
+    while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        if (errno != EINTR)
+            return fail(systemError("set the size of", m_name, errno));
     return true;
 }
+
+bool RecordFile::flushData()
+{
+    if (recordIoFails(RecordIoStep::Flush))
+        return fail(systemError("flush", m_name, EIO));
+    if (::fdatasync(m_fd) != 0)
+        return fail(systemError("flush", m_name, errno));
+    return true;
+}
+
+namespace sidefile {
+
+std::string writeFlushed(const std::filesystem::path& name, std::string_view bytes, const std::filesystem::path& like)
+{
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failure("create", name, errno);
+    struct stat st {};
+    if (::stat(like.c_str(), &st) == 0)
+        (void)::fchmod(fd, st.st_mode & 0666);
+    std::string err;
+    if (!writeAll(fd, bytes, 0))
+        err = failure("write", name, errno);
+    else if (recordIoFails(RecordIoStep::Flush))
+        err = failure("flush", name, EIO);
+    else if (::fsync(fd) != 0)
+        err = failure("flush", name, errno);
+    if (::close(fd) != 0 && err.empty() && errno != EINTR)
+        err = failure("close", name, errno);
+    return err;
+}
+
+std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists)
+{
+    out.clear();
+    exists = false;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::string() : failure("open", name, errno);
+    exists = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int err = errno;
+            ::close(fd);
+            return failure("read", name, err);
+        }
+        if (got == 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return failure("rename", from, errno);
+    return {};
+}
+
+std::string remove(const std::filesystem::path& name)
+{
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+        return failure("remove", name, errno);
+    return {};
+}
+
+std::string flushFolderOf(const std::filesystem::path& file)
+{
+    if (const int err = flushFolder(file))
+        return failure("flush the folder of", file, err);
+    return {};
+}
+
+} // namespace sidefile
 
 } // namespace horavia
 

@@ -1,7 +1,5 @@
-// Record files on Windows: share mode 0 for the exclusive open. A file cannot be renamed
-// over while it is open, so a replacement renames the held file aside first (see
-// recordfile.h), and an open that finds the name missing looks at the aside file before it
-// creates anything.
+// Record files on Windows: share mode 0 for the exclusive open; rewrites change the file in
+// place (see recordjournal.h), so the name is never missing for a moment.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -34,62 +32,11 @@ bool isInUse(DWORD err)
     return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
 }
 
-// Share mode 0: any other open of the file fails with a sharing violation. The delete
-// right lets the holder rename the file aside when it replaces it.
-HANDLE openExclusive(const std::filesystem::path& name, DWORD disposition)
+// Share mode 0: any other open of the file fails with a sharing violation.
+HANDLE openExclusive(const std::filesystem::path& name)
 {
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        // A share that grants no delete right: the file can still be used, only not replaced.
-        h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-    }
-    return h;
-}
-
-std::filesystem::path asideNameFor(const std::filesystem::path& name)
-{
-    std::filesystem::path aside = name;
-    aside += ".replaced";
-    return aside;
-}
-
-// False only when both are known and differ: the check guards against a replacement that
-// the share modes already rule out, so a file system that cannot tell does not block work.
-bool stillNamed(HANDLE held, const std::filesystem::path& name)
-{
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    if (!GetFileInformationByHandle(held, &a))
-        return true;
-    HANDLE probe =
-        CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return GetLastError() != ERROR_FILE_NOT_FOUND;
-    const bool known = GetFileInformationByHandle(probe, &b) != 0;
-    CloseHandle(probe);
-    return !known || (a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                      a.nFileIndexLow == b.nFileIndexLow);
-}
-
-// Renames the file behind an open handle.
-bool renameHandle(HANDLE h, const std::filesystem::path& to, bool replace)
-{
-    std::error_code ec;
-    const std::wstring target = std::filesystem::absolute(to, ec).wstring();
-    if (ec) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    const std::size_t bytes = target.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = replace ? TRUE : FALSE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(bytes);
-    std::memcpy(info->FileName, target.data(), bytes);
-    return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 bool seekTo(HANDLE h, std::int64_t offset)
@@ -122,6 +69,7 @@ bool writeAll(HANDLE h, std::string_view bytes, std::int64_t base)
     return true;
 }
 
+// Not every file system can flush a folder; renames are written through anyway.
 void flushFolder(const std::filesystem::path& file)
 {
     std::error_code ec;
@@ -130,65 +78,43 @@ void flushFolder(const std::filesystem::path& file)
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (dir != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(dir); // not every file system can; the renames are written through anyway
+        FlushFileBuffers(dir);
         CloseHandle(dir);
     }
 }
 
-constexpr int kReopenLimit = 1000;
+std::string failure(const std::string& what, const std::filesystem::path& name, DWORD err)
+{
+    return winError(what, name, err);
+}
 
 } // namespace
 
 FileStatus RecordFile::open(const std::filesystem::path& name)
 {
     close();
-    auto held = [&](HANDLE h) {
-        m_handle = h;
-        m_name = name;
-        m_error.clear();
-        return FileStatus::Ok;
-    };
-    for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
-        HANDLE h = openExclusive(name, OPEN_EXISTING);
-        if (h != INVALID_HANDLE_VALUE) {
-            (void)recordIoFails(RecordIoStep::Opened);
-            if (stillNamed(h, name))
-                return held(h);
-            CloseHandle(h);
-            continue;
-        }
-        DWORD err = GetLastError();
+    m_stateUnknown = false;
+    HANDLE h = openExclusive(name);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
         m_error = winError("open", name, err);
-        if (isInUse(err))
-            return FileStatus::InUse;
-        if (err != ERROR_FILE_NOT_FOUND)
-            return FileStatus::Failed;
-
-        // Missing: a replacement may have it renamed aside at this very moment.
-        HANDLE aside = openExclusive(asideNameFor(name), OPEN_EXISTING);
-        if (aside != INVALID_HANDLE_VALUE) {
-            // Nobody holds it, so its replacer stopped between the two renames: the old
-            // contents go back under the name.
-            if (renameHandle(aside, name, false))
-                return held(aside);
-            CloseHandle(aside);
-            continue;
-        }
-        if (isInUse(GetLastError()))
-            return FileStatus::InUse;
-
-        h = openExclusive(name, CREATE_NEW);
-        if (h != INVALID_HANDLE_VALUE)
-            return held(h);
-        err = GetLastError();
-        m_error = winError("create", name, err);
-        if (isInUse(err))
-            return FileStatus::InUse;
-        if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
-            return FileStatus::Failed;
+        return isInUse(err) ? FileStatus::InUse : FileStatus::Failed;
     }
-    m_error = "open " + displayName(name) + ": the file was replaced again and again";
-    return FileStatus::InUse;
+    (void)recordIoFails(RecordIoStep::Opened);
+    m_handle = h;
+    m_name = name;
+    m_error.clear();
+    if (!recover()) {
+        closeHandle();
+        return FileStatus::Failed;
+    }
+    return FileStatus::Ok;
+}
+
+void RecordFile::closeHandle()
+{
+    if (m_handle)
+        CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr)));
 }
 
 bool RecordFile::isOpen() const
@@ -253,56 +179,114 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
     return n;
 }
 
-bool RecordFile::write(std::int64_t n, std::string_view bytes)
+std::int64_t RecordFile::byteSize() const
 {
-    if (!mayWrite(n, bytes))
-        return false;
-    if (!writeAll(static_cast<HANDLE>(m_handle), bytes, (n - 1) * static_cast<std::int64_t>(m_length)))
+    LARGE_INTEGER size;
+    if (!m_handle || !GetFileSizeEx(static_cast<HANDLE>(m_handle), &size)) {
+        fail(winError("size of", m_name, m_handle ? GetLastError() : ERROR_INVALID_HANDLE));
+        return -1;
+    }
+    return size.QuadPart;
+}
+
+bool RecordFile::writeAt(std::int64_t offset, std::string_view bytes)
+{
+    if (!writeAll(static_cast<HANDLE>(m_handle), bytes, offset))
         return fail(winError("write", m_name, GetLastError()));
     return true;
 }
 
-bool RecordFile::swapIn(const std::filesystem::path& prepared, bool writeBytes, std::string_view bytes)
+bool RecordFile::truncateTo(std::int64_t size)
 {
-    if (!m_handle)
-        return fail("replace: the file is not open");
-    if (writeBytes && !DeleteFileW(prepared.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return fail(winError("remove", prepared, GetLastError()));
-    HANDLE fresh = CreateFileW(prepared.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                               writeBytes ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (fresh == INVALID_HANDLE_VALUE)
-        return fail(winError("create", prepared, GetLastError()));
-    auto discard = [&](const char* what, DWORD err) {
-        CloseHandle(fresh);
-        if (writeBytes)
-            DeleteFileW(prepared.c_str());
-        return fail(winError(what, writeBytes ? prepared : m_name, err));
-    };
-    if (writeBytes && !writeAll(fresh, bytes, 0))
-        return discard("write", GetLastError());
-    if (recordIoFails(RecordIoStep::Flush))
-        return discard("flush", ERROR_IO_DEVICE);
-    if (!FlushFileBuffers(fresh))
-        return discard("flush", GetLastError());
-    HANDLE old = static_cast<HANDLE>(m_handle);
-    const std::filesystem::path aside = asideNameFor(m_name);
-    if (recordIoFails(RecordIoStep::Rename))
-        return discard("replace", ERROR_IO_DEVICE);
-    if (!renameHandle(old, aside, true))
-        return discard("replace", GetLastError());
-    if (!renameHandle(fresh, m_name, false)) {
-        const DWORD err = GetLastError();
-        renameHandle(old, m_name, false); // should that fail too, the next open puts it back
-        return discard("replace", err);
-    }
-    flushFolder(m_name);
-    // The old file goes when its handle closes; an opener meets the new one, held by us.
-    FILE_DISPOSITION_INFO gone{TRUE};
-    SetFileInformationByHandle(old, FileDispositionInfo, &gone, sizeof gone);
-    CloseHandle(old);
-    m_handle = fresh;
+    if (recordIoFails(RecordIoStep::Truncate))
+        return fail(winError("set the size of", m_name, ERROR_IO_DEVICE));
+    HANDLE h = static_cast<HANDLE>(m_handle);
+    if (!seekTo(h, size) || !SetEndOfFile(h))
+        return fail(winError("set the size of", m_name, GetLastError()));
     return true;
 }
+
+bool RecordFile::flushData()
+{
+    if (recordIoFails(RecordIoStep::Flush))
+        return fail(winError("flush", m_name, ERROR_IO_DEVICE));
+    if (!FlushFileBuffers(static_cast<HANDLE>(m_handle)))
+        return fail(winError("flush", m_name, GetLastError()));
+    return true;
+}
+
+namespace sidefile {
+
+// The journal inherits the folder's access rights, as the record file did when it was made.
+std::string writeFlushed(const std::filesystem::path& name, std::string_view bytes, const std::filesystem::path&)
+{
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return failure("create", name, GetLastError());
+    std::string err;
+    if (!writeAll(h, bytes, 0))
+        err = failure("write", name, GetLastError());
+    else if (recordIoFails(RecordIoStep::Flush))
+        err = failure("flush", name, ERROR_IO_DEVICE);
+    else if (!FlushFileBuffers(h))
+        err = failure("flush", name, GetLastError());
+    if (!CloseHandle(h) && err.empty())
+        err = failure("close", name, GetLastError());
+    return err;
+}
+
+std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists)
+{
+    out.clear();
+    exists = false;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        return err == ERROR_FILE_NOT_FOUND ? std::string() : failure("open", name, err);
+    }
+    exists = true;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            const DWORD err = GetLastError();
+            CloseHandle(h);
+            return failure("read", name, err);
+        }
+        if (got == 0)
+            break;
+        out.append(buffer.data(), got);
+    }
+    CloseHandle(h);
+    return {};
+}
+
+std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return failure("rename", from, GetLastError());
+    return {};
+}
+
+std::string remove(const std::filesystem::path& name)
+{
+    if (!DeleteFileW(name.c_str())) {
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND)
+            return failure("remove", name, err);
+    }
+    return {};
+}
+
+std::string flushFolderOf(const std::filesystem::path& file)
+{
+    flushFolder(file);
+    return {};
+}
+
+} // namespace sidefile
 
 } // namespace horavia
 

@@ -6,6 +6,10 @@
 
 namespace horavia {
 
+namespace {
+constexpr std::int64_t kMarkedOffset = 190; // of the Marked field in an entry record
+}
+
 MarkResult markEntries(const std::filesystem::path& entryFile, const ReportGrid& grid)
 {
     MarkResult result;
@@ -61,25 +65,27 @@ MarkResult markEntries(const std::filesystem::path& entryFile, const ReportGrid&
         records.push_back(std::move(*r));
     }
 
+    // Only the two bytes of each Marked field change, all in one rewrite through the
+    // journal: a marking is done whole or not at all, even across a crash.
+    std::vector<RecordPatch> patches;
+    patches.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EntryRecord marked = records[i];
         marked.Marked = 1;
-        if (!file.write(grid.recordNumberAt(rows[i]), marked)) {
-            result.status = MarkStatus::Failed;
-            result.error = file.lastError();
-            // Put back what was already marked, so a failed marking changes nothing.
-            int stillMarked = 0;
-            for (std::size_t j = 0; j < i; ++j)
-                if (!file.write(grid.recordNumberAt(rows[j]), records[j]))
-                    ++stillMarked;
-            if (stillMarked > 0)
-                result.error += " (" + std::to_string(stillMarked) + " entries could not be put back)";
-            result.marked = 0;
-            return result;
-        }
-        ++result.marked;
+        const std::int64_t at = (grid.recordNumberAt(rows[i]) - 1) * static_cast<std::int64_t>(EntryRecord::kLength);
+        patches.push_back({at + kMarkedOffset, encode(marked).substr(kMarkedOffset, 2)});
     }
+    const std::int64_t size = file.raw().byteSize();
+    if (size < 0 || !file.raw().rewrite(patches, size)) {
+        result.status = MarkStatus::Failed;
+        result.error = file.lastError();
+        return result;
+    }
+    result.marked = static_cast<int>(rows.size());
     result.status = MarkStatus::Marked;
+    // The marks are on disk; a failing close only says so, it does not undo them.
+    if (!file.close())
+        result.error = file.lastError();
     return result;
 }
 

@@ -1,21 +1,12 @@
 #include "reportdelete.h"
 
-#include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "records/modal.h"
 #include "records/numbers.h"
 #include "records/text.h"
 
 namespace horavia {
-
-std::filesystem::path deletionTempFile(const std::filesystem::path& entryFile)
-{
-    std::string name = entryFile.string();
-    name.erase(name.size() >= 4 ? name.size() - 4 : 0);
-    return name + ".tmp";
-}
 
 std::string deleteQuestion(const ReportGrid& grid, int row)
 {
@@ -24,54 +15,10 @@ std::string deleteQuestion(const ReportGrid& grid, int row)
            trimSpaces(grid.cellText(row, kClientColumn)) + "?";
 }
 
-namespace {
-
-// How the record file ends the failure of a replacement that was already swapped in (the
-// folder could not be flushed afterwards).
-constexpr const char* kNewContentsInPlace = "(the new contents are in place)";
-
-// Writes the entry file's records but one to `temp`, in large blocks; false with `error` set
-// on any failure of the read or the write.
-bool writeAllBut(const RecordFile& file, std::int64_t count, std::int64_t skip, const std::filesystem::path& temp,
-                 std::string& error)
-{
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot create " + temp.string();
-        return false;
-    }
-    constexpr std::int64_t kBlock = 4096;
-    std::string block;
-    auto copy = [&](std::int64_t first, std::int64_t last) {
-        for (std::int64_t at = first; at <= last; at += kBlock) {
-            const std::int64_t want = std::min(kBlock, last - at + 1);
-            if (file.readRange(at, want, block) != want) {
-                error = file.lastError().empty() ? "the entry file ended early" : file.lastError();
-                return false;
-            }
-            if (!out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-                error = "cannot write " + temp.string();
-                return false;
-            }
-        }
-        return true;
-    };
-    if (!copy(1, skip - 1) || !copy(skip + 1, count))
-        return false;
-    out.close();
-    if (!out) {
-        error = "cannot write " + temp.string();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int64_t recordNumber,
                                const std::function<bool(const EntryRecord&)>& stillShown)
 {
-    // Held from here until the new file is in place: no other machine reads, appends or
+    // Held from the check until the file is rewritten: no other machine reads, appends or
     // deletes in between.
     RecordFile file(EntryRecord::kLength);
     switch (file.open(entryFile)) {
@@ -103,45 +50,16 @@ DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int6
         return {DeleteStatus::Stale, {}};
     }
 
-    const std::filesystem::path temp = deletionTempFile(entryFile);
-    std::error_code ec;
-    std::filesystem::remove(temp, ec); // a leftover of an earlier run
-    if (ec)
-        return failed("cannot remove " + temp.string() + ": " + ec.message());
-
-    if (count == 1) {
-        // The only line: the file goes, removed while still held so nothing slips in.
-        std::filesystem::remove(entryFile, ec);
-        if (!ec) {
-            file.close();
-            return {DeleteStatus::FileRemoved, {}};
-        }
-        // Where a held file cannot be removed (Windows), it is emptied instead: removing it
-        // after letting go could take a line another machine has just posted with it.
-        if (!file.replaceContents({}, temp))
-            return failed(file.lastError());
-        file.close();
-        return {DeleteStatus::FileRemoved, {}};
-    }
-
-    std::string error;
-    if (!writeAllBut(file, count, recordNumber, temp, error)) {
-        std::filesystem::remove(temp, ec);
-        return failed(error);
-    }
-    if (!file.replaceWith(temp)) {
-        std::filesystem::remove(temp, ec);
-        if (file.lastError().find(kNewContentsInPlace) != std::string::npos) {
-            DeleteResult done{DeleteStatus::Deleted, file.lastError()};
-            file.close();
-            return done;
-        }
+    // Rewritten in place under the lock: the file is never renamed or removed, so no other
+    // machine can find its name missing or append to a file that is then thrown away.
+    if (!file.removeRecord(recordNumber))
         return failed(file.lastError());
-    }
-    // The new file is in place: a failure at closing does not undo the deletion.
+    // The record is gone once the rewrite returns; a failing close does not undo that, but the
+    // user is told of it.
+    const DeleteStatus done = count == 1 ? DeleteStatus::FileRemoved : DeleteStatus::Deleted;
     if (!file.close())
-        return {DeleteStatus::Deleted, file.lastError()};
-    return {DeleteStatus::Deleted, {}};
+        return {done, file.lastError()};
+    return {done, {}};
 }
 
 bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, const std::filesystem::path& entryFile,

@@ -14,13 +14,9 @@ namespace horavia {
 
 class ModalService;
 
-// The temporary file beside the entry file: its name without the last four characters,
-// then ".tmp" (time01.hvt -> time01.tmp).
-std::filesystem::path deletionTempFile(const std::filesystem::path& entryFile);
-
 enum class DeleteStatus {
     Deleted,     // the file was rewritten without the record
-    FileRemoved, // it was the only record: the entry file was deleted
+    FileRemoved, // it was the only record: the entry file is left empty (an empty entry file)
     Stale,       // the record at that number is no longer the one shown; nothing changed
     InUse,       // another machine holds the file; nothing changed
     Failed,      // nothing changed
@@ -32,8 +28,8 @@ struct DeleteResult {
 };
 
 // Removes record `recordNumber` from the entry file when `stillShown` accepts the record
-// found there. The file is held from the moment it is read until it has been replaced, and
-// replaced whole, so it is always either the old or the new file.
+// found there. The file is held from the moment it is read until it has been rewritten, and
+// rewritten through the record file's journal, so it is always either the old or the new file.
 DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int64_t recordNumber,
                                const std::function<bool(const EntryRecord&)>& stillShown);
 

@@ -222,6 +222,7 @@ void ReportGrid::addEntry(const EntryRecord& entry, std::int64_t recordNumber)
     r.category = intern(2, entry.CategoryName);
     r.job = intern(3, entry.JobName);
     r.comment = intern(4, entry.Comment);
+    r.fingerprint = entryFingerprint(entry);
     m_entries.push_back(r);
     const int row = static_cast<int>(m_entries.size());
     // Whatever a text row held at this place is replaced by the entry.
@@ -253,9 +254,44 @@ void ReportGrid::reorderEntries(const std::vector<std::uint32_t>& order)
     m_entries = std::move(sorted);
 }
 
+std::uint64_t entryFingerprint(const EntryRecord& e)
+{
+    // FNV-1a over each field's bytes in record order; field by field, as the report run
+    // already holds the record decoded.
+    std::uint64_t h = 1469598103934665603ull;
+    auto bytes = [&h](const void* p, std::size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= c[i];
+            h *= 1099511628211ull;
+        }
+    };
+    auto text = [&](const std::string& s) {
+        bytes(s.data(), s.size());
+        const std::size_t n = s.size();
+        bytes(&n, sizeof n);
+    };
+    bytes(&e.EntryDate.raw, 8);
+    bytes(&e.EmployeeNo, 2);
+    text(e.EmployeeName);
+    bytes(&e.ClientNo, 2);
+    text(e.ClientName);
+    bytes(&e.CategoryNo, 2);
+    text(e.CategoryName);
+    text(e.Comment);
+    bytes(&e.Rate.raw, 8);
+    bytes(&e.Hours.raw, 8);
+    bytes(&e.Charge.raw, 8);
+    bytes(&e.JobNo, 2);
+    text(e.JobName);
+    bytes(&e.Marked, 2);
+    bytes(e.Reserved.data(), e.Reserved.size());
+    return h;
+}
+
 bool ReportGrid::rowShows(const ReportRow& row, const EntryRecord& e) const
 {
-    return row.entryDate == e.EntryDate && row.hours == e.Hours && row.rate == e.Rate && row.charge == e.Charge &&
+    return row.fingerprint == entryFingerprint(e) && row.entryDate == e.EntryDate && row.hours == e.Hours && row.rate == e.Rate && row.charge == e.Charge &&
            text(row.employee) == e.EmployeeName && text(row.client) == e.ClientName &&
            text(row.category) == e.CategoryName && text(row.job) == e.JobName && text(row.comment) == e.Comment;
 }

@@ -104,7 +104,12 @@ struct ReportRow {
     TextPool::Id category = 0;
     TextPool::Id job = 0;
     TextPool::Id comment = 0;
+    // Of the whole record, Marked, numbers and Reserved included: a twin line that differs
+    // only there is not the row's line.
+    std::uint64_t fingerprint = 0;
 };
+
+std::uint64_t entryFingerprint(const EntryRecord& e);
 
 struct ReportTotals {
     std::int64_t listed = 0;
@@ -154,7 +159,7 @@ public:
 
     const TextPool& texts() const { return m_pool; }
     const std::string& text(TextPool::Id id) const { return m_pool.text(id); }
-    // Whether `row` still shows `entry` as stored (every field the row shows).
+    // Whether `row` still shows `entry` as stored: the whole record, not only what is shown.
     bool rowShows(const ReportRow& row, const EntryRecord& entry) const;
 
 private:

@@ -54,12 +54,20 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
             return PostOutcome::Stopped;
         }
         // A line that could not be written stays in the batch, and the user is told: a
-        // silent stop would look much like a posting that went through.
-        if (status != FileStatus::Ok || file.append(record) == 0 || !file.close()) {
-            modal.message({"The entries could not be saved to " + target->string() + ".\r\r" + file.lastError(),
-                           "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
+        // silent stop would look much like a posting that went through. A failed append is
+        // taken back, so posting the batch again cannot save the line twice.
+        if (status != FileStatus::Ok || file.append(record) == 0) {
+            if (file.stateUnknown())
+                modal.message({"It is not known whether the last entry was saved to " + target->string() +
+                                   ". Look at that file before posting this entry again.\r\r" + file.lastError(),
+                               "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
+            else
+                modal.message({"The entries could not be saved to " + target->string() + ".\r\r" + file.lastError(),
+                               "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
             return PostOutcome::Stopped;
         }
+        // On disk once append returns; a close failing after that does not unpost it.
+        file.close();
         batch.removeLast();
     }
     batch.clear();

@@ -385,3 +385,31 @@ TEST_F(DataFolder, ARestoredFileIsTheOneTheNextWriterAppendsTo)
     ASSERT_EQ(appendRecord(data / "clients.dat", NameRecord{"Acme", 2}), FileStatus::Ok);
     EXPECT_EQ(read(data / "clients.dat"), std::string(32, 'r') + encode(NameRecord{"Acme", 2}));
 }
+
+// A target the restore had to create before it met a held one stays, empty (a valid empty
+// entry file): removing it after letting go could take a line another machine posted to it.
+TEST_F(DataFolder, ARefusedRestoreKeepsWhatIsPostedToATargetItCreated)
+{
+    write(data / "time03.hvt", "held elsewhere");
+    ASSERT_TRUE(test::writeArchive(archiveOutside(), {{"time02.hvt", "new entries"}, {"time03.hvt", "entries v2"}}));
+    {
+        test::FileHolder holder(data / "time03.hvt");
+        ASSERT_TRUE(holder.holding());
+        EXPECT_EQ(RestoreDataFiles(archiveOutside(), data), ZipResult::InUse);
+        ASSERT_EQ(appendRecord(data / "time02.hvt", NameRecord{"Posted", 1}), FileStatus::Ok);
+    }
+    EXPECT_EQ(read(data / "time02.hvt"), encode(NameRecord{"Posted", 1}));
+    EXPECT_EQ(read(data / "time03.hvt"), "held elsewhere");
+}
+
+// A backup reads every file under its lock: one held elsewhere is reported, never left out.
+TEST_F(DataFolder, ABackupReportsAFileInUse)
+{
+    const fs::path archive = archiveOutside();
+    {
+        test::FileHolder holder(data / "clients.dat");
+        ASSERT_TRUE(holder.holding());
+        EXPECT_EQ(BackupDataFiles(archive, data), ZipResult::InUse);
+    }
+    EXPECT_EQ(BackupDataFiles(archive, data), ZipResult::Ok);
+}

@@ -19,6 +19,7 @@
 #include "faultlines.h"
 #include "mainwin/listrebuild.h"
 #include "records/childprocess.h"
+#include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
 #include "tempdir.h"
@@ -137,6 +138,14 @@ TrialCounts killRepeatedly(const CrashOperation& op, const fs::path& scratch, un
     return counts;
 }
 
+// What the next user of a file finds: the open finishes a rewrite a kill cut short.
+void settle(const fs::path& p)
+{
+    RecordFile f(1);
+    ASSERT_EQ(f.open(p), FileStatus::Ok) << f.lastError();
+    ASSERT_TRUE(f.close());
+}
+
 std::string readBytes(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -235,6 +244,8 @@ TEST(CrashSuite, restoreKilledAnywhereLeavesEachFileOldOrNewAndTheNextRestoreCom
     op.inspect = [&](int trial, Progress& p) {
         std::size_t changed = 0;
         for (const auto& [name, bytes] : archived) {
+            if (fs::exists(data / name))
+                settle(data / name);
             const bool exists = fs::exists(data / name);
             const std::string now = exists ? readBytes(data / name) : std::string();
             const auto old = before.find(name);
@@ -309,6 +320,8 @@ TEST(CrashSuite, listRebuildKilledAnywhereLeavesWholeRecordsAndTheNextRebuildCom
         // beginning of the finished list.
         p.finished = true;
         for (const auto& [list, name] : rebuildListFiles()) {
+            if (fs::exists(data / name))
+                settle(data / name);
             const std::string now = fs::exists(data / name) ? readBytes(data / name) : std::string();
             const std::size_t length = name == "employ.dat" ? EmployeeRecord::kLength : NameRecord::kLength;
             ASSERT_EQ(now.size() % length, 0u) << name << " holds a torn record, trial " << trial;
@@ -344,6 +357,7 @@ TEST(CrashSuite, deletingAnEntryKilledAnywhereLeavesTheOldOrTheNewFileAndTheNext
     // Scratch files of killed runs are left in place: the next deletion must cope with them.
     op.reset = [&] { writeBytes(entryFile, before); };
     op.inspect = [&](int trial, Progress& p) {
+        settle(entryFile);
         const std::string now = readBytes(entryFile);
         ASSERT_TRUE(now == before || now == after)
             << "the entry file is neither the old nor the new one, trial " << trial << ": " << now.size() << " bytes";
@@ -390,6 +404,7 @@ TEST(CrashSuite, markingKilledAnywhereLeavesEachRecordOldOrMarkedAndTheNextMarki
     op.arguments = {"mark", entryFile.string(), std::to_string(kNth)};
     op.reset = [&] { writeBytes(entryFile, before); };
     op.inspect = [&](int trial, Progress& p) {
+        settle(entryFile);
         const std::string now = readBytes(entryFile);
         ASSERT_EQ(now.size(), before.size()) << "trial " << trial;
         int marked = 0;
@@ -421,5 +436,56 @@ TEST(CrashSuite, markingKilledAnywhereLeavesEachRecordOldOrMarkedAndTheNextMarki
         ASSERT_EQ(readBytes(entryFile), after) << "trial " << trial;
     };
     const TrialCounts counts = killRepeatedly(op, dir.path(), 20241218);
-    EXPECT_GT(counts.killedMidway, 0) << "no kill landed in the middle of a marking";
+    // One rewrite marks them all: once the file is next opened, none or every one is marked.
+    EXPECT_EQ(counts.killedMidway, 0) << "a kill left some entries marked and others not";
+    EXPECT_GT(counts.killedEarly, 0) << "no kill landed before the marking took effect";
+    EXPECT_GT(counts.finishedFirst, 0) << "no marking got through";
+}
+
+// Posting line after line, killed anywhere: once the file is next opened it holds lines 1 to
+// m in order, every line the poster reported posted among them and at most the one it was
+// writing besides; the user posting the rest then has every line exactly once.
+TEST(CrashSuite, postingKilledAnywhereNeverLosesAReportedLineNorPostsOneTwice)
+{
+    test::TempDir dir(test::TempDir::quickBase());
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const fs::path entryFile = data / "time01.hvt";
+    const fs::path reported = dir / "reported.txt";
+    constexpr int kLines = 60;
+
+    CrashOperation op;
+    op.name = "posting";
+    op.arguments = {"post", entryFile.string(), std::to_string(kLines), reported.string()};
+    op.reset = [&] {
+        writeBytes(entryFile, "");
+        fs::remove(reported);
+    };
+    int present = 0;
+    op.inspect = [&](int trial, Progress& p) {
+        settle(entryFile);
+        const std::string now = readBytes(entryFile);
+        ASSERT_EQ(now.size() % EntryRecord::kLength, 0u) << "a torn line, trial " << trial;
+        present = static_cast<int>(now.size() / EntryRecord::kLength);
+        for (int n = 1; n <= present; ++n)
+            ASSERT_TRUE(isLine(decodeEntry(std::string_view(now).substr((n - 1) * EntryRecord::kLength,
+                                                                         EntryRecord::kLength)),
+                               1, n))
+                << "line " << n << ", trial " << trial;
+        int said = 0;
+        std::ifstream in(reported);
+        for (int k = 0; in >> k;)
+            said = k;
+        ASSERT_GE(present, said) << "a line reported posted is missing, trial " << trial;
+        ASSERT_LE(present, said + 1) << "trial " << trial;
+        p.changed = present > 0;
+        p.finished = present == kLines;
+    };
+    op.nextRun = [&](int trial) {
+        for (int n = present + 1; n <= kLines; ++n)
+            ASSERT_EQ(appendRecord(entryFile, test::faultLine(1, n)), FileStatus::Ok) << "trial " << trial;
+        ASSERT_EQ(readBytes(entryFile), entries(kLines, 1)) << "trial " << trial;
+    };
+    const TrialCounts counts = killRepeatedly(op, dir.path(), 20241218);
+    EXPECT_GT(counts.killedMidway, 0) << "no kill landed in the middle of a posting";
 }

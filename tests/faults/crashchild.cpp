@@ -3,6 +3,9 @@
 //   fault_crash_child [kill-at <n> | count-steps <file>] rebuild <data folder>
 //   fault_crash_child [kill-at <n> | count-steps <file>] delete <entry file> <record number>
 //   fault_crash_child [kill-at <n> | count-steps <file>] mark <entry file> <every nth record>
+//   fault_crash_child [kill-at <n> | count-steps <file>] post <entry file> <lines> <report file>
+// "post" appends lines 1 to n one by one, as posting does, and writes each line's number to
+// the report file once it is told the line is posted.
 // "kill-at n" kills the process (SIGKILL) just before its n-th record-file system step (open,
 // read, write, flush, rename, close); "count-steps" writes how many steps a whole run takes.
 // Exits 0 when the operation finished and reported success.
@@ -15,8 +18,10 @@
 #include <string>
 
 #include "backup/backup.h"
+#include "faultlines.h"
 #include "mainwin/listrebuild.h"
 #include "records/recordfault.h"
+#include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
 
@@ -76,6 +81,15 @@ int main(int argc, char* argv[])
                        : 2;
     else if (argc == 4 && std::strcmp(argv[1], "mark") == 0)
         exitCode = markEntries(argv[2], grid).status == MarkStatus::Marked ? 0 : 2;
+    else if (argc == 5 && std::strcmp(argv[1], "post") == 0) {
+        exitCode = 0;
+        for (int n = 1; n <= std::atoi(argv[3]) && exitCode == 0; ++n) {
+            if (appendRecord(argv[2], test::faultLine(1, n)) != FileStatus::Ok)
+                exitCode = 2;
+            else
+                std::ofstream(argv[4], std::ios::app) << n << "\n" << std::flush;
+        }
+    }
     if (countFile)
         std::ofstream(countFile) << steps;
     return exitCode;

@@ -300,13 +300,18 @@ TEST(RecordFileFailures, AReadErrorIsNoShortFile)
     EXPECT_EQ(readAllRecords(dir / "clients.dat", out), FileStatus::Failed);
 }
 
-TEST(RecordFileFailures, AFailedCloseIsAFailedWrite)
+// An append is flushed to disk before it returns, so a close failing after it cannot make
+// the line unposted: a retry would post it twice. A read that fails at close still fails.
+TEST(RecordFileFailures, AFailedCloseAfterAFlushedAppendStillPosted)
 {
     test::TempDir dir;
     test::FaultScope fault(RecordIoStep::Close);
     std::int64_t number = -1;
-    EXPECT_EQ(appendRecord(dir / "category.dat", name("Audit", 1), &number), FileStatus::Failed);
-    EXPECT_EQ(number, 0);
+    EXPECT_EQ(appendRecord(dir / "category.dat", name("Audit", 1), &number), FileStatus::Ok);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(dir.readFile("category.dat"), encode(name("Audit", 1)));
+    std::vector<NameRecord> out;
+    EXPECT_EQ(readAllRecords(dir / "category.dat", out), FileStatus::Failed);
     RecordFile f(32);
     ASSERT_EQ(f.open(dir / "category.dat"), FileStatus::Ok);
     EXPECT_FALSE(f.close());

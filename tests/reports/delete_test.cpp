@@ -90,18 +90,14 @@ TEST_F(Deleting, TheMiddleLineAndItsReservedBytesAndMarksStayIntactAround)
               bytes.substr(0, EntryRecord::kLength) + bytes.substr(2 * EntryRecord::kLength));
 }
 
-TEST_F(Deleting, TheOnlyEntryDeletesTheFile)
+// The file is never removed, even on its last line: another machine may be opening it, and
+// an empty entry file is a valid one.
+TEST_F(Deleting, TheOnlyEntryLeavesTheFileEmpty)
 {
     report({numbered(1)});
-    dir.writeFile("time01.tmp", "left over");
     ASSERT_TRUE(pressDelete(1));
-#ifdef _WIN32
-    // A held file cannot be removed there; it is left empty.
     EXPECT_EQ(dir.readFile("time01.hvt"), "");
-#else
-    EXPECT_FALSE(std::filesystem::exists(file));
-#endif
-    EXPECT_FALSE(std::filesystem::exists(dir / "time01.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj"));
     EXPECT_EQ(modal.texts().back(), "Time entry deleted.");
     rerun();
     EXPECT_TRUE(grid.entries().empty());
@@ -186,7 +182,8 @@ TEST_F(Deleting, AFileHeldByAnotherMachineIsReportedAndLeftAlone)
 
 TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
 {
-    for (RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Read, RecordIoStep::Flush, RecordIoStep::Rename}) {
+    for (RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Read, RecordIoStep::Write, RecordIoStep::Flush,
+                              RecordIoStep::Rename, RecordIoStep::FolderFlush}) {
         report({numbered(1), numbered(2), numbered(3)});
         const std::string before = dir.readFile("time01.hvt");
         modal.messages.clear();
@@ -197,7 +194,8 @@ TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
         EXPECT_EQ(modal.texts().back().rfind("The entry could not be deleted: ", 0), 0u) << static_cast<int>(step);
         EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
         EXPECT_EQ(dir.readFile("time01.hvt"), before) << static_cast<int>(step);
-        EXPECT_FALSE(std::filesystem::exists(dir / "time01.tmp"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj.new"));
     }
 }
 
@@ -215,15 +213,49 @@ TEST_F(Deleting, AFailureAfterTheNewFileIsInPlaceIsNotToldAsNoDeletion)
     EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
 }
 
-TEST_F(Deleting, ALeftoverTemporaryFileIsReplacedAndNoneStays)
+// A scratch journal an earlier run left is dropped; a file of the user's that happens to
+// bear the old scratch name (the entry file's name less four characters, plus ".tmp") is
+// no longer touched.
+TEST_F(Deleting, ALeftoverScratchJournalGoesAndOtherFilesStay)
 {
     report({numbered(1), numbered(2), numbered(3)});
-    dir.writeFile("time01.tmp", "an earlier run's");
+    dir.writeFile("time01.hvt.hvj.new", "an earlier run's");
+    dir.writeFile("time01.tmp", "the user's own");
     ASSERT_TRUE(pressDelete(2));
     ASSERT_TRUE(pressDelete(1));
     EXPECT_EQ(dir.readFile("time01.hvt"), recordBytes({numbered(3)}));
-    EXPECT_FALSE(std::filesystem::exists(dir / "time01.tmp"));
-    EXPECT_EQ(deletionTempFile(dir / "time01.hvt"), dir / "time01.tmp");
+    EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj.new"));
+    EXPECT_EQ(dir.readFile("time01.tmp"), "the user's own");
+}
+
+// Another machine deletes the shown line and a twin differing only where the report shows
+// nothing moves up to its number: that twin, perhaps billed and marked, is not deleted.
+TEST_F(Deleting, ATwinThatDiffersOnlyInUnshownBytesIsNotDeleted)
+{
+    struct Twin {
+        const char* what;
+        void (*change)(Line&);
+    };
+    const Twin twins[] = {
+        {"marked", [](Line& l) { l.marked = 1; }},
+        {"job number", [](Line& l) { l.jobNo = 4; }},
+        {"client number", [](Line& l) { l.clientNo = 9; }},
+    };
+    for (const Twin& t : twins) {
+        Line twin = numbered(2);
+        t.change(twin);
+        test::writeEntries(file, {numbered(1), numbered(2), twin});
+        ReportSelection all;
+        all.showMarkedItems = true;
+        ASSERT_TRUE(RunOnScreenReport(file, all, grid).completed());
+        ASSERT_EQ(grid.recordNumberAt(2), 2);
+        test::writeEntries(file, {numbered(1), twin}); // record 2 deleted elsewhere
+        const std::string before = dir.readFile("time01.hvt");
+        modal.messages.clear();
+        EXPECT_TRUE(pressDelete(2)) << t.what;
+        EXPECT_EQ(modal.texts().back().rfind("This entry has been changed or moved", 0), 0u) << t.what;
+        EXPECT_EQ(dir.readFile("time01.hvt"), before) << t.what;
+    }
 }
 
 TEST(DeleteQuestion, HoursAsAPlainNumberNamesTrimmed)
@@ -288,8 +320,8 @@ TEST(DeletingUnderLoad, APostingProcessLosesNothingWhileLinesAreDeleted)
 }
 
 #ifndef _WIN32
-// Two hundred processes: too slow to start under Wine, and the replacement underneath has
-// its own test of killed processes there.
+// Two hundred processes: too slow to start under Wine, and the rewrite underneath has its
+// own test of killed processes there.
 TEST(DeletingUnderLoad, AProcessKilledAtAnyMomentLeavesAWholeOldOrNewFile)
 {
     test::TempDir dir;
@@ -306,7 +338,13 @@ TEST(DeletingUnderLoad, AProcessKilledAtAnyMomentLeavesAWholeOldOrNewFile)
         ASSERT_TRUE(child.started());
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
         child.kill();
-        // Whatever moment the kill hit, the file is the original less some first lines.
+        // Whatever moment the kill hit, the file is the original less some first lines once
+        // it is next opened (the open finishes a deletion the kill cut short).
+        {
+            RecordFile f(EntryRecord::kLength);
+            ASSERT_EQ(f.open(file), FileStatus::Ok) << f.lastError();
+            ASSERT_TRUE(f.close());
+        }
         const std::string now = dir.readFile("time01.hvt");
         ASSERT_EQ(now.size() % EntryRecord::kLength, 0u) << "trial " << trial;
         ASSERT_GE(now.size(), 2 * EntryRecord::kLength) << "trial " << trial;

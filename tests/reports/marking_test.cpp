@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "entryfiles.h"
-#include "fileholder.h"
 #include <algorithm>
+#include <functional>
+
+#include "entryfiles.h"
+#include "faultscope.h"
+#include "fileholder.h"
 
 #include "records/recordfile.h"
 #include "reports/marking.h"
@@ -107,4 +110,45 @@ TEST_F(MarkingTest, AnAlreadyMarkedEntryIsWrittenAgainAndCounted)
     const MarkResult r = markEntries(file, grid({1, 2}));
     EXPECT_EQ(r.status, MarkStatus::Marked);
     EXPECT_EQ(r.marked, 2);
+}
+
+// Another machine deletes the listed line, and a twin that differs only where the report
+// shows nothing (an item number, the reserved bytes) moves up to its number: the twin is not
+// the listed line and is not marked.
+TEST_F(MarkingTest, ATwinThatDiffersOnlyInUnshownBytesIsNotTheListedEntry)
+{
+    const std::vector<std::function<void(EntryRecord&)>> twins{
+        [](EntryRecord& e) { e.ClientNo = static_cast<std::int16_t>(e.ClientNo + 7); },
+        [](EntryRecord& e) { e.JobNo = 3; },
+        [](EntryRecord& e) { e.Reserved[5] = 'x'; },
+    };
+    for (std::size_t t = 0; t < twins.size(); ++t) {
+        SetUp();
+        EntryRecord twin = entries[2];
+        twins[t](twin);
+        entries.insert(entries.begin() + 3, twin);
+        dir.writeFile("time01.hvt", test::entryBytes(entries));
+        const ReportGrid listed = grid({3});
+        entries.erase(entries.begin() + 2); // deleted elsewhere: the twin is record 3 now
+        dir.writeFile("time01.hvt", test::entryBytes(entries));
+        const std::string before = dir.readFile("time01.hvt");
+
+        const MarkResult r = markEntries(file, listed);
+        EXPECT_EQ(r.status, MarkStatus::Stale) << t;
+        EXPECT_EQ(dir.readFile("time01.hvt"), before) << t;
+        entries.clear();
+    }
+}
+
+// The marks go in one rewrite: a failure at any step marks none of them.
+TEST_F(MarkingTest, AFailureMarksNothing)
+{
+    for (const RecordIoStep step : {RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Rename}) {
+        const std::string before = dir.readFile("time01.hvt");
+        {
+            test::FaultScope fault(step);
+            EXPECT_EQ(markEntries(file, grid({2, 4})).status, MarkStatus::Failed) << static_cast<int>(step);
+        }
+        EXPECT_EQ(dir.readFile("time01.hvt"), before) << static_cast<int>(step);
+    }
 }

@@ -231,29 +231,59 @@ TEST_F(PostingTest, AFileThatCannotBeWrittenKeepsTheLineAndSaysSo)
     EXPECT_EQ(s.batch.count(), 3);
 }
 
-// The size query, a write or the close failing on a flaky share: the user is told, the
-// line stays in the batch, and no record already in the file is written over.
+// The size query, a write or a flush failing on a flaky share: the user is told, the line
+// stays in the batch, it is not in the file (a failed append is taken back), and no record
+// already in the file is written over. Only when taking it back fails too is the user told
+// that the line's state is unknown.
 TEST_F(PostingTest, AnIoFailureIsToldAndOverwritesNoRecord)
 {
     EntryRecord first, second;
     first.Comment = "First";
     second.Comment = "Second";
     const std::string existing = encode(first) + encode(second);
-    for (const RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Write, RecordIoStep::Close}) {
+    struct Case {
+        RecordIoStep step;
+        int failures; // how many of its calls fail
+        const char* told;
+    };
+    const Case cases[] = {
+        {RecordIoStep::SizeQuery, 99, "could not be saved"},
+        {RecordIoStep::Write, 99, "could not be saved"},
+        {RecordIoStep::Flush, 1, "could not be saved"},
+        {RecordIoStep::Flush, 99, "It is not known whether the last entry was saved to "},
+    };
+    for (const Case& c : cases) {
         dir.writeFile("time01.hvt", existing);
         state.EntryFileName = "time01.hvt";
         test::ScriptedModal told;
         EntrySession s = threeLines();
         {
-            test::FaultScope fault(step);
+            int failed = 0;
+            test::FaultScope fault([&](RecordIoStep step) { return step == c.step && failed++ < c.failures; });
             EXPECT_EQ(post(s, state, told), PostOutcome::Stopped);
         }
         ASSERT_EQ(told.messages.size(), 1u);
-        EXPECT_NE(told.lastMessage().text.find("could not be saved"), std::string::npos);
+        EXPECT_NE(told.lastMessage().text.find(c.told), std::string::npos) << told.lastMessage().text;
         EXPECT_EQ(s.batch.count(), 3);
         const std::string file = dir.readFile("time01.hvt");
-        EXPECT_EQ(file.substr(0, existing.size()), existing) << static_cast<int>(step);
-        // Only a close can fail after its line reached the file.
-        EXPECT_EQ(file.size(), existing.size() + (step == RecordIoStep::Close ? 230u : 0u));
+        EXPECT_EQ(file.substr(0, existing.size()), existing) << static_cast<int>(c.step);
+        if (c.failures == 1 || c.step != RecordIoStep::Flush)
+            EXPECT_EQ(file.size(), existing.size()) << static_cast<int>(c.step);
     }
+}
+
+// A close failing after the line was flushed does not unpost it: the batch empties, and
+// posting again could only post the lines twice (three typed, three in the file).
+TEST_F(PostingTest, ACloseFailingAfterTheFlushLeavesTheLinesPostedOnce)
+{
+    dir.writeFile("time01.hvt", "");
+    state.EntryFileName = "time01.hvt";
+    test::ScriptedModal told;
+    EntrySession s = threeLines();
+    {
+        test::FaultScope fault(RecordIoStep::Close);
+        EXPECT_EQ(post(s, state, told), PostOutcome::Posted);
+    }
+    EXPECT_EQ(s.batch.count(), 0);
+    EXPECT_EQ(dir.readFile("time01.hvt").size(), 3u * EntryRecord::kLength);
 }

@@ -113,6 +113,11 @@ void BackupDialog::runBackup()
         result = BackupDataFiles(archive, ss(m_dataFolder));
     }
     m_text1->setText(QString::number(code(result)));
+    if (result == ZipResult::InUse) {
+        // A file another machine is using is not left out silently; the window stays open.
+        m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
+        return;
+    }
     if (result != ZipResult::Ok) {
         m_shell.modal().inform("There was an error. Backup failed. Error is " + std::to_string(code(result)), "Fail",
                                MsgIcon::Exclamation);
