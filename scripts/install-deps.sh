@@ -22,7 +22,7 @@ packages+=("$@")
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# The uninstaller is a 32-bit program, tested under 32-bit Wine: its packages come from i386.
+# The 32-bit uninstaller is tested under 32-bit Wine: its packages come from i386.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi

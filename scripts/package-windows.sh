@@ -15,10 +15,11 @@ objdump=x86_64-w64-mingw32-objdump
 
 exe=build-win/bin/horavia.exe
 [ -f "$exe" ] || { echo "No $exe: the Windows build has no Qt program" >&2; exit 1; }
-# The uninstaller comes from its own 32-bit build when there is one.
-uninstall=build-win32/bin/Uninstall.exe
-[ -f "$uninstall" ] || uninstall=build-win/bin/Uninstall.exe
-[ -f "$uninstall" ] || { echo "No Uninstall.exe in build-win32/bin or build-win/bin" >&2; exit 1; }
+# The uninstaller has the program's bitness, so it sees the registry view the installation wrote to.
+uninstall=build-win/bin/Uninstall.exe
+[ -f "$uninstall" ] || { echo "No $uninstall" >&2; exit 1; }
+"$objdump" -f "$uninstall" | grep -q 'architecture: i386:x86-64' \
+    || { echo "$uninstall is not a 64-bit program" >&2; exit 1; }
 
 stage=build-win/package
 folder=$stage/Horavia
@@ -49,7 +50,7 @@ while [ ${#queue[@]} -gt 0 ]; do
 done
 
 # Debugging symbols stay out of the package (the compiler's runtime DLL carries many).
-x86_64-w64-mingw32-strip --strip-unneeded "$folder"/horavia.exe "$folder"/*.dll "$folder"/*/*.dll
+x86_64-w64-mingw32-strip --strip-unneeded "$folder"/*.exe "$folder"/*.dll "$folder"/*/*.dll
 
 # Windows line ends, so Notepad shows the readme as written.
 sed 's/$/\r/' >"$folder/readme.txt" <<EOF

@@ -12,7 +12,8 @@ export HORAVIA_WINDOWS_QT=${HORAVIA_WINDOWS_QT:-1}
 scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs")
 
-# The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
+# The 32-bit uninstaller (for 32-bit installations) and its tests under 32-bit Wine, where the kernel
+# runs 32-bit programs; the 64-bit one is tested with the rest of the Windows build below.
 scripts/test-windows32.sh
 
 # The cross-built Qt and libzip: built once on a machine (about 37 minutes on two cores), then
