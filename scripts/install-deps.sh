@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
-    libzip-dev zip unzip
+    libzip-dev zip unzip nsis
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     libz-mingw-w64-dev ninja-build dpkg-dev

@@ -46,5 +46,7 @@ if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --ou
 fi
 unset WINEPREFIX
 
-# The package a Windows user unpacks must start in a fresh Wine prefix.
+# The package a Windows user unpacks must start in a fresh Wine prefix; the setup must install,
+# start and uninstall back to the state before it.
 scripts/test-windows-package.sh
+scripts/test-windows-setup.sh
