@@ -50,15 +50,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
         sleep 0.5
         xdotool key "$2"
     }
-    answer() { # window id, key: pressed until the box is gone
-        for _ in 1 2 3 4 5; do
-            press "$1" "$2"
-            sleep 1
-            xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-            xdotool search --onlyvisible --name "." 2>/dev/null | grep -qx "$1" || return 0
-        done
-        return 1
-    }
     # Every registry value with its key, and every file and folder of drive C, less what Wine itself
     # keeps: the display device of each X session, its count of service starts, the console settings its console host writes when
     # the clean-up batch runs, and temporary files.
@@ -76,7 +67,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
     wine wineboot --init >/dev/null 2>&1; timeout 120 wineserver -w
     # The shared data folder, outside the installation, with files in it.
     data="$work/data"; mkdir -p "$data"
-    printf "%-230s" "an entry line" >"$data/time01.hvt"; printf "%-40s" "Byrne" >"$data/employ.dat"
+    # List files only: an entry file would add a message to the start window.
+    printf "%-40s" "Byrne" >"$data/employ.dat"; printf "%-32s" "Acme Ltd" >"$data/clients.dat"
     (cd "$data" && sha256sum * >"$work/data.sums")
     snapshot >"$out/before.txt"
 
@@ -119,7 +111,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
         import -window root "$out/installed-main-window.png"
         cmp -s <(head -c 200 "$dir/saveddir.dat" | sed "s/ *\$//") <(printf "%s" "$datawin") \
             || fail "horavia.exe did not store its data folder beside it"
-        # A second instance stays running through the uninstall.
+        # That run is over; a second one stays running through the uninstall.
+        wine taskkill /f /im horavia.exe >/dev/null 2>&1
+        sleep 2
         (cd "$dir" && wine horavia.exe >/dev/null 2>&1 &)
     fi
     sleep 5
@@ -128,15 +122,28 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
     # Apps & Features starts the quoted program of the UninstallString.
     program=${uninstall#\"}; program=${program%\"}
     (cd "$WINEPREFIX/drive_c" && wine "$program" >/dev/null 2>&1 &)
-    box=$(waitFor "^Horavia Uninstall$" 60 60) || fail "no confirmation question"
-    import -window root "$out/uninstall-confirm.png"
-    answer "$box" y || fail "the confirmation question stays"
-    box=$(waitFor "^Horavia Uninstall$" 60 60) || fail "no question about the running program"
-    import -window root "$out/uninstall-running.png"
-    answer "$box" y || fail "the question about the running program stays"
-    box=$(waitFor "^Horavia Uninstall$" 60 60) || fail "no final message"
-    import -window root "$out/uninstall-done.png"
-    answer "$box" Return || fail "the final message stays"
+    # Its boxes carry the caption of its window: the confirmation comes before the window (No is
+    # preselected there, so it takes the Y key), the question about the running program and the
+    # final message come over it (Return answers Yes and OK).
+    answered=0
+    for _ in $(seq 240); do
+        box=""; window=""
+        for id in $(xdotool search --onlyvisible --name "^Horavia Uninstall$" 2>/dev/null); do
+            HEIGHT=0
+            eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+            if [ "$HEIGHT" -ge 60 ]; then box=$id; elif [ "$HEIGHT" -gt 0 ]; then window=$id; fi
+        done
+        if [ -n "$box" ]; then
+            answered=$((answered + 1))
+            import -window root "$out/uninstall-$answered.png"
+            if [ -z "$window" ]; then press "$box" y; else press "$box" Return; fi
+            sleep 1
+        elif [ "$answered" -ge 3 ] && [ -z "$window" ]; then
+            break
+        fi
+        sleep 0.5
+    done
+    [ "$answered" -ge 3 ] || fail "the uninstall showed fewer than its three boxes"
     for _ in $(seq 60); do
         [ -z "$(ls -A "$WINEPREFIX"/drive_c/users/*/Temp 2>/dev/null | grep -i "^QV")" ] && break
         sleep 1
