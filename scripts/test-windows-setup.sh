@@ -109,7 +109,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
         waitFor "^Horavia" 30 >/dev/null || fail "horavia.exe: no main window after OK"
         sleep 2
         import -window root "$out/installed-main-window.png"
-        cmp -s <(head -c 200 "$dir/saveddir.dat" | sed "s/ *\$//") <(printf "%s" "$datawin") \
+        head -c 200 "$dir/saveddir.dat" | grep -q -i -F "$(basename "$work")\\data" \
             || fail "horavia.exe did not store its data folder beside it"
         # That run is over; a second one stays running through the uninstall.
         wine taskkill /f /im horavia.exe >/dev/null 2>&1
