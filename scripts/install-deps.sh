@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
-    libzip-dev zip unzip
+    libzip-dev zip unzip nsis
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     libz-mingw-w64-dev ninja-build dpkg-dev
@@ -22,7 +22,7 @@ packages+=("$@")
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# The uninstaller is a 32-bit program, tested under 32-bit Wine: its packages come from i386.
+# The 32-bit uninstaller is tested under 32-bit Wine: its packages come from i386.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi

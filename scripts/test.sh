@@ -12,7 +12,8 @@ export HORAVIA_WINDOWS_QT=${HORAVIA_WINDOWS_QT:-1}
 scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs")
 
-# The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
+# The 32-bit uninstaller (for 32-bit installations) and its tests under 32-bit Wine, where the kernel
+# runs 32-bit programs; the 64-bit one is tested with the rest of the Windows build below.
 scripts/test-windows32.sh
 
 # The cross-built Qt and libzip: built once on a machine (about 37 minutes on two cores), then
@@ -45,5 +46,7 @@ if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --ou
 fi
 unset WINEPREFIX
 
-# The package a Windows user unpacks must start in a fresh Wine prefix.
+# The package a Windows user unpacks must start in a fresh Wine prefix; the setup must install,
+# start and uninstall back to the state before it.
 scripts/test-windows-package.sh
+scripts/test-windows-setup.sh

@@ -11,13 +11,9 @@
 
 namespace horavia::uninstall {
 
-// Folders that are never removed as a whole, nor anything that holds one of them: the Windows and
-// system folders, both Program Files folders, the profile, Desktop, Documents, the Start menu's
-// Programs folder and the temporary folder, for the user and for all users.
-std::vector<std::string> wellKnownFoldersWin32();
-
-// Removes `path` with all it holds; a path the rules refuse, a well-known folder or one above it is left
-// alone. When `path` is itself a link or junction, only the link goes. Returns whether the folder is gone.
+// Removes `path` with all it holds; a path the rules refuse, a protected folder or one above it is left
+// alone; a listed name that would lead out of its folder (a separator, a colon, "." or "..") is passed
+// over. When `path` is itself a link or junction, only the link goes. Returns whether the folder is gone.
 bool deleteFolderTreeWin32(const std::string& path, const TreeEntryHook& beforeEntry = {});
 
 } // namespace horavia::uninstall

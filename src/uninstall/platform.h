@@ -36,6 +36,8 @@ public:
     // Opens a file or an address through the shell's "open" verb; does not wait.
     virtual bool shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
                            ShowMode mode) = 0;
+    // Starts a program by its path, taken literally, with `folder` as working folder; does not wait.
+    virtual bool startProgram(const std::string& program, const std::string& folder) = 0;
     // Starts a command line in a new console with `folder` as working folder and waits for its end.
     virtual bool runAndWait(const std::string& commandLine, const std::string& folder, ShowMode mode) = 0;
     // Starts a command line with a hidden window without waiting.

@@ -215,6 +215,11 @@ bool PosixPlatform::runAndWait(const std::string& commandLine, const std::string
     return true;
 }
 
+bool PosixPlatform::startProgram(const std::string& program, const std::string& folder)
+{
+    return !program.empty() && spawn({program}, folder, true) > 0;
+}
+
 bool PosixPlatform::startHidden(const std::string& commandLine)
 {
     const std::vector<std::string> arguments = splitCommandLine(commandLine);

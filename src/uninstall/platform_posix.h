@@ -25,6 +25,7 @@ public:
     bool shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
                    ShowMode mode) override;
     bool runAndWait(const std::string& commandLine, const std::string& folder, ShowMode mode) override;
+    bool startProgram(const std::string& program, const std::string& folder) override;
     bool startHidden(const std::string& commandLine) override;
 
     bool removeFont(const std::string& path) override;

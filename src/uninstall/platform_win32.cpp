@@ -183,7 +183,12 @@ bool Win32Platform::folderExists(const std::string& path)
 
 bool Win32Platform::copyFile(const std::string& from, const std::string& to)
 {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE);
+    // A read-only copy left by an earlier run could not be replaced, and a read-only original would
+    // make a copy the clean-up batch cannot delete: the copy is always a plain file.
+    SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+        return false;
+    return SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 bool Win32Platform::writeFile(const std::string& path, const std::string& bytes)
@@ -256,9 +261,54 @@ bool Win32Platform::runAndWait(const std::string& commandLine, const std::string
     return true;
 }
 
+bool Win32Platform::startProgram(const std::string& program, const std::string& folder)
+{
+    // Named as the application itself, so no part of the path is read as a variable or an argument.
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process;
+    std::string line = "\"" + program + "\"";
+    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 bool Win32Platform::startHidden(const std::string& commandLine)
 {
-    return WinExec(commandLine.c_str(), SW_HIDE) > 31;
+    // A batch file named by its path: the command interpreter would expand any "%NAME%" in that path,
+    // so it is started by its bare name in its own folder.
+    const std::size_t cut = commandLine.find_last_of('\\');
+    const bool quotedBatch = commandLine.size() > 6 && commandLine.front() == '"' && commandLine.back() == '"'
+        && commandLine.find('"', 1) == commandLine.size() - 1 && cut != std::string::npos
+        && equalsNoCase(commandLine.substr(commandLine.size() - 5, 4), ".bat");
+    if (!quotedBatch)
+        return WinExec(commandLine.c_str(), SW_HIDE) > 31;
+    const std::string folder = commandLine.substr(1, cut - 1);
+    const std::string name = commandLine.substr(cut + 1, commandLine.size() - cut - 2);
+    char system[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH - 12)
+        return false;
+    const std::string interpreter = std::string(system, length) + "\\cmd.exe";
+    std::string line = "cmd.exe /d /c " + name;
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(interpreter.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }
 
 bool Win32Platform::removeFont(const std::string& path)
@@ -303,7 +353,8 @@ bool Win32Platform::unregisterTypeLibrary(const std::string& path)
     std::wstring widePath(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), length);
     ITypeLib* library = nullptr;
-    if (FAILED(LoadTypeLib(widePath.c_str(), &library)) || !library)
+    // Read for its identity only: loading must not register it.
+    if (FAILED(LoadTypeLibEx(widePath.c_str(), REGKIND_NONE, &library)) || !library)
         return false;
     TLIBATTR* attributes = nullptr;
     bool done = false;
@@ -389,8 +440,10 @@ long Win32Platform::FindProcessByExe(const std::string& executable)
     long found = -1;
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof entry;
+    // The uninstaller itself is never the program to end, whatever the script names.
+    const DWORD self = GetCurrentProcessId();
     for (BOOL more = Process32First(snapshot, &entry); more && found == -1; more = Process32Next(snapshot, &entry)) {
-        if (upper(entry.szExeFile) == wanted)
+        if (entry.th32ProcessID != self && upper(entry.szExeFile) == wanted)
             found = static_cast<long>(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
@@ -399,10 +452,14 @@ long Win32Platform::FindProcessByExe(const std::string& executable)
 
 void Win32Platform::EndProcess(long processId)
 {
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(processId));
+    if (processId < 0 || static_cast<DWORD>(processId) == GetCurrentProcessId())
+        return;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
     if (!process)
         return;
-    TerminateProcess(process, 4);
+    // Ending is not instant: its files stay in use until the process is really gone.
+    if (TerminateProcess(process, 4))
+        WaitForSingleObject(process, kEndProcessWaitMilliseconds);
     CloseHandle(process);
 }
 

@@ -13,6 +13,8 @@ void broadcastFontChange();
 
 // The private argument that makes the program unregister one component and end: "<argument> "<path>"".
 inline constexpr const char* kUnregisterServerArgument = "/HvUnregisterServer";
+// How long the end of a running program is waited for before its files are removed.
+inline constexpr int kEndProcessWaitMilliseconds = 10000;
 // Exit code of that child when the component faulted.
 inline constexpr int kComponentFaultExit = 3;
 // Loads the component and calls its DllUnregisterServer in this process; the process exit code (0: done).
@@ -34,6 +36,7 @@ public:
     bool shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
                    ShowMode mode) override;
     bool runAndWait(const std::string& commandLine, const std::string& folder, ShowMode mode) override;
+    bool startProgram(const std::string& program, const std::string& folder) override;
     bool startHidden(const std::string& commandLine) override;
 
     bool removeFont(const std::string& path) override;

@@ -62,12 +62,17 @@ StartUp Uninstaller::startUp()
             {ExpandMessage(message("1")), message("0"), Icon::Question, Buttons::YesNo, true, false});
         if (answer != Answer::Yes)
             return {};
-        // A copy that failed would leave an older copy or script to run, so nothing is started then.
+        // A copy that failed would leave an older copy or script to run, so nothing is started then;
+        // the user who said Yes is told.
         if (!m_platform.copyFile(program, temp + kWorkingProgram)
-            || !m_platform.copyFile(m_script, temp + kWorkingScript))
+            || !m_platform.copyFile(m_script, temp + kWorkingScript)) {
+            stop(std::string(kCopyFailedStart) + temp + kCopyFailedEnd);
             return {};
+        }
         m_platform.sleep(100);
-        m_platform.shellOpen(temp + kWorkingProgram, "", temp.substr(0, temp.size() - 1), ShowMode::Normal);
+        // Started by its path as it is: a folder named like "%OS%" must not be expanded.
+        if (!m_platform.startProgram(temp + kWorkingProgram, temp.substr(0, temp.size() - 1)))
+            stop(std::string(kStartFailedStart) + temp + kWorkingProgram + kStartFailedEnd);
         return {};
     }
 
@@ -160,12 +165,28 @@ void Uninstaller::closingDialog()
     m_ui.messageBox({ExpandMessage(message("2")), m_caption, Icon::Information, Buttons::Ok, false, true});
 }
 
+std::string cleanupBatchText()
+{
+    // The batch starts while this program is still ending, and a running program cannot be deleted:
+    // it tries again, about once a second, for a minute at most.
+    const std::string deleteProgram = std::string("del /q ") + kWorkingProgram + "\r\n";
+    return "@echo off\r\n"
+           "set /a tries=0\r\n"
+           ":again\r\n"
+        + deleteProgram + "if not exist " + kWorkingProgram
+        + " goto done\r\n"
+          "set /a tries+=1\r\n"
+          "if %tries% lss 60 ping -n 2 127.0.0.1 >nul\r\n"
+          "if %tries% lss 60 goto again\r\n"
+          ":done\r\n"
+          "del /q "
+        + kWorkingScript + "\r\n" + "del /q " + kCleanupBatch + "\r\n";
+}
+
 void Uninstaller::cleanUp(const std::string& prefix)
 {
     const std::string batch = prefix + kCleanupBatch;
-    const std::string lines = std::string("del /q ") + kWorkingProgram + "\r\n" + "del /q " + kWorkingScript
-        + "\r\n" + "del /q " + kCleanupBatch + "\r\n";
-    if (m_platform.writeFile(batch, lines))
+    if (m_platform.writeFile(batch, cleanupBatchText()))
         m_platform.startHidden("\"" + batch + "\"");
 }
 

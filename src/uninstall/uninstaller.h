@@ -22,6 +22,16 @@ inline constexpr const char* kProgramPathTooLong =
 inline constexpr const char* kTempPathTooLong =
     "The path of the folder for temporary files is too long (more than 255 characters). Nothing was removed.";
 
+// Shown when the copies in the folder for temporary files cannot be made or started.
+inline constexpr const char* kCopyFailedStart = "The uninstall program could not be copied to the folder for temporary files (";
+inline constexpr const char* kCopyFailedEnd = "). Nothing was removed.";
+inline constexpr const char* kStartFailedStart = "The copy of the uninstall program (";
+inline constexpr const char* kStartFailedEnd = ") could not be started. Nothing was removed.";
+
+// The clean-up batch file: deletes the working copy (waiting while it still runs), the script copy
+// and itself, all named without a folder.
+std::string cleanupBatchText();
+
 struct StartUp {
     bool showWindow = false; // false: the program ends without showing its window
     std::string prefix;      // folder (with separator) of the working script and the batch file

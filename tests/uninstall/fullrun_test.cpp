@@ -39,15 +39,11 @@ public:
         }
         return Win32Platform::profileString(file, section, key);
     }
-    bool shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
-                   ShowMode mode) override
+    bool startProgram(const std::string& file, const std::string& folder) override
     {
-        if (file.size() >= 16 && file.compare(file.size() - 16, 16, "\\QVUninstall.exe") == 0) {
-            started = file;
-            startedFolder = folder;
-            return true;
-        }
-        return Win32Platform::shellOpen(file, parameters, folder, mode);
+        started = file;
+        startedFolder = folder;
+        return true;
     }
 };
 

@@ -182,7 +182,7 @@ TEST_F(Win32PlatformTest, processIsFoundByFileNameInAnyCaseAndEndedWithCodeFour)
     EXPECT_EQ(m_platform.FindProcessByExe(m_folder / uniqueName("NotRunning") + ".exe"), -1);
 
     m_platform.EndProcess(found);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), WAIT_OBJECT_0) << "ended before EndProcess returned";
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     EXPECT_EQ(code, 4u);

@@ -47,6 +47,10 @@ public:
     bool shellOpen(const std::string& file, const std::string& parameters, const std::string& folder,
                    ShowMode mode) override;
     bool runAndWait(const std::string& commandLine, const std::string& folder, ShowMode mode) override;
+    bool startProgram(const std::string& program, const std::string& folder) override
+    {
+        return record("startProgram " + program + " | " + folder);
+    }
     bool startHidden(const std::string& commandLine) override { return record("startHidden " + commandLine); }
 
     bool removeFont(const std::string& path) override { return record("removeFont " + path); }

@@ -275,9 +275,7 @@ TEST(UninstallerRun, cleanUpWritesAndStartsTheBatchFile)
     run.removal(kMessages);
     const std::vector<std::string> actions = run.platform.actions();
     ASSERT_GE(actions.size(), 2u);
-    EXPECT_EQ(actions[actions.size() - 2],
-              "writeFile C:\\Temp\\QVCommand.bat [del /q QVUninstall.exe\r\ndel /q QVUninstall.ini\r\n"
-              "del /q QVCommand.bat\r\n]");
+    EXPECT_EQ(actions[actions.size() - 2], "writeFile C:\\Temp\\QVCommand.bat [" + cleanupBatchText() + "]");
     EXPECT_EQ(actions.back(), "startHidden \"C:\\Temp\\QVCommand.bat\"");
 }
 
@@ -298,7 +296,7 @@ TEST(UninstallerStartUp, installedProgramConfirmsCopiesAndStartsTheCopy)
     EXPECT_THAT(platform.log,
                 ElementsAre("copyFile C:\\Program Files\\Example\\Uninstall.exe -> C:\\Temp\\QVUninstall.exe",
                             "copyFile C:\\Program Files\\Example\\Uninstall.ini -> C:\\Temp\\QVUninstall.ini",
-                            "sleep 100", "shellOpen C:\\Temp\\QVUninstall.exe |  | C:\\Temp | 1"));
+                            "sleep 100", "startProgram C:\\Temp\\QVUninstall.exe | C:\\Temp"));
 }
 
 TEST(UninstallerStartUp, confirmationAnsweredNoCopiesNothing)

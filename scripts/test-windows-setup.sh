@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The Windows setup as a user goes through it, in a fresh Wine prefix on a virtual display:
+# snapshot the registry (HKLM, HKCU) and drive C; "horavia-setup.exe /S"; the files, the Start menu
+# shortcuts and the Apps & Features entry must exist; horavia.exe starts from the installed folder
+# and stores its data folder (one outside the installation); a second horavia.exe is left running;
+# the entry's UninstallString is run and its questions answered through the windows; afterwards the
+# registry and drive C must differ from the snapshot only in what Wine itself keeps, and the data
+# folder must be byte for byte as it was. Then an upgrade over an installation keeps "saveddir.dat"
+# and leaves a script naming each file once. Screenshots land in build-win/setup-test/.
+#   scripts/test-windows-setup.sh [setup.exe]     (default build-win/horavia-setup.exe)
+# Skipped with HORAVIA_WINDOWS_QT=0, like the package itself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${HORAVIA_WINDOWS_QT:-1}" != 1 ]; then
+    echo "Windows setup test skipped (HORAVIA_WINDOWS_QT=0)"
+    exit 0
+fi
+setup=$(realpath "${1:-build-win/horavia-setup.exe}")
+[ -f "$setup" ] || { echo "No $setup (scripts/package-windows.sh makes it)" >&2; exit 1; }
+out=$PWD/build-win/setup-test
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+export PATH="$PWD/scripts/wine64:$PATH" WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# shellcheck disable=SC2016 # expanded by the inner shell
+xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setup" \
+    HORAVIA_SETUP_STANDIN="${HORAVIA_SETUP_STANDIN:-}" bash -c '
+    set -u
+    fail() { echo "setup test: $*" >&2; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
+    waitFor() { # window title (regular expression), seconds, minimum height: a window on the screen
+        for _ in $(seq $(($2 * 2))); do
+            for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+                HEIGHT=0
+                eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+                [ "$HEIGHT" -ge "${3:-1}" ] && { echo "$id"; return 0; }
+            done
+            sleep 0.5
+        done
+        return 1
+    }
+    press() { # window id, key: no window manager runs, so a click on the window makes it active
+        eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+        xdotool mousemove $((X + 6)) $((Y + 6)) click 1
+        sleep 0.5
+        xdotool key "$2"
+    }
+    # Every registry value with its key, and every file and folder of drive C, less what Wine itself
+    # keeps: the display device of each X session, its count of service starts, the console settings its console host writes when
+    # the clean-up batch runs, and temporary files.
+    snapshot() {
+        wine reg export HKLM "$work/hklm.reg" /y >/dev/null 2>&1
+        wine reg export HKCU "$work/hkcu.reg" /y >/dev/null 2>&1
+        timeout 120 wineserver -w
+        cat "$work/hklm.reg" "$work/hkcu.reg" | iconv -f UTF-16LE -t UTF-8 | tr -d "\r" \
+            | awk "/^\\[/ { key = \$0; print key; next } NF { print key \" \" \$0 }" \
+            | grep -v -E "^\[HKEY_CURRENT_USER\\\\Console\]|\\\\Control\\\\Video\\\\|\\\\Control\\\\ServiceCurrent\\]|\"DriverDateData\"" \
+            | LC_ALL=C sort
+        (cd "$WINEPREFIX/drive_c" && find . -printf "%y %p\n" | grep -v -E "/(Temp|temp)/" | LC_ALL=C sort)
+    }
+
+    wine wineboot --init >/dev/null 2>&1; timeout 120 wineserver -w
+    # The shared data folder, outside the installation, with files in it.
+    data="$work/data"; mkdir -p "$data"
+    # List files only: an entry file would add a message to the start window.
+    printf "%-40s" "Byrne" >"$data/employ.dat"; printf "%-32s" "Acme Ltd" >"$data/clients.dat"
+    (cd "$data" && sha256sum * >"$work/data.sums")
+    snapshot >"$out/before.txt"
+
+    wine "$setup" /S; timeout 120 wineserver -w
+    dir="$WINEPREFIX/drive_c/Program Files/Horavia"
+    menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Horavia"
+    files="horavia.exe Uninstall.exe Uninstall.ini Qt6Core.dll platforms/qwindows.dll help.html readme.html"
+    [ -n "${HORAVIA_SETUP_STANDIN:-}" ] && files="horavia.exe Uninstall.exe Uninstall.ini"
+    for file in $files; do
+        [ -f "$dir/$file" ] || fail "not installed: $file"
+    done
+    [ -f "$menu/Horavia.lnk" ] && [ -f "$menu/Uninstall Horavia.lnk" ] || fail "no Start menu shortcuts"
+    key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Horavia"
+    entry=$(wine reg query "$key" 2>/dev/null | tr -d "\r")
+    for value in DisplayName DisplayVersion Publisher DisplayIcon InstallLocation EstimatedSize NoModify NoRepair; do
+        grep -q "^    $value " <<<"$entry" || fail "Apps & Features entry without $value"
+    done
+    uninstall=$(sed -n "s/^    UninstallString    REG_SZ    //p" <<<"$entry")
+    [ "$uninstall" = "\"C:\\Program Files\\Horavia\\Uninstall.exe\"" ] || fail "UninstallString is $uninstall"
+    cp "$dir/Uninstall.ini" "$out/Uninstall.ini"
+
+    # horavia.exe from the installed folder: the start window, OK, the main window; the data folder
+    # the user works in is stored beside the program. The start window opens on the folder stored
+    # last, so a first "saveddir.dat" naming the data folder stands for the user having picked it.
+    datawin="Z:${data//\//\\}"
+    python3 -c "import struct,sys; p=sys.argv[1].encode(\"cp1252\"); sys.stdout.buffer.write(p.ljust(200)+struct.pack(\"<h\",len(p)))" \
+        "$datawin" >"$dir/saveddir.dat"
+    if [ -n "${HORAVIA_SETUP_STANDIN:-}" ]; then
+        # Trying the setup out with a stand-in folder: its horavia.exe is a program that only waits.
+        (cd "$dir" && wine horavia.exe sleep 600000 >/dev/null 2>&1 &)
+    else
+        rm -f "$dir/saveddir.dat.tmp"
+        (cd "$dir" && wine horavia.exe >/dev/null 2>&1 &)
+        start=$(waitFor "Specify Location of Timesheet Files" 90) || fail "horavia.exe: no start window"
+        sleep 2
+        import -window root "$out/installed-start-window.png"
+        press "$start" Return
+        waitFor "^Horavia" 30 >/dev/null || fail "horavia.exe: no main window after OK"
+        sleep 2
+        import -window root "$out/installed-main-window.png"
+        head -c 200 "$dir/saveddir.dat" | grep -q -i -F "$(basename "$work")\\data" \
+            || fail "horavia.exe did not store its data folder beside it"
+        # That run is over; a second one stays running through the uninstall.
+        wine taskkill /f /im horavia.exe >/dev/null 2>&1
+        sleep 2
+        (cd "$dir" && wine horavia.exe >/dev/null 2>&1 &)
+    fi
+    sleep 5
+
+    # The uninstall as Apps & Features starts it, its three questions answered in its windows.
+    # Apps & Features starts the quoted program of the UninstallString.
+    program=${uninstall#\"}; program=${program%\"}
+    (cd "$WINEPREFIX/drive_c" && wine "$program" >/dev/null 2>&1 &)
+    # Its boxes carry the caption of its window: the confirmation comes before the window (No is
+    # preselected there, so it takes the Y key), the question about the running program and the
+    # final message come over it (Return answers Yes and OK).
+    answered=0
+    for _ in $(seq 240); do
+        box=""; window=""
+        for id in $(xdotool search --onlyvisible --name "^Horavia Uninstall$" 2>/dev/null); do
+            HEIGHT=0
+            eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+            if [ "$HEIGHT" -ge 60 ]; then box=$id; elif [ "$HEIGHT" -gt 0 ]; then window=$id; fi
+        done
+        if [ -n "$box" ]; then
+            answered=$((answered + 1))
+            import -window root "$out/uninstall-$answered.png"
+            if [ -z "$window" ]; then press "$box" y; else press "$box" Return; fi
+            sleep 1
+        elif [ "$answered" -ge 3 ] && [ -z "$window" ]; then
+            break
+        fi
+        sleep 0.5
+    done
+    [ "$answered" -ge 3 ] || fail "the uninstall showed fewer than its three boxes"
+    for _ in $(seq 60); do
+        [ -z "$(ls -A "$WINEPREFIX"/drive_c/users/*/Temp 2>/dev/null | grep -i "^QV")" ] && break
+        sleep 1
+    done
+    timeout 120 wineserver -w
+    if pgrep -f "Horavia.[h]oravia\.exe" >/dev/null; then fail "horavia.exe still runs after the uninstall"; fi
+
+    snapshot >"$out/after.txt"
+    diff "$out/before.txt" "$out/after.txt" >"$out/difference.txt" || true
+    if [ -s "$out/difference.txt" ]; then
+        cat "$out/difference.txt" >&2
+        fail "the registry or drive C differs from before the install"
+    fi
+    (cd "$data" && sha256sum -c --quiet "$work/data.sums") || fail "the data folder changed"
+
+    # An upgrade over an installation keeps the files of that installation and names each file once.
+    wine "$setup" /S; timeout 120 wineserver -w
+    printf "%-202s" "kept" >"$dir/saveddir.dat"
+    wine "$setup" /S; timeout 120 wineserver -w
+    [ "$(head -c 4 "$dir/saveddir.dat")" = kept ] || fail "the upgrade replaced saveddir.dat"
+    files=$(sed -n "/^\[Files\]/,/^\[/p" "$dir/Uninstall.ini" | grep "=" | cut -d= -f2- | tr -d "\r")
+    [ -z "$(sort <<<"$files" | uniq -d)" ] || fail "the script names a file twice"
+    [ "$(grep -c "^\[Files\]" "$dir/Uninstall.ini")" = 1 ] || fail "the script has two [Files] sections"
+    grep -q -F "C:\\Program Files\\Horavia\\saveddir.dat" <<<"$files" || fail "saveddir.dat is not named"
+    if grep -q -i -F "$datawin" "$dir/Uninstall.ini"; then fail "the script names the data folder"; fi
+    echo "setup: installed, started, uninstalled to the snapshot, data folder unchanged; upgrade keeps saveddir.dat"
+'
