@@ -22,14 +22,22 @@ std::uint64_t getU64(std::string_view in, std::size_t at)
     return v;
 }
 
-// FNV-1a: enough to tell a torn or stale journal from a whole one.
+// FNV-1a over 8-byte words (then the last bytes one by one): enough to tell a torn or stale
+// journal from a whole one, and a word at a time because a deletion near the start of a
+// large entry file journals most of it.
 std::uint64_t checksum(std::string_view bytes)
 {
+    constexpr std::uint64_t kPrime = 1099511628211ull;
     std::uint64_t h = 1469598103934665603ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        for (int i = 7; i >= 0; --i)
+            word = (word << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        h = (h ^ word) * kPrime;
     }
+    for (; at < bytes.size(); ++at)
+        h = (h ^ static_cast<unsigned char>(bytes[at])) * kPrime;
     return h;
 }
 
