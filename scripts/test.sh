@@ -11,6 +11,7 @@ export HORAVIA_WINDOWS_QT=${HORAVIA_WINDOWS_QT:-1}
 
 scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs")
+scripts/test-linux-package.sh # the .deb checked, installed only when CI=true, started from its menu entry
 
 # The uninstaller is a 32-bit program: its build and tests run under 32-bit Wine.
 scripts/test-windows32.sh
