@@ -11,6 +11,7 @@ export HORAVIA_WINDOWS_QT=${HORAVIA_WINDOWS_QT:-1}
 
 scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs")
+scripts/test-linux-package.sh # the .deb checked, installed only when CI=true, started from its menu entry
 
 # The 32-bit uninstaller (for 32-bit installations) and its tests under 32-bit Wine, where the kernel
 # runs 32-bit programs; the 64-bit one is tested with the rest of the Windows build below.

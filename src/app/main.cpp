@@ -29,6 +29,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Horavia"));
     QApplication::setWindowIcon(horavia::programIcon());
+    // Lets a Linux desktop match the windows to the menu entry of the package.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.horavia.Horavia"));
 
     horavia::ProgramState state;
     state.ProgramFolder = toPath(QCoreApplication::applicationDirPath());

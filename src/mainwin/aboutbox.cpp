@@ -116,13 +116,21 @@ std::string RebuildIncompleteText(const RebuildOutcome& outcome)
            " Names already in a file are not added again.";
 }
 
+std::filesystem::path InstalledPagesFolder(const std::filesystem::path& programFolder)
+{
+    return (programFolder.parent_path() / "share" / "horavia").lexically_normal();
+}
+
 BundledPage FindBundledPage(const ProgramState& state, const std::string& page)
 {
-    BundledPage found{state.ProgramFolder / page, {}};
-    if (!FileExists(found.path))
-        found.missingText =
-            "'" + page + "' was not found in the program folder (" + displayPath(state.ProgramFolder) + ").";
-    return found;
+    const std::filesystem::path beside = state.ProgramFolder / page;
+    if (FileExists(beside))
+        return {beside, {}};
+    const std::filesystem::path installed = InstalledPagesFolder(state.ProgramFolder) / page;
+    if (FileExists(installed))
+        return {installed, {}};
+    return {beside, "'" + page + "' was not found in the program folder (" + displayPath(state.ProgramFolder) +
+                        ") nor in " + displayPath(installed.parent_path()) + "."};
 }
 
 std::string BrowserFailedText(const std::filesystem::path& page)

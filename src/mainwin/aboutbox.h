@@ -49,10 +49,14 @@ RebuildOutcome RunListRebuild(ProgramState& state, ModalService& modal, const st
 // and why.
 std::string RebuildIncompleteText(const RebuildOutcome& outcome);
 
-// The pages the two links open: shipped in the program folder.
+// The pages the two links open: shipped in the program folder (a build folder, an unpacked
+// Windows copy), or, for a system-wide install with the program in <prefix>/bin, in
+// <prefix>/share/horavia.
 inline constexpr const char* kGuidePage = "help.html";
 inline constexpr const char* kReadmePage = "readme.html";
-// The page's full path, or a message to show when it is not there.
+// The shared-data folder of an install, relative to the program folder.
+std::filesystem::path InstalledPagesFolder(const std::filesystem::path& programFolder);
+// The page's full path, or a message to show when it is in neither place.
 struct BundledPage {
     std::filesystem::path path;
     std::string missingText; // empty when the page exists

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "mainwin/aboutbox.h"
 #include "mainwin/mainwin.h"
+#include "records/formhelpers.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -42,4 +44,40 @@ TEST(ExactNameOnlySetting, AStoreThatCannotTakeTheNameFailsAndLeavesNothingBesid
     EXPECT_TRUE(storeExactNameOnly(dir.path(), true));
     EXPECT_TRUE(loadExactNameOnly(dir.path()));
     EXPECT_FALSE(std::filesystem::exists(dir / (std::string(kSettingsFile) + ".new")));
+}
+
+TEST(BundledPages, FoundBesideTheProgramOrInTheInstallsShareFolder)
+{
+    // An install tree: <prefix>/bin holds the program, <prefix>/share/horavia its pages.
+    struct Case {
+        const char* what;
+        bool beside, installed;
+        const char* expected; // relative to the prefix; nullptr when reported missing
+    } cases[] = {
+        {"build folder or unpacked copy", true, false, "bin/help.html"},
+        {"system-wide install", false, true, "share/horavia/help.html"},
+        {"both: the copy beside the program wins", true, true, "bin/help.html"},
+        {"neither", false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        test::TempDir prefix;
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::create_directories(prefix / "share/horavia");
+        if (c.beside)
+            prefix.writeFile("bin/help.html", "<html></html>");
+        if (c.installed)
+            prefix.writeFile("share/horavia/help.html", "<html></html>");
+        ProgramState state;
+        state.ProgramFolder = prefix / "bin";
+        const BundledPage found = FindBundledPage(state, kGuidePage);
+        if (c.expected) {
+            EXPECT_EQ(found.path, prefix / c.expected) << c.what;
+            EXPECT_EQ(found.missingText, "") << c.what;
+        } else {
+            EXPECT_EQ(found.missingText, "'help.html' was not found in the program folder (" +
+                                             displayPath(prefix / "bin") + ") nor in " +
+                                             displayPath((prefix / "share" / "horavia").lexically_normal()) + ".")
+                << c.what;
+        }
+    }
 }

@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <filesystem>
 
 #include "fakeshell.h"
+#include "mainwin/forms/artwork.h"
 #include "mainwin/forms/helpwindow.h"
 #include "mainwin/forms/mainwindow.h"
 #include "mainwin/mainwin.h"
@@ -364,6 +366,42 @@ private slots:
         }
         QCOMPARE(shown.size(), 26); // 15 texts, 11 headings
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The icon theme's files are drawn from the window icon's clock: a PNG per size and an
+    // SVG with the same shapes, well-formed enough for any desktop to read.
+    void iconFilesDrawTheWindowIconsClock()
+    {
+        const QColor rim(48, 131, 191);
+        for (int side : {16, 48, 256}) {
+            const QImage png = programIconImage(side);
+            QCOMPARE(png.size(), QSize(side, side));
+            QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+            QCOMPARE(qAlpha(png.pixel(side / 2, side / 2)), 255);
+        }
+        // Top of the rim of the largest size: the rim's colour.
+        const QColor top = programIconImage(256).pixelColor(128, 16);
+        QVERIFY2(qAbs(top.red() - rim.red()) + qAbs(top.green() - rim.green()) + qAbs(top.blue() - rim.blue()) < 24,
+                 qPrintable(top.name()));
+
+        QXmlStreamReader svg(programIconSvg(256));
+        int lines = 0, circles = 0;
+        QString viewBox, rimColour;
+        while (!svg.atEnd()) {
+            if (svg.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (svg.name() == QStringLiteral("svg"))
+                viewBox = svg.attributes().value(QStringLiteral("viewBox")).toString();
+            if (svg.name() == QStringLiteral("line"))
+                ++lines;
+            if (svg.name() == QStringLiteral("circle") && circles++ == 0)
+                rimColour = svg.attributes().value(QStringLiteral("stroke")).toString();
+        }
+        QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+        QCOMPARE(viewBox, QStringLiteral("0 0 256 256"));
+        QCOMPARE(lines, 14); // twelve hour marks, two hands
+        QCOMPARE(circles, 2); // the face with its rim, the hub
+        QCOMPARE(rimColour, rim.name());
     }
 
     // From the start window to the frame, as the program runs them.
