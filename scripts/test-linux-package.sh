@@ -166,7 +166,7 @@ echo "Linux package: started from its menu entry as $("${as_user[@]}" id -un), s
 if [ "${CI:-}" = true ]; then
     dpkg -L horavia >"$work/files"
     apt-get remove --purge -y -qq horavia
-    left=$(while read -r f; do [ -e "$f" ] && [ ! -d "$f" ] && echo "$f"; done <"$work/files")
+    left=$(while read -r f; do if [ -e "$f" ] && [ ! -d "$f" ]; then echo "$f"; fi; done <"$work/files")
     [ -z "$left" ] || fail "files left after removal: $left"
     for dir in /usr/share/horavia /usr/share/doc/horavia; do
         [ ! -e "$dir" ] || fail "$dir left after removal"
