@@ -44,22 +44,30 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
         done
         return 1
     }
-    press() { # window id, key: no window manager runs, so a click on the window makes it active
+    press() { # window id, key: no window manager runs, so the window is raised (a window mapped
+        # later may cover it) and a click on it makes it active
+        xdotool windowraise "$1" 2>/dev/null
+        sleep 0.3
         eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
         xdotool mousemove $((X + 6)) $((Y + 6)) click 1
         sleep 0.5
         xdotool key "$2"
     }
     # Every registry value with its key, and every file and folder of drive C, less what Wine itself
-    # keeps: the display device of each X session, its count of service starts, the console settings its console host writes when
-    # the clean-up batch runs, and temporary files.
+    # keeps: the display device of each X session, its count of service starts, the console settings
+    # its console host writes when the clean-up batch runs, the volatile values of the logon session, the
+    # control set selection it refreshes at each start, and temporary files. Each export is read on
+    # its own: one byte-order mark each, and a last line without a line end never joins the next.
     snapshot() {
-        wine reg export HKLM "$work/hklm.reg" /y >/dev/null 2>&1
-        wine reg export HKCU "$work/hkcu.reg" /y >/dev/null 2>&1
-        timeout 120 wineserver -w
-        cat "$work/hklm.reg" "$work/hkcu.reg" | iconv -f UTF-16LE -t UTF-8 | tr -d "\r" \
-            | awk "/^\\[/ { key = \$0; print key; next } NF { print key \" \" \$0 }" \
-            | grep -v -E "^\[HKEY_CURRENT_USER\\\\Console\]|\\\\Control\\\\Video\\\\|\\\\Control\\\\ServiceCurrent\\]|\"DriverDateData\"" \
+        for hive in HKLM HKCU; do
+            rm -f "$work/$hive.reg"
+            wine reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1
+            timeout 120 wineserver -w
+            [ -s "$work/$hive.reg" ] || fail "reg export $hive wrote nothing"
+            iconv -f UTF-16 -t UTF-8 "$work/$hive.reg" | sed "s/^\xEF\xBB\xBF//" | tr -d "\r"
+            echo
+        done | awk "/^\\[/ { key = \$0; print key; next } NF { print key \" \" \$0 }" \
+            | grep -v -E "^\[HKEY_CURRENT_USER\\\\(Console|Volatile Environment)[]\\\\]|\\\\Control\\\\Video\\\\|\\\\Control\\\\ServiceCurrent\\]|^\[HKEY_LOCAL_MACHINE\\\\System\\\\Select\\]|\"DriverDateData\"" \
             | LC_ALL=C sort
         (cd "$WINEPREFIX/drive_c" && find . -printf "%y %p\n" | grep -v -E "/(Temp|temp)/" | LC_ALL=C sort)
     }
@@ -115,6 +123,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
         wine taskkill /f /im horavia.exe >/dev/null 2>&1
         sleep 2
         (cd "$dir" && wine horavia.exe >/dev/null 2>&1 &)
+        # Its start window stays open: the uninstaller must find it running.
+        waitFor "Specify Location of Timesheet Files" 90 >/dev/null || fail "the second horavia.exe did not start"
     fi
     sleep 5
 

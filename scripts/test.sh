@@ -47,7 +47,7 @@ if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --ou
 fi
 unset WINEPREFIX
 
-# The package a Windows user unpacks must start in a fresh Wine prefix. The setup round trip
-# (scripts/test-windows-setup.sh) is run by hand for now: its registry comparison still trips on
-# keys Wine rewrites by itself (Volatile Environment) in some runs.
+# The package a Windows user unpacks must start in a fresh Wine prefix; the setup installs, runs and
+# uninstalls back to a snapshot of the registry and drive C.
 scripts/test-windows-package.sh
+scripts/test-windows-setup.sh
