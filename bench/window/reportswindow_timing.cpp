@@ -143,6 +143,14 @@ bool clickThenTurnWheel(QWidget* button, QWidget* grid)
                                     QStringLiteral("4")});
 }
 
+// Qt hands out accessible object ids one after the other: the id a new object gets now,
+// taken before and after the runs, tells how many accessible objects were made in between.
+QAccessible::Id nextAccessibleId()
+{
+    QWidget probe;
+    return QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&probe));
+}
+
 // Reads the grid through the accessibility bus with `script` while this program keeps
 // answering, and compares row and column counts, headings and the visible cells' texts with
 // the grid's own. True when they agree.
@@ -246,6 +254,7 @@ int main(int argc, char* argv[])
     QTableView* view = window->gridView();
     RunWatch watch(button, view);
     std::vector<double> answered, handled;
+    const QAccessible::Id firstId = nextAccessibleId();
     for (int run = 1; run <= runs; ++run) {
         view->scrollToTop();
         settle(pause);
@@ -275,6 +284,8 @@ int main(int argc, char* argv[])
         handled.push_back(watch.releaseToHandledMs());
         answered.push_back(watch.releaseToAnswerMs());
     }
+    settle(pause);
+    std::printf("accessible objects made over the %d runs: %u\n", runs, nextAccessibleId() - firstId - 1);
     std::sort(answered.begin(), answered.end());
     std::sort(handled.begin(), handled.end());
     std::printf("median of %d: click to report shown %.0f ms, click to answering grid %.0f ms\n", runs,
