@@ -6,26 +6,25 @@
 // The click and a mouse wheel turn over the grid are real X events sent by xdotool, queued
 // one after the other as a user would: the grid answers when it has handled the wheel turn
 // and painted itself again. Printed per run: the click to the end of the report's handler,
-// and the click to that paint.
+// and the click to that paint (and the click on the system's monotonic clock, by which
+// scripts/a11y/readerlag.py finds when a screen reader got to the grid); at the end, how many
+// accessible objects the runs made.
 //
 // With --tree-check, a screen reader's view of the grid is read through the accessibility
 // bus afterwards (scripts/a11y/gridcells.py) and compared with what the grid shows.
 //
 //   reportswindow_timing [--records N] [--runs K] [--pause MS] [--screenshot FILE] [--tree-check SCRIPT]
 
-#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
