@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
@@ -76,6 +77,13 @@ void settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+long long processCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
 // Watches one run: the click's release on the button, the handler's end, the wheel turn
 // over the grid and the grid's next paint.
 class RunWatch final : public QObject {
@@ -95,6 +103,9 @@ public:
     bool done() const { return m_painted >= 0; }
     double releaseToHandledMs() const { return (m_handled - m_released) / 1e6; }
     double releaseToAnswerMs() const { return (m_painted - m_released) / 1e6; }
+    // What the program's threads worked meanwhile: unlike the time, hardly changed by the
+    // machine's load.
+    double releaseToAnswerCpuMs() const { return (m_cpuAtPaint - m_cpuAtRelease) / 1e6; }
     // The click on the system's monotonic clock, for matching a screen reader's log.
     long long releasedMonotonic() const { return m_releasedMonotonic; }
     bool order() const { return m_released >= 0 && m_handled >= m_released && m_wheel >= m_handled; }
@@ -104,6 +115,7 @@ protected:
     {
         if (watched == m_button && event->type() == QEvent::MouseButtonRelease && m_released < 0) {
             m_released = m_clock.nsecsElapsed();
+            m_cpuAtRelease = processCpuNs();
             m_releasedMonotonic = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                       std::chrono::steady_clock::now().time_since_epoch())
                                       .count();
@@ -113,8 +125,10 @@ protected:
             // A notch at the end of the list scrolls nothing; the grid paints all the same.
             m_view->viewport()->update();
         }
-        else if (watched == m_view->viewport() && event->type() == QEvent::Paint && m_wheel >= 0 && m_painted < 0)
+        else if (watched == m_view->viewport() && event->type() == QEvent::Paint && m_wheel >= 0 && m_painted < 0) {
             m_painted = m_clock.nsecsElapsed();
+            m_cpuAtPaint = processCpuNs();
+        }
         return false;
     }
 
@@ -124,6 +138,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_released = -1, m_handled = -1, m_wheel = -1, m_painted = -1;
     long long m_releasedMonotonic = 0;
+    long long m_cpuAtRelease = 0, m_cpuAtPaint = 0;
 };
 
 QPoint centreOf(QWidget* w)
@@ -252,7 +267,7 @@ int main(int argc, char* argv[])
     QPushButton* button = window->reportButton();
     QTableView* view = window->gridView();
     RunWatch watch(button, view);
-    std::vector<double> answered, handled;
+    std::vector<double> answered, handled, cpu;
     const QAccessible::Id firstId = nextAccessibleId();
     for (int run = 1; run <= runs; ++run) {
         view->scrollToTop();
@@ -275,20 +290,22 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "run %d: the grid has %d rows\n", run, rows);
             return 1;
         }
-        std::printf("run %d: click to report shown %.0f ms, click to answering grid %.0f ms (grid rows %d, "
-                    "scrolled to %d of %d; click at monotonic %lld ns)\n",
-                    run, watch.releaseToHandledMs(), watch.releaseToAnswerMs(), rows,
+        std::printf("run %d: click to report shown %.0f ms, click to answering grid %.0f ms, CPU %.0f ms (grid rows "
+                    "%d, scrolled to %d of %d; click at monotonic %lld ns)\n",
+                    run, watch.releaseToHandledMs(), watch.releaseToAnswerMs(), watch.releaseToAnswerCpuMs(), rows,
                     view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum(), watch.releasedMonotonic());
         std::fflush(stdout);
         handled.push_back(watch.releaseToHandledMs());
         answered.push_back(watch.releaseToAnswerMs());
+        cpu.push_back(watch.releaseToAnswerCpuMs());
     }
     settle(pause);
     std::printf("accessible objects made over the %d runs: %u\n", runs, nextAccessibleId() - firstId - 1);
     std::sort(answered.begin(), answered.end());
     std::sort(handled.begin(), handled.end());
-    std::printf("median of %d: click to report shown %.0f ms, click to answering grid %.0f ms\n", runs,
-                handled[handled.size() / 2], answered[answered.size() / 2]);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("median of %d: click to report shown %.0f ms, click to answering grid %.0f ms, CPU %.0f ms\n", runs,
+                handled[handled.size() / 2], answered[answered.size() / 2], cpu[cpu.size() / 2]);
 
     bool treeOk = true;
     if (!treeCheck.isEmpty())

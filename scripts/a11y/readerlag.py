@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """For each click in the timing program's output, when the screen reader stand-in
 (listener.py) got to the grid: the first focus event on a table cell it handled after the
-click, and how many events it handled before that.
+click, how long after the grid answered the user, and how many events it handled before.
 
     readerlag.py TIMING_OUTPUT LISTENER_LOG
 """
@@ -10,7 +10,9 @@ import sys
 
 
 def main():
-    clicks = [int(m.group(1)) for m in re.finditer(r"click at monotonic (\d+) ns", open(sys.argv[1]).read())]
+    output = open(sys.argv[1]).read()
+    clicks = [int(m.group(1)) for m in re.finditer(r"click at monotonic (\d+) ns", output)]
+    answered = [float(m.group(1)) for m in re.finditer(r"click to answering grid (\d+) ms", output)]
     events = []
     for line in open(sys.argv[2]):
         parts = line.split(" ", 3)
@@ -21,9 +23,10 @@ def main():
         for count, (ns, kind, role) in enumerate(handled):
             if role == "table-cell" and (kind.startswith("focus") or kind.startswith("object:state-changed:focused")):
                 values = sum(1 for e in handled[:count] if "value" in e[1])
-                print("run %d: click to the screen reader reading the grid's current cell %.0f ms "
-                      "(%d events handled before it, %d of them value changes)" %
-                      (run, (ns - click) / 1e6, count, values))
+                lag = (ns - click) / 1e6
+                print("run %d: click to the screen reader reading the grid's current cell %.0f ms, %.0f ms after "
+                      "the grid answered (%d events handled before it, %d of them value changes)" %
+                      (run, lag, lag - answered[run - 1], count, values))
                 break
         else:
             print("run %d: the screen reader never got to the grid" % run)
