@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -29,6 +30,8 @@ namespace horavia {
 namespace {
 
 const QColor kReportsColour(68, 151, 211);
+// The shortest time between two moves of the On Screen progress bar.
+constexpr qint64 kProgressStepMs = 100;
 constexpr const char* kOpenFailedOnScreen =
     "The timesheet file could not be opened when this window opened. Click on Close and try again in a few moments.";
 
@@ -321,15 +324,23 @@ ReportRunResult ReportsWindow::runOnScreenReport()
     ModalService& modal = m_shell.modal();
     const BusyGuard busy(modal);
     ReportProgress progress;
-    progress.start = [this](std::int64_t count) {
+    QElapsedTimer sinceMoved;
+    progress.start = [this, &sinceMoved](std::int64_t count) {
         // The bar's range is an int; long files are shown in proportion.
         m_progress->setRange(0, static_cast<int>(std::min<std::int64_t>(count, 1'000'000)));
         m_progress->setProperty("records", static_cast<qlonglong>(count));
         m_progress->setValue(0);
         m_progress->show();
+        sinceMoved.start();
     };
-    progress.advance = [this](std::int64_t n) {
+    progress.advance = [this, &sinceMoved](std::int64_t n) {
+        // Every change of the bar's value goes to a screen reader, which reads each one back
+        // over the accessibility bus once the report has been shown: a thousand of them kept
+        // it from the grid for seconds. Ten a second still show the bar moving.
         const qlonglong count = m_progress->property("records").toLongLong();
+        if (sinceMoved.elapsed() < kProgressStepMs && n < count)
+            return;
+        sinceMoved.start();
         m_progress->setValue(count <= 1'000'000 ? static_cast<int>(n) : static_cast<int>(n * 1'000'000 / count));
     };
     ReportRunResult result;
