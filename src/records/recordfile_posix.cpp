@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -242,17 +243,29 @@ void RecordFile::startWriteback(std::int64_t offset, std::int64_t length)
 
 namespace sidefile {
 
+namespace {
+constexpr std::size_t kDirectAlign = 4096;
+}
+
 Output::~Output()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    std::free(m_block);
 }
 
 std::string Output::create(const std::filesystem::path& name, const std::filesystem::path& like)
 {
     m_name = name;
     m_written = 0;
-    m_fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+#ifdef O_DIRECT
+    m_block = static_cast<char*>(std::aligned_alloc(kDirectAlign, kJournalChunk));
+    m_fd = m_block ? ::open(name.c_str(), kFlags | O_DIRECT, 0600) : -1;
+    m_direct = m_fd >= 0;
+    if (!m_direct) // a file system without direct writes (a memory one, some network shares)
+#endif
+        m_fd = ::open(name.c_str(), kFlags, 0600);
     if (m_fd < 0)
         return failure("create", name, errno);
     struct stat st {};
@@ -261,21 +274,77 @@ std::string Output::create(const std::filesystem::path& name, const std::filesys
     return {};
 }
 
+void Output::stopDirect()
+{
+#ifdef O_DIRECT
+    if (m_direct)
+        (void)::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_DIRECT);
+#endif
+    m_direct = false;
+}
+
+std::string Output::put(const char* bytes, std::size_t size)
+{
+    if (!writeAll(m_fd, std::string_view(bytes, size), static_cast<off_t>(m_written))) {
+        if (!m_direct || errno != EINVAL)
+            return failure("write", m_name, errno);
+        // Direct writes refused after all: the same bytes, through the cache.
+        stopDirect();
+        if (!writeAll(m_fd, std::string_view(bytes, size), static_cast<off_t>(m_written)))
+            return failure("write", m_name, errno);
+    }
+    if (!m_direct)
+        hintWriteback(m_fd, m_written, static_cast<std::int64_t>(size));
+    m_written += static_cast<std::int64_t>(size);
+    return {};
+}
+
+// Writes the gathered whole blocks; with `all`, the last part block too, through the cache
+// since a direct write takes whole blocks only.
+std::string Output::drain(bool all)
+{
+    const std::size_t whole = m_blockFill / kDirectAlign * kDirectAlign;
+    if (whole > 0)
+        if (std::string err = put(m_block, whole); !err.empty())
+            return err;
+    std::memmove(m_block, m_block + whole, m_blockFill - whole);
+    m_blockFill -= whole;
+    if (all && m_blockFill > 0) {
+        stopDirect();
+        if (std::string err = put(m_block, m_blockFill); !err.empty())
+            return err;
+        m_blockFill = 0;
+    }
+    return {};
+}
+
 std::string Output::write(std::string_view bytes)
 {
-    if (!writeAll(m_fd, bytes, static_cast<off_t>(m_written)))
-        return failure("write", m_name, errno);
-    hintWriteback(m_fd, m_written, static_cast<std::int64_t>(bytes.size()));
-    m_written += static_cast<std::int64_t>(bytes.size());
+    if (!m_direct)
+        return put(bytes.data(), bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t take = std::min(bytes.size(), kJournalChunk - m_blockFill);
+        std::memcpy(m_block + m_blockFill, bytes.data(), take);
+        m_blockFill += take;
+        bytes.remove_prefix(take);
+        if (m_blockFill == kJournalChunk)
+            if (std::string err = drain(false); !err.empty())
+                return err;
+        if (!m_direct) { // refused: what is left goes through the cache
+            if (std::string err = drain(true); !err.empty())
+                return err;
+            return put(bytes.data(), bytes.size());
+        }
+    }
     return {};
 }
 
 std::string Output::finish()
 {
-    std::string err;
-    if (recordIoFails(RecordIoStep::Flush))
+    std::string err = m_direct ? drain(true) : std::string();
+    if (err.empty() && recordIoFails(RecordIoStep::Flush))
         err = failure("flush", m_name, EIO);
-    else if (::fsync(m_fd) != 0)
+    else if (err.empty() && ::fsync(m_fd) != 0)
         err = failure("flush", m_name, errno);
     if (::close(std::exchange(m_fd, -1)) != 0 && err.empty() && errno != EINTR)
         err = failure("close", m_name, errno);

@@ -146,7 +146,16 @@ private:
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
+    std::string put(const char* bytes, std::size_t size);
+    std::string drain(bool all);
+    void stopDirect();
     int m_fd = -1;
+    // Where the system allows, the journal goes to disk past the page cache, in whole blocks
+    // gathered here: it is read back only after a crash, and a large journal copied into
+    // the cache would cost as much again to drop when it is removed.
+    char* m_block = nullptr;
+    std::size_t m_blockFill = 0;
+    bool m_direct = false;
 #endif
 };
 // Hands the file's bytes to `each` front to back, up to kJournalChunk at a time; a false
