@@ -36,6 +36,18 @@ std::optional<SaveResult> refusedName(std::string_view name, bool adding)
                                adding ? SaveResult::Box::NewName : SaveResult::Box::EditedName);
 }
 
+// A failed add is taken back (the file cut to its old size and flushed), so the name is
+// certainly not there; only when that fails too is the user sent to look.
+template <typename Record> SaveResult failedWrite(const std::filesystem::path& file, const TypedRecordFile<Record>& f)
+{
+    if (!f.stateUnknown())
+        return {SaveResult::Outcome::Failed, 0};
+    SaveResult r(SaveResult::Outcome::Unknown);
+    r.refusal = "It is not known whether the name was saved to " + file.string() +
+                ". Close the form and look at the list before saving the name again.\r\r" + f.lastError();
+    return r;
+}
+
 // `refuse(name, adding)` may refuse what was typed before the file is opened.
 template <typename Record, typename Refuse, typename MakeRecord>
 SaveResult writeItem(const std::filesystem::path& file, const ListFormState& state, std::string_view newName,
@@ -54,20 +66,28 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
     case FileStatus::InUse: return {SaveResult::Outcome::InUse, 0};
     case FileStatus::Failed: return {SaveResult::Outcome::Failed, 0};
     }
-    // A failed size query must not become a write at record 1, and a failure reported
-    // only at close (network shares do that) is a failure of the save.
+    // A failed size query must not become a write at record 1. A write stands once it
+    // returns (written and flushed, or rewritten through the journal); a close failing after
+    // that (network shares report delayed write errors there) does not unsave it, and saving
+    // again would only add the name twice.
     if (adding) {
         const std::int64_t total = f.count();
         const std::int64_t n = total + 1;
-        if (total < 0 || !f.write(n, make(newName, true, n)) || !f.close())
+        if (total < 0)
             return {SaveResult::Outcome::Failed, 0};
+        if (!f.write(n, make(newName, true, n)))
+            return failedWrite(file, f);
+        f.close();
         return {SaveResult::Outcome::Added, n};
     }
     // A rename rewrites the item where it is; it never extends or moves the list.
     const std::int64_t n = state.ChosenNumber;
     const std::int64_t total = f.count();
-    if (total < 0 || n > total || !f.write(n, make(editedName, false, 0)) || !f.close())
+    if (total < 0 || n > total)
         return {SaveResult::Outcome::Failed, 0};
+    if (!f.write(n, make(editedName, false, 0)))
+        return failedWrite(file, f);
+    f.close();
     return {SaveResult::Outcome::Renamed, n};
 }
 

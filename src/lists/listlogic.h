@@ -55,8 +55,9 @@ std::string RateText(Currency rate);
 std::string EmployeePrintLine(const EmployeeRecord& employee);
 
 struct SaveResult {
-    // Refused: what was typed cannot be stored as typed; nothing is written.
-    enum class Outcome { Added, Renamed, Nothing, InUse, Failed, Refused };
+    // Refused: what was typed cannot be stored as typed; nothing is written. Failed: nothing
+    // was written. Unknown: an add failed and could not be taken back.
+    enum class Outcome { Added, Renamed, Nothing, InUse, Failed, Refused, Unknown };
     // The box that holds what was refused: Text1 / Text3 when adding, Text2 / Text4 when renaming.
     enum class Box { None, NewName, NewRate, EditedName, EditedRate };
     SaveResult(Outcome o = Outcome::Nothing, std::int64_t written = 0) : outcome(o), record(written) {}
@@ -70,13 +71,14 @@ struct SaveResult {
 
     Outcome outcome;
     std::int64_t record;        // the record written
-    std::string refusal;        // Refused: the message that tells why
+    std::string refusal;        // Refused: the message that tells why; Unknown: which file to look at
     Box refusedBox = Box::None; // Refused: where the focus goes
 
     // The form closes unless the file could not be written.
     bool closesForm() const
     {
-        return outcome != Outcome::InUse && outcome != Outcome::Failed && outcome != Outcome::Refused;
+        return outcome != Outcome::InUse && outcome != Outcome::Failed && outcome != Outcome::Refused &&
+               outcome != Outcome::Unknown;
     }
 };
 

@@ -130,31 +130,40 @@ bool RecordFile::removeRecord(std::int64_t n)
         return false;
     if (n < 1 || n > total)
         return fail("removal of record " + std::to_string(n) + " refused");
-    // Only the records after n move; the journal carries them, not the whole file.
-    std::string tail;
-    if (n < total && readRange(n + 1, total - n, tail) != total - n)
-        return false;
-    std::vector<RecordPatch> patches;
-    if (!tail.empty())
-        patches.push_back({(n - 1) * static_cast<std::int64_t>(m_length), std::move(tail)});
-    return rewrite(patches, (total - 1) * static_cast<std::int64_t>(m_length));
+    // Only the records after n move; the journal carries them, not the whole file, and
+    // neither the journal nor the move holds them in memory at once.
+    const auto length = static_cast<std::int64_t>(m_length);
+    std::vector<Span> spans;
+    if (n < total)
+        spans.push_back({(n - 1) * length, {}, n * length, (total - n) * length});
+    return rewriteSpans(spans, (total - 1) * length);
 }
 
 bool RecordFile::rewrite(const std::vector<RecordPatch>& patches, std::int64_t finalSize)
+{
+    std::vector<Span> spans;
+    spans.reserve(patches.size());
+    for (const RecordPatch& p : patches)
+        spans.push_back({p.offset, p.bytes});
+    return rewriteSpans(spans, finalSize);
+}
+
+bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t finalSize)
 {
     if (!isOpen())
         return fail("rewrite: the file is not open");
     const std::filesystem::path scratch = journalScratchFor(m_name);
     const std::filesystem::path journal = journalNameFor(m_name);
     // Written down whole and flushed under a scratch name; only the rename makes it count.
-    std::string err = sidefile::writeFlushed(scratch, encodeJournal(patches, finalSize), m_name);
-    if (err.empty() && recordIoFails(RecordIoStep::Rename))
+    bool written = writeJournal(scratch, spans, finalSize);
+    std::string err;
+    if (written && recordIoFails(RecordIoStep::Rename))
         err = "rename " + journal.string() + ": injected failure";
-    if (err.empty())
+    if (written && err.empty())
         err = sidefile::rename(scratch, journal);
-    if (!err.empty()) {
+    if (!written || !err.empty()) {
         (void)sidefile::remove(scratch);
-        return fail(err);
+        return written ? fail(err) : false;
     }
     err = recordIoFails(RecordIoStep::FolderFlush) ? "flush the folder of " + m_name.string() + ": injected failure"
                                                     : sidefile::flushFolderOf(m_name);
@@ -166,7 +175,7 @@ bool RecordFile::rewrite(const std::vector<RecordPatch>& patches, std::int64_t f
         return fail(err + " (the change will be completed when " + m_name.string() + " is next opened)");
     }
     (void)recordIoFails(RecordIoStep::Apply);
-    if (!applyPatches(patches, finalSize))
+    if (!applySpans(spans, finalSize))
         return fail(m_error + " (the change will be completed when " + m_name.string() + " is next opened)");
     // The file is new and flushed: a journal that cannot be removed now is only redone, to
     // the same result, by the next open.
@@ -176,12 +185,72 @@ bool RecordFile::rewrite(const std::vector<RecordPatch>& patches, std::int64_t f
     return true;
 }
 
-bool RecordFile::applyPatches(const std::vector<RecordPatch>& patches, std::int64_t finalSize)
+bool RecordFile::writeJournal(const std::filesystem::path& scratch, const std::vector<Span>& spans,
+                              std::int64_t finalSize)
 {
-    for (const RecordPatch& p : patches)
-        if (!writeAt(p.offset, p.bytes))
+    sidefile::Output out;
+    std::string err = out.create(scratch, m_name);
+    if (!err.empty())
+        return fail(err);
+    JournalWriter writer(finalSize, spans.size(), [&](std::string_view bytes) {
+        err = out.write(bytes);
+        return err.empty();
+    });
+    std::string chunk;
+    bool readFailed = false;
+    const auto journalSpan = [&](const Span& s) {
+        if (s.from < 0)
+            return writer.beginPatch(s.offset, s.bytes.size()) && writer.add(s.bytes);
+        if (!writer.beginPatch(s.offset, static_cast<std::uint64_t>(s.length)))
             return false;
+        chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(s.length, kJournalChunk)));
+        for (std::int64_t done = 0; done < s.length;) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(s.length - done, kJournalChunk));
+            readFailed = !readAt(s.from + done, chunk.data(), n);
+            if (readFailed || !writer.add(std::string_view(chunk.data(), n)))
+                return false;
+            done += static_cast<std::int64_t>(n);
+        }
+        return true;
+    };
+    for (const Span& s : spans)
+        if (!journalSpan(s))
+            break;
+    if (readFailed)
+        return false;
+    if (!writer.finish())
+        return fail(err.empty() ? "the journal of " + m_name.string() + " was not written as announced" : err);
+    if (err = out.finish(); !err.empty())
+        return fail(err);
+    return true;
+}
+
+bool RecordFile::applySpans(const std::vector<Span>& spans, std::int64_t finalSize)
+{
+    for (const Span& s : spans) {
+        const bool done = s.from < 0 ? writeAt(s.offset, s.bytes) : copyWithin(s.from, s.offset, s.length);
+        if (!done)
+            return false;
+    }
     return truncateTo(finalSize) && flushData();
+}
+
+// A chunk at a time. Towards the start (a deletion), front to back: each chunk is read
+// before any write reaches it. Towards the end, back to front for the same reason.
+bool RecordFile::copyWithin(std::int64_t from, std::int64_t to, std::int64_t length)
+{
+    std::string chunk(static_cast<std::size_t>(std::min<std::int64_t>(length, kJournalChunk)), '\0');
+    const bool backwards = to > from;
+    for (std::int64_t done = 0; done < length;) {
+        const auto n = static_cast<std::int64_t>(std::min<std::int64_t>(length - done, kJournalChunk));
+        const std::int64_t at = backwards ? length - done - n : done;
+        if (!readAt(from + at, chunk.data(), static_cast<std::size_t>(n)) ||
+            !writeAt(to + at, std::string_view(chunk.data(), static_cast<std::size_t>(n))))
+            return false;
+        startWriteback(to + at, n);
+        done += n;
+    }
+    return true;
 }
 
 bool RecordFile::recover()
@@ -191,26 +260,38 @@ bool RecordFile::recover()
     // Never made it to its name: the file was not touched.
     if (std::string err = sidefile::remove(scratch); !err.empty())
         return fail(err);
-    std::string bytes;
+    return redoJournal(journal) && adoptStrandedAside();
+}
+
+// A journal under its name was flushed before the rename; a damaged one means the disk did
+// not keep that promise, and guessing could damage the file further. So it is read twice:
+// checked whole first, then applied.
+bool RecordFile::redoJournal(const std::filesystem::path& journal)
+{
     bool exists = false;
-    if (std::string err = sidefile::readWhole(journal, bytes, exists); !err.empty())
+    JournalReader check;
+    if (std::string err = sidefile::readInChunks(journal, exists, [&](std::string_view b) { return check.feed(b); });
+        !err.empty())
         return fail(err);
-    if (exists) {
-        std::vector<RecordPatch> patches;
-        std::int64_t finalSize = 0;
-        // A journal under its name was flushed before the rename; a damaged one means the
-        // disk did not keep that promise, and guessing could damage the file further.
-        if (!decodeJournal(bytes, patches, finalSize))
-            return fail(journal.string() + " is damaged; " + m_name.string() +
-                        " is not used until it is looked at");
-        if (!applyPatches(patches, finalSize))
-            return false;
-        if (std::string err = sidefile::remove(journal); !err.empty())
-            return fail(err);
-        if (std::string err = sidefile::flushFolderOf(m_name); !err.empty())
-            return fail(err);
-    }
-    return adoptStrandedAside();
+    if (!exists)
+        return true;
+    const std::string damaged =
+        journal.string() + " is damaged; " + m_name.string() + " is not used until it is looked at";
+    if (!check.finish())
+        return fail(damaged);
+    JournalReader redo([this](std::int64_t offset, std::string_view b) { return writeAt(offset, b); });
+    if (std::string err = sidefile::readInChunks(journal, exists, [&](std::string_view b) { return redo.feed(b); });
+        !err.empty())
+        return fail(err);
+    if (!redo.finish())
+        return redo.refusedByCaller() ? false : fail(damaged);
+    if (!truncateTo(redo.finalSize()) || !flushData())
+        return false;
+    if (std::string err = sidefile::remove(journal); !err.empty())
+        return fail(err);
+    if (std::string err = sidefile::flushFolderOf(m_name); !err.empty())
+        return fail(err);
+    return true;
 }
 
 // Earlier versions replaced a file on Windows by renaming it aside to "<name>.replaced"

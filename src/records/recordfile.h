@@ -103,12 +103,31 @@ private:
     // A write of record n keeps the file whole: no holes, whole records only.
     bool mayWrite(std::int64_t n, std::string_view bytes);
     // Per system: the raw steps a change is made of.
+    bool readAt(std::int64_t offset, char* into, std::size_t size) const;
     bool writeAt(std::int64_t offset, std::string_view bytes);
     bool truncateTo(std::int64_t size);
     bool flushData();
+    // Lets the system start writing these bytes to disk now, so that the flush that follows
+    // finds less to do; only a hint, never a failure.
+    void startWriteback(std::int64_t offset, std::int64_t length);
+
+    // One place a rewrite changes: `bytes`, or, when `from` is set, the `length` bytes the
+    // file holds at `from` as the rewrite starts (a deletion's tail), which are copied a
+    // chunk at a time and never held whole. Such a copy must come before any span that
+    // changes its source, so that the file ends as the journal's redo would leave it.
+    struct Span {
+        std::int64_t offset = 0;
+        std::string_view bytes;
+        std::int64_t from = -1;
+        std::int64_t length = 0;
+    };
+    bool rewriteSpans(const std::vector<Span>& spans, std::int64_t finalSize);
+    bool writeJournal(const std::filesystem::path& scratch, const std::vector<Span>& spans, std::int64_t finalSize);
+    bool applySpans(const std::vector<Span>& spans, std::int64_t finalSize);
+    bool copyWithin(std::int64_t from, std::int64_t to, std::int64_t length);
     // Once the lock is held: finishes or drops what a rewrite that stopped left beside the file.
     bool recover();
-    bool applyPatches(const std::vector<RecordPatch>& patches, std::int64_t finalSize);
+    bool redoJournal(const std::filesystem::path& journal);
     bool adoptStrandedAside();
     void closeHandle();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -73,6 +74,17 @@ int flushFolder(const std::filesystem::path& file)
         err = errno;
     ::close(fd);
     return err;
+}
+
+// Starts writing a range of the file to disk without waiting for it: a large rewrite then
+// keeps the disk busy while it copies on, instead of leaving everything to its flush.
+void hintWriteback(int fd, std::int64_t offset, std::int64_t length)
+{
+#ifdef __linux__
+    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)offset, (void)length;
+#endif
 }
 
 std::string failure(const std::string& what, const std::filesystem::path& name, int err)
@@ -158,13 +170,22 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
     const std::int64_t n = sizeForRead(first, howMany, out);
     if (n < 1)
         return n;
-    const off_t base = static_cast<off_t>((first - 1) * static_cast<std::int64_t>(m_length));
+    if (!readAt((first - 1) * static_cast<std::int64_t>(m_length), out.data(), out.size())) {
+        out.clear();
+        return -1;
+    }
+    return n;
+}
+
+bool RecordFile::readAt(std::int64_t offset, char* into, std::size_t size) const
+{
     std::size_t done = 0;
-    while (done < out.size()) {
+    while (done < size) {
         if (recordIoFails(RecordIoStep::Read)) {
             errno = EIO;
         } else {
-            const ssize_t got = ::pread(m_fd, out.data() + done, out.size() - done, base + static_cast<off_t>(done));
+            const ssize_t got =
+                ::pread(m_fd, into + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got > 0) {
@@ -174,11 +195,9 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
             if (got == 0)
                 errno = EIO; // shorter than its size said, though we hold it
         }
-        fail(systemError("read", m_name, errno));
-        out.clear();
-        return -1;
+        return fail(systemError("read", m_name, errno));
     }
-    return n;
+    return true;
 }
 
 std::int64_t RecordFile::byteSize() const
@@ -217,39 +236,132 @@ bool RecordFile::flushData()
     return true;
 }
 
+void RecordFile::startWriteback(std::int64_t offset, std::int64_t length)
+{
+    hintWriteback(m_fd, offset, length);
+}
+
 namespace sidefile {
 
-std::string writeFlushed(const std::filesystem::path& name, std::string_view bytes, const std::filesystem::path& like)
+namespace {
+constexpr std::size_t kDirectAlign = 4096;
+}
+
+Output::~Output()
 {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (m_fd >= 0)
+        ::close(m_fd);
+    std::free(m_block);
+}
+
+std::string Output::create(const std::filesystem::path& name, const std::filesystem::path& like)
+{
+    m_name = name;
+    m_written = 0;
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+#ifdef O_DIRECT
+    m_block = static_cast<char*>(std::aligned_alloc(kDirectAlign, kJournalChunk));
+    m_fd = m_block ? ::open(name.c_str(), kFlags | O_DIRECT, 0600) : -1;
+    m_direct = m_fd >= 0;
+    if (!m_direct) // a file system without direct writes (a memory one, some network shares)
+#endif
+        m_fd = ::open(name.c_str(), kFlags, 0600);
+    if (m_fd < 0)
         return failure("create", name, errno);
     struct stat st {};
     if (::stat(like.c_str(), &st) == 0)
-        (void)::fchmod(fd, st.st_mode & 0666);
-    std::string err;
-    if (!writeAll(fd, bytes, 0))
-        err = failure("write", name, errno);
-    else if (recordIoFails(RecordIoStep::Flush))
-        err = failure("flush", name, EIO);
-    else if (::fsync(fd) != 0)
-        err = failure("flush", name, errno);
-    if (::close(fd) != 0 && err.empty() && errno != EINTR)
-        err = failure("close", name, errno);
+        (void)::fchmod(m_fd, st.st_mode & 0666);
+    return {};
+}
+
+void Output::stopDirect()
+{
+#ifdef O_DIRECT
+    if (m_direct)
+        (void)::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_DIRECT);
+#endif
+    m_direct = false;
+}
+
+std::string Output::put(const char* bytes, std::size_t size)
+{
+    if (!writeAll(m_fd, std::string_view(bytes, size), static_cast<off_t>(m_written))) {
+        if (!m_direct || errno != EINVAL)
+            return failure("write", m_name, errno);
+        // Direct writes refused after all: the same bytes, through the cache.
+        stopDirect();
+        if (!writeAll(m_fd, std::string_view(bytes, size), static_cast<off_t>(m_written)))
+            return failure("write", m_name, errno);
+    }
+    if (!m_direct)
+        hintWriteback(m_fd, m_written, static_cast<std::int64_t>(size));
+    m_written += static_cast<std::int64_t>(size);
+    return {};
+}
+
+// Writes the gathered whole blocks; with `all`, the last part block too, through the cache
+// since a direct write takes whole blocks only.
+std::string Output::drain(bool all)
+{
+    const std::size_t whole = m_blockFill / kDirectAlign * kDirectAlign;
+    if (whole > 0)
+        if (std::string err = put(m_block, whole); !err.empty())
+            return err;
+    std::memmove(m_block, m_block + whole, m_blockFill - whole);
+    m_blockFill -= whole;
+    if (all && m_blockFill > 0) {
+        stopDirect();
+        if (std::string err = put(m_block, m_blockFill); !err.empty())
+            return err;
+        m_blockFill = 0;
+    }
+    return {};
+}
+
+std::string Output::write(std::string_view bytes)
+{
+    if (!m_direct)
+        return put(bytes.data(), bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t take = std::min(bytes.size(), kJournalChunk - m_blockFill);
+        std::memcpy(m_block + m_blockFill, bytes.data(), take);
+        m_blockFill += take;
+        bytes.remove_prefix(take);
+        if (m_blockFill == kJournalChunk)
+            if (std::string err = drain(false); !err.empty())
+                return err;
+        if (!m_direct) { // refused: what is left goes through the cache
+            if (std::string err = drain(true); !err.empty())
+                return err;
+            return put(bytes.data(), bytes.size());
+        }
+    }
+    return {};
+}
+
+std::string Output::finish()
+{
+    std::string err = m_direct ? drain(true) : std::string();
+    if (err.empty() && recordIoFails(RecordIoStep::Flush))
+        err = failure("flush", m_name, EIO);
+    else if (err.empty() && ::fsync(m_fd) != 0)
+        err = failure("flush", m_name, errno);
+    if (::close(std::exchange(m_fd, -1)) != 0 && err.empty() && errno != EINTR)
+        err = failure("close", m_name, errno);
     return err;
 }
 
-std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists)
+std::string readInChunks(const std::filesystem::path& name, bool& exists,
+                         const std::function<bool(std::string_view)>& each)
 {
-    out.clear();
     exists = false;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? std::string() : failure("open", name, errno);
     exists = true;
-    char buffer[65536];
+    std::string buffer(kJournalChunk, '\0');
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -257,9 +369,8 @@ std::string readWhole(const std::filesystem::path& name, std::string& out, bool&
             ::close(fd);
             return failure("read", name, err);
         }
-        if (got == 0)
+        if (got == 0 || !each(std::string_view(buffer.data(), static_cast<std::size_t>(got))))
             break;
-        out.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return {};

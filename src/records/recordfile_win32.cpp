@@ -154,16 +154,25 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
     const std::int64_t n = sizeForRead(first, howMany, out);
     if (n < 1)
         return n;
+    if (!readAt((first - 1) * static_cast<std::int64_t>(m_length), out.data(), out.size())) {
+        out.clear();
+        return -1;
+    }
+    return n;
+}
+
+bool RecordFile::readAt(std::int64_t offset, char* into, std::size_t size) const
+{
     HANDLE h = static_cast<HANDLE>(m_handle);
-    bool ok = seekTo(h, (first - 1) * static_cast<std::int64_t>(m_length));
+    bool ok = seekTo(h, offset);
     std::size_t done = 0;
-    while (ok && done < out.size()) {
+    while (ok && done < size) {
         DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         if (recordIoFails(RecordIoStep::Read)) {
             SetLastError(ERROR_IO_DEVICE);
             ok = false;
-        } else if (!ReadFile(h, out.data() + done, want, &got, nullptr)) {
+        } else if (!ReadFile(h, into + done, want, &got, nullptr)) {
             ok = false;
         } else if (got == 0) {
             SetLastError(ERROR_HANDLE_EOF); // shorter than its size said, though we hold it
@@ -171,12 +180,9 @@ std::int64_t RecordFile::readRange(std::int64_t first, std::int64_t howMany, std
         }
         done += got;
     }
-    if (!ok) {
-        fail(winError("read", m_name, GetLastError()));
-        out.clear();
-        return -1;
-    }
-    return n;
+    if (!ok)
+        return fail(winError("read", m_name, GetLastError()));
+    return true;
 }
 
 std::int64_t RecordFile::byteSize() const
@@ -215,30 +221,54 @@ bool RecordFile::flushData()
     return true;
 }
 
+// FlushFileBuffers alone decides when the bytes go to disk.
+void RecordFile::startWriteback(std::int64_t, std::int64_t) {}
+
 namespace sidefile {
 
-// The journal inherits the folder's access rights, as the record file did when it was made.
-std::string writeFlushed(const std::filesystem::path& name, std::string_view bytes, const std::filesystem::path&)
+Output::~Output()
 {
+    if (m_handle)
+        CloseHandle(static_cast<HANDLE>(m_handle));
+}
+
+// The journal inherits the folder's access rights, as the record file did when it was made.
+std::string Output::create(const std::filesystem::path& name, const std::filesystem::path&)
+{
+    m_name = name;
+    m_written = 0;
     HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failure("create", name, GetLastError());
+    m_handle = h;
+    return {};
+}
+
+std::string Output::write(std::string_view bytes)
+{
+    if (!writeAll(static_cast<HANDLE>(m_handle), bytes, m_written))
+        return failure("write", m_name, GetLastError());
+    m_written += static_cast<std::int64_t>(bytes.size());
+    return {};
+}
+
+std::string Output::finish()
+{
+    HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
     std::string err;
-    if (!writeAll(h, bytes, 0))
-        err = failure("write", name, GetLastError());
-    else if (recordIoFails(RecordIoStep::Flush))
-        err = failure("flush", name, ERROR_IO_DEVICE);
+    if (recordIoFails(RecordIoStep::Flush))
+        err = failure("flush", m_name, ERROR_IO_DEVICE);
     else if (!FlushFileBuffers(h))
-        err = failure("flush", name, GetLastError());
+        err = failure("flush", m_name, GetLastError());
     if (!CloseHandle(h) && err.empty())
-        err = failure("close", name, GetLastError());
+        err = failure("close", m_name, GetLastError());
     return err;
 }
 
-std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists)
+std::string readInChunks(const std::filesystem::path& name, bool& exists,
+                         const std::function<bool(std::string_view)>& each)
 {
-    out.clear();
     exists = false;
     HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
@@ -247,7 +277,7 @@ std::string readWhole(const std::filesystem::path& name, std::string& out, bool&
         return err == ERROR_FILE_NOT_FOUND ? std::string() : failure("open", name, err);
     }
     exists = true;
-    std::vector<char> buffer(65536);
+    std::string buffer(kJournalChunk, '\0');
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
@@ -255,9 +285,8 @@ std::string readWhole(const std::filesystem::path& name, std::string& out, bool&
             CloseHandle(h);
             return failure("read", name, err);
         }
-        if (got == 0)
+        if (got == 0 || !each(std::string_view(buffer.data(), got)))
             break;
-        out.append(buffer.data(), got);
     }
     CloseHandle(h);
     return {};

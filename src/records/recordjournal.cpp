@@ -1,12 +1,18 @@
 #include "recordjournal.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 
 namespace horavia {
 namespace {
 
 constexpr std::string_view kMagic = "HVJ1";
 constexpr std::string_view kEnd = "HVJE";
+constexpr std::size_t kHeadSize = 4 + 8 + 8;  // magic, final size, patch count
+constexpr std::size_t kPatchHeadSize = 8 + 8; // offset, length
+constexpr std::size_t kTrailerSize = 8 + 4;   // checksum, end mark
 
 void putU64(std::string& out, std::uint64_t v)
 {
@@ -14,34 +20,61 @@ void putU64(std::string& out, std::uint64_t v)
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-std::uint64_t getU64(std::string_view in, std::size_t at)
+std::uint64_t getU64(const void* at)
 {
+    const auto* p = static_cast<const unsigned char*>(at);
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+        v = (v << 8) | p[i];
     return v;
 }
 
-// FNV-1a over 8-byte words (then the last bytes one by one): enough to tell a torn or stale
-// journal from a whole one, and a word at a time because a deletion near the start of a
-// large entry file journals most of it.
-std::uint64_t checksum(std::string_view bytes)
+// Eight bytes as a little-endian number: one load where the processor is little-endian.
+std::uint64_t loadWord(const void* at)
 {
-    constexpr std::uint64_t kPrime = 1099511628211ull;
-    std::uint64_t h = 1469598103934665603ull;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        for (int i = 7; i >= 0; --i)
-            word = (word << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-        h = (h ^ word) * kPrime;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t v;
+        std::memcpy(&v, at, 8);
+        return v;
+    } else {
+        return getU64(at);
     }
-    for (; at < bytes.size(); ++at)
-        h = (h ^ static_cast<unsigned char>(bytes[at])) * kPrime;
-    return h;
 }
 
+constexpr std::uint64_t kPrime = 1099511628211ull;
+
 } // namespace
+
+// FNV-1a over 8-byte words (then the last bytes one by one): enough to tell a torn or stale
+// journal from a whole one, and a word at a time because a deletion near the start of a
+// large entry file journals most of it. Words count from the journal's first byte, however
+// the bytes arrive.
+void JournalChecksum::add(std::string_view bytes)
+{
+    std::size_t at = 0;
+    if (m_pendingCount > 0) {
+        while (m_pendingCount < 8 && at < bytes.size())
+            m_pending[m_pendingCount++] = static_cast<unsigned char>(bytes[at++]);
+        if (m_pendingCount < 8)
+            return;
+        m_hash = (m_hash ^ loadWord(m_pending)) * kPrime;
+        m_pendingCount = 0;
+    }
+    std::uint64_t h = m_hash;
+    for (; at + 8 <= bytes.size(); at += 8)
+        h = (h ^ loadWord(bytes.data() + at)) * kPrime;
+    m_hash = h;
+    while (at < bytes.size())
+        m_pending[m_pendingCount++] = static_cast<unsigned char>(bytes[at++]);
+}
+
+std::uint64_t JournalChecksum::value() const
+{
+    std::uint64_t h = m_hash;
+    for (std::size_t i = 0; i < m_pendingCount; ++i)
+        h = (h ^ m_pending[i]) * kPrime;
+    return h;
+}
 
 std::filesystem::path journalNameFor(const std::filesystem::path& file)
 {
@@ -59,53 +92,219 @@ std::filesystem::path journalScratchFor(const std::filesystem::path& file)
 
 // Layout: magic, final size, patch count, then per patch offset, length, bytes; then the
 // checksum of all that and an end mark. Numbers are 8 bytes, little-endian.
+JournalWriter::JournalWriter(std::int64_t finalSize, std::uint64_t patchCount, Out out)
+    : m_out(std::move(out)), m_patchesLeft(patchCount)
+{
+    m_buffer.reserve(kJournalChunk);
+    std::string head(kMagic);
+    putU64(head, static_cast<std::uint64_t>(finalSize));
+    putU64(head, patchCount);
+    put(head);
+}
+
+bool JournalWriter::put(std::string_view bytes)
+{
+    m_sum.add(bytes);
+    if (bytes.size() >= kJournalChunk / 2) {
+        // Large runs go straight out rather than through the buffer.
+        m_failed = m_failed || !flush() || !m_out(bytes);
+        return !m_failed;
+    }
+    m_buffer += bytes;
+    if (m_buffer.size() >= kJournalChunk)
+        m_failed = m_failed || !flush();
+    return !m_failed;
+}
+
+bool JournalWriter::flush()
+{
+    if (m_buffer.empty())
+        return true;
+    const bool ok = m_out(m_buffer);
+    m_buffer.clear();
+    return ok;
+}
+
+bool JournalWriter::beginPatch(std::int64_t offset, std::uint64_t length)
+{
+    if (m_patchesLeft == 0 || m_bytesLeft != 0 || offset < 0)
+        m_failed = true;
+    if (m_failed)
+        return false;
+    --m_patchesLeft;
+    m_bytesLeft = length;
+    std::string head;
+    putU64(head, static_cast<std::uint64_t>(offset));
+    putU64(head, length);
+    return put(head);
+}
+
+bool JournalWriter::add(std::string_view bytes)
+{
+    if (bytes.size() > m_bytesLeft)
+        m_failed = true;
+    if (m_failed)
+        return false;
+    m_bytesLeft -= bytes.size();
+    return put(bytes);
+}
+
+bool JournalWriter::finish()
+{
+    if (m_patchesLeft != 0 || m_bytesLeft != 0)
+        m_failed = true;
+    if (m_failed)
+        return false;
+    std::string trailer;
+    putU64(trailer, m_sum.value());
+    trailer += kEnd;
+    m_buffer += trailer; // not part of what the checksum covers
+    m_failed = !flush();
+    return !m_failed;
+}
+
+JournalReader::JournalReader(Put put, Begin begin) : m_put(std::move(put)), m_begin(std::move(begin)) {}
+
+bool JournalReader::takeFixed(std::string_view& bytes, std::size_t size)
+{
+    const std::size_t take = std::min(size - m_fixed.size(), bytes.size());
+    m_fixed.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    return m_fixed.size() == size;
+}
+
+void JournalReader::next()
+{
+    m_stage = m_patchesLeft > 0 ? Stage::PatchHead : Stage::Trailer;
+}
+
+bool JournalReader::fixedDone()
+{
+    const char* f = m_fixed.data();
+    switch (m_stage) {
+    case Stage::Head: {
+        m_sum.add(m_fixed);
+        const std::uint64_t size = getU64(f + 4);
+        if (std::string_view(f, 4) != kMagic ||
+            size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return false;
+        m_finalSize = static_cast<std::int64_t>(size);
+        m_patchesLeft = getU64(f + 12);
+        next();
+        break;
+    }
+    case Stage::PatchHead: {
+        m_sum.add(m_fixed);
+        const std::uint64_t offset = getU64(f);
+        const std::uint64_t length = getU64(f + 8);
+        constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        if (offset > kMax || length > kMax - offset)
+            return false;
+        m_at = static_cast<std::int64_t>(offset);
+        m_bytesLeft = length;
+        --m_patchesLeft;
+        if (m_begin && !m_begin(m_at, length)) {
+            m_refused = true;
+            return false;
+        }
+        if (length > 0)
+            m_stage = Stage::PatchBytes;
+        else
+            next();
+        break;
+    }
+    case Stage::Trailer:
+        if (getU64(f) != m_sum.value() || std::string_view(f + 8, 4) != kEnd)
+            return false;
+        m_stage = Stage::Done;
+        break;
+    default:
+        return false;
+    }
+    m_fixed.clear();
+    return true;
+}
+
+bool JournalReader::feed(std::string_view bytes)
+{
+    while (!bytes.empty() && m_stage != Stage::Bad) {
+        bool ok = true;
+        switch (m_stage) {
+        case Stage::Head:
+            ok = !takeFixed(bytes, kHeadSize) || fixedDone();
+            break;
+        case Stage::PatchHead:
+            ok = !takeFixed(bytes, kPatchHeadSize) || fixedDone();
+            break;
+        case Stage::Trailer:
+            ok = !takeFixed(bytes, kTrailerSize) || fixedDone();
+            break;
+        case Stage::PatchBytes: {
+            const std::string_view piece =
+                bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(m_bytesLeft, bytes.size())));
+            bytes.remove_prefix(piece.size());
+            m_sum.add(piece);
+            if (m_put && !m_put(m_at, piece)) {
+                m_refused = true;
+                ok = false;
+            }
+            m_at += static_cast<std::int64_t>(piece.size());
+            m_bytesLeft -= piece.size();
+            if (m_bytesLeft == 0)
+                next();
+            break;
+        }
+        default:
+            ok = false; // bytes after the end
+        }
+        if (!ok)
+            m_stage = Stage::Bad;
+    }
+    return m_stage != Stage::Bad;
+}
+
 std::string encodeJournal(const std::vector<RecordPatch>& patches, std::int64_t finalSize)
 {
-    std::size_t total = kMagic.size() + 16 + kEnd.size() + 8;
-    for (const RecordPatch& p : patches)
-        total += 16 + p.bytes.size();
     std::string out;
-    out.reserve(total);
-    out += kMagic;
-    putU64(out, static_cast<std::uint64_t>(finalSize));
-    putU64(out, patches.size());
-    for (const RecordPatch& p : patches) {
-        putU64(out, static_cast<std::uint64_t>(p.offset));
-        putU64(out, p.bytes.size());
-        out += p.bytes;
-    }
-    putU64(out, checksum(out));
-    out += kEnd;
+    JournalWriter w(finalSize, patches.size(), [&out](std::string_view b) {
+        out += b;
+        return true;
+    });
+    for (const RecordPatch& p : patches)
+        w.beginPatch(p.offset, p.bytes.size()) && w.add(p.bytes);
+    w.finish();
     return out;
 }
 
 bool decodeJournal(std::string_view in, std::vector<RecordPatch>& patches, std::int64_t& finalSize)
 {
     patches.clear();
-    const std::size_t head = kMagic.size() + 16;
-    const std::size_t tail = 8 + kEnd.size();
-    if (in.size() < head + tail || in.substr(0, kMagic.size()) != kMagic || in.substr(in.size() - kEnd.size()) != kEnd)
+    JournalReader r(
+        [&patches](std::int64_t, std::string_view b) {
+            patches.back().bytes += b;
+            return true;
+        },
+        [&patches](std::int64_t offset, std::uint64_t) {
+            patches.push_back({offset, {}});
+            return true;
+        });
+    if (!r.feed(in) || !r.finish())
         return false;
-    const std::string_view body = in.substr(0, in.size() - tail);
-    if (getU64(in, body.size()) != checksum(body))
-        return false;
-    finalSize = static_cast<std::int64_t>(getU64(in, kMagic.size()));
-    const std::uint64_t n = getU64(in, kMagic.size() + 8);
-    std::size_t at = head;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        if (body.size() - at < 16)
-            return false;
-        RecordPatch p;
-        p.offset = static_cast<std::int64_t>(getU64(in, at));
-        const std::uint64_t len = getU64(in, at + 8);
-        at += 16;
-        if (p.offset < 0 || len > body.size() - at)
-            return false;
-        p.bytes.assign(body.substr(at, static_cast<std::size_t>(len)));
-        at += static_cast<std::size_t>(len);
-        patches.push_back(std::move(p));
-    }
-    return at == body.size() && finalSize >= 0;
+    finalSize = r.finalSize();
+    return true;
 }
+
+namespace sidefile {
+
+std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists)
+{
+    out.clear();
+    return readInChunks(name, exists, [&out](std::string_view b) {
+        out += b;
+        return true;
+    });
+}
+
+} // namespace sidefile
 
 } // namespace horavia

@@ -26,8 +26,10 @@
 // share one (case-differing names in a case-sensitive folder stay apart; a short name
 // stays in its folder).
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,81 @@ struct RecordPatch {
 std::filesystem::path journalNameFor(const std::filesystem::path& file);
 std::filesystem::path journalScratchFor(const std::filesystem::path& file);
 
+// How much of a journal, or of a file being moved within itself, is in memory at once.
+inline constexpr std::size_t kJournalChunk = std::size_t{1} << 20;
+
+// The checksum that guards a journal, taken as the bytes go by.
+class JournalChecksum {
+public:
+    void add(std::string_view bytes);
+    std::uint64_t value() const;
+
+private:
+    std::uint64_t m_hash = 1469598103934665603ull;
+    unsigned char m_pending[8] = {};
+    std::size_t m_pendingCount = 0;
+};
+
+// Writes a journal front to back with its checksum taken as it goes, so a large one (a
+// deletion near the start of a big entry file journals most of the file) is never held
+// whole. What is written reaches `out` in runs of about kJournalChunk bytes.
+class JournalWriter {
+public:
+    using Out = std::function<bool(std::string_view)>;
+    JournalWriter(std::int64_t finalSize, std::uint64_t patchCount, Out out);
+    // The next patch: exactly `length` bytes follow through add().
+    bool beginPatch(std::int64_t offset, std::uint64_t length);
+    bool add(std::string_view bytes);
+    // The checksum and end mark; false when the patches were not as announced or `out` failed.
+    bool finish();
+
+private:
+    bool put(std::string_view bytes);
+    bool flush();
+
+    Out m_out;
+    std::string m_buffer;
+    JournalChecksum m_sum;
+    std::uint64_t m_patchesLeft = 0;
+    std::uint64_t m_bytesLeft = 0;
+    bool m_failed = false;
+};
+
+// Reads a journal front to back in pieces of any size. Each patch is announced to `begin`
+// and its bytes are handed to `put` as they arrive; either may be empty. Whether the
+// journal is whole and intact is known only at finish(), so a journal is checked in one
+// pass before it is applied in a second.
+class JournalReader {
+public:
+    using Begin = std::function<bool(std::int64_t offset, std::uint64_t length)>;
+    using Put = std::function<bool(std::int64_t offset, std::string_view bytes)>;
+    explicit JournalReader(Put put = {}, Begin begin = {});
+    // False once the bytes cannot be a journal or `put`/`begin` refused them.
+    bool feed(std::string_view bytes);
+    // True when exactly one whole, intact journal was fed.
+    bool finish() const { return m_stage == Stage::Done; }
+    std::int64_t finalSize() const { return m_finalSize; }
+    // The last false came from `put` or `begin`, not from the journal.
+    bool refusedByCaller() const { return m_refused; }
+
+private:
+    enum class Stage { Head, PatchHead, PatchBytes, Trailer, Done, Bad };
+    bool takeFixed(std::string_view& bytes, std::size_t size);
+    bool fixedDone();
+    void next();
+
+    Put m_put;
+    Begin m_begin;
+    Stage m_stage = Stage::Head;
+    std::string m_fixed;
+    JournalChecksum m_sum;
+    std::int64_t m_finalSize = 0;
+    std::uint64_t m_patchesLeft = 0;
+    std::uint64_t m_bytesLeft = 0;
+    std::int64_t m_at = 0;
+    bool m_refused = false;
+};
+
 std::string encodeJournal(const std::vector<RecordPatch>& patches, std::int64_t finalSize);
 // False when the bytes are not one whole, intact journal.
 bool decodeJournal(std::string_view bytes, std::vector<RecordPatch>& patches, std::int64_t& finalSize);
@@ -50,10 +127,43 @@ bool decodeJournal(std::string_view bytes, std::vector<RecordPatch>& patches, st
 // Files beside the record file, used only by the holder of its lock. Implemented per
 // system; each returns an empty string on success, else the reason.
 namespace sidefile {
-// Creates or empties `name`, writes `bytes`, flushes them to disk and closes it. It gets the
-// access rights of `like`, so whoever may use that file may also finish its rewrite.
-std::string writeFlushed(const std::filesystem::path& name, std::string_view bytes, const std::filesystem::path& like);
-// `exists` false (and no error) when there is no such file.
+// A file created (or emptied), written front to back, flushed to disk and closed. It gets
+// the access rights of `like`, so whoever may use that file may also finish its rewrite.
+// One left unfinished is closed, not removed.
+class Output {
+public:
+    Output() = default;
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    std::string create(const std::filesystem::path& name, const std::filesystem::path& like);
+    std::string write(std::string_view bytes);
+    std::string finish();
+
+private:
+    std::filesystem::path m_name;
+    std::int64_t m_written = 0;
+#ifdef _WIN32
+    void* m_handle = nullptr;
+#else
+    std::string put(const char* bytes, std::size_t size);
+    std::string drain(bool all);
+    void stopDirect();
+    int m_fd = -1;
+    // Where the system allows, the journal goes to disk past the page cache, in whole blocks
+    // gathered here: it is read back only after a crash, and a large journal copied into
+    // the cache would cost as much again to drop when it is removed.
+    char* m_block = nullptr;
+    std::size_t m_blockFill = 0;
+    bool m_direct = false;
+#endif
+};
+// Hands the file's bytes to `each` front to back, up to kJournalChunk at a time; a false
+// from `each` stops the reading (no error). `exists` false (and no error) when there is no
+// such file.
+std::string readInChunks(const std::filesystem::path& name, bool& exists,
+                         const std::function<bool(std::string_view)>& each);
+// The same, gathered whole: only for small files.
 std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists);
 // Replaces `to` if it exists.
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to);

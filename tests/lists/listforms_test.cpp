@@ -296,11 +296,12 @@ void ListFormsTest::inUseWhileSavingKeepsFormOpen()
     QCOMPARE(shell.reopenCalls, 1);
 }
 
-// A size query, write or close that fails on a flaky share: the form says so, stays open,
+// A size query, write or flush that fails on a flaky share: the form says so, stays open,
 // and no name takes the place of another.
 void ListFormsTest::ioFailuresAreReportedAndOverwriteNothing()
 {
-    for (const RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Write, RecordIoStep::Close}) {
+    // Every size query or write fails; the first flush fails (the line is then taken back).
+    for (const RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Write, RecordIoStep::Flush}) {
         test::TempDir dir;
         dir.enter();
         seedNames(dir, "clients.dat", {"First", "Second"});
@@ -309,7 +310,9 @@ void ListFormsTest::ioFailuresAreReportedAndOverwriteNothing()
         QPointer<QWidget> form = openAddClient(shell);
         type(form, "Text1", "Third");
         {
-            test::FaultScope fault(step);
+            int flushes = 0;
+            test::FaultScope fault(
+                [&](RecordIoStep s) { return s == step && (step != RecordIoStep::Flush || flushes++ == 0); });
             click(form, "CmdOk");
         }
         QCOMPARE(shell.scripted.texts(),
@@ -317,8 +320,50 @@ void ListFormsTest::ioFailuresAreReportedAndOverwriteNothing()
         QCOMPARE(shell.scripted.lastMessage().icon, MsgIcon::Exclamation);
         QVERIFY(!form.isNull() && form->isVisible());
         QCOMPARE(shell.reopenCalls, 0);
-        // The first two names are never touched; a failed close may have kept the third.
-        QCOMPARE(dir.readFile("clients.dat").substr(0, before.size()), before);
+        // The first two names are never touched, and the third was not left behind.
+        QCOMPARE(dir.readFile("clients.dat"), before);
+        delete form.data();
+    }
+
+    // The name is on disk before the file is closed: a close failing after that is no failed
+    // save, which saving again would turn into the name twice.
+    {
+        test::TempDir dir;
+        dir.enter();
+        seedNames(dir, "clients.dat", {"First", "Second"});
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddClient(shell);
+        type(form, "Text1", "Third");
+        {
+            test::FaultScope fault(RecordIoStep::Close);
+            click(form, "CmdOk");
+        }
+        QVERIFY(shell.scripted.texts().empty());
+        QCOMPARE(shell.reopenCalls, 1);
+        std::vector<NameRecord> recs;
+        QCOMPARE(readAllRecords("clients.dat", recs), FileStatus::Ok);
+        QCOMPARE(recs.size(), std::size_t(3));
+        QCOMPARE(recs[2].Name, padded("Third"));
+        delete form.data();
+    }
+
+    // Written, not flushed, and not taken back either: the user is told to look, with the
+    // file named, and the form stays open with the name.
+    {
+        test::TempDir dir;
+        dir.enter();
+        seedNames(dir, "clients.dat", {"First"});
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddClient(shell);
+        type(form, "Text1", "Second");
+        {
+            test::FaultScope fault(RecordIoStep::Flush);
+            click(form, "CmdOk");
+        }
+        QCOMPARE(shell.scripted.texts().size(), std::size_t(1));
+        QVERIFY(shell.scripted.texts()[0].starts_with("It is not known whether the name was saved to clients.dat."));
+        QVERIFY(!form.isNull() && form->isVisible());
+        QCOMPARE(child<QLineEdit>(form, "Text1")->text(), QStringLiteral("Second"));
         delete form.data();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "faultscope.h"
 #include "fileholder.h"
 #include "lists/listlogic.h"
 #include "records/itemtext.h"
@@ -185,6 +186,60 @@ TEST_F(NameListFile, HeldByAnotherProcess)
     EXPECT_EQ(saveNameList(file, renaming(1), "", "Zed").outcome, SaveResult::Outcome::InUse);
     holder.release();
     EXPECT_EQ(dir.readFile("clients.dat"), before);
+}
+
+// A save settles while the file is held: written and flushed, or taken back so that the
+// name is certainly absent and saving again cannot add it twice; only when taking it back
+// fails too is the user sent to look. A close failing after the flush is no failed save.
+TEST_F(NameListFile, SavesAreFlushedOrTakenBack)
+{
+    using S = RecordIoStep;
+    using O = SaveResult::Outcome;
+    struct Case {
+        const char* what;
+        ListFormState state;
+        S step;
+        int failures; // how many of its calls fail
+        O outcome;
+        std::vector<std::string> after; // the names then in the file
+    };
+    const Case cases[] = {
+        {"add: the write fails", adding(), S::Write, 99, O::Failed, {"Acme", "Brown"}},
+        {"add: the flush fails, the cut is flushed", adding(), S::Flush, 1, O::Failed, {"Acme", "Brown"}},
+        {"add: the write fails and so does the cut", adding(), S::Truncate, 99, O::Unknown, {}},
+        {"add: the flush fails, so does the cut's", adding(), S::Flush, 99, O::Unknown, {}},
+        {"add: the close fails after the flush", adding(), S::Close, 99, O::Added, {"Acme", "Brown", "Zed"}},
+        {"rename: the journal's flush fails", renaming(2), S::Flush, 1, O::Failed, {"Acme", "Brown"}},
+        {"rename: the close fails after the flush", renaming(2), S::Close, 99, O::Renamed, {"Acme", "Zed"}},
+    };
+    for (const Case& c : cases) {
+        seed({"Acme", "Brown"});
+        SaveResult r;
+        {
+            int failed = 0;
+            test::FaultScope fault([&](RecordIoStep s) {
+                // "The write fails and so does the cut": only the cut after a failed write.
+                if (c.step == S::Truncate && s == S::Write)
+                    return true;
+                return s == c.step && failed++ < c.failures;
+            });
+            r = saveNameList(file, c.state, c.state.AddPending ? "Zed" : "", c.state.AddPending ? "" : "Zed");
+        }
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        if (c.outcome == O::Unknown) {
+            EXPECT_FALSE(r.closesForm());
+            EXPECT_NE(r.refusal.find("It is not known whether the name was saved to " + file.string() + "."),
+                      std::string::npos)
+                << r.refusal;
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const NameRecord& rec : records())
+            names.push_back(trimSpaces(rec.Name));
+        EXPECT_EQ(names, c.after) << c.what;
+        EXPECT_EQ(dir.readFile("clients.dat").size() % NameRecord::kLength, 0u) << c.what; // nothing half-written
+        EXPECT_EQ(std::filesystem::exists(dir / "clients.dat.hvj"), false) << c.what;
+    }
 }
 
 TEST_F(NameListFile, ChooserIsSortedIgnoringCaseWithRecordNumbers)

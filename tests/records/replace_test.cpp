@@ -114,9 +114,10 @@ TEST(Rewrite, JournalFlushedAndNamedBeforeTheFileChanges)
     // Record 2 of 3 goes: only the tail moves.
     ASSERT_TRUE(f.removeRecord(2)) << f.lastError();
     using S = RecordIoStep;
-    // After the size query and the read of the tail:
-    const std::vector<S> expected{S::Write, S::Flush, S::Rename, S::FolderFlush, S::Apply,
-                                  S::Write, S::Truncate, S::Flush, S::Remove, S::FolderFlush};
+    // After the size query: the tail read into the journal, and once the journal is in
+    // place read again to be moved up within the file.
+    const std::vector<S> expected{S::Read, S::Write, S::Flush,    S::Rename, S::FolderFlush, S::Apply,
+                                  S::Read, S::Write, S::Truncate, S::Flush,  S::Remove,      S::FolderFlush};
     ASSERT_GE(steps.size(), expected.size());
     EXPECT_EQ(std::vector<S>(steps.end() - static_cast<long>(expected.size()), steps.end()), expected);
     EXPECT_EQ(besideAtApply, (std::vector<fs::path>{"time01.hvt", "time01.hvt.hvj"}));

@@ -51,6 +51,8 @@ bool ListFormBase::acceptSave(const SaveResult& result)
     if (result.outcome == SaveResult::Outcome::Failed)
         m_shell.modal().inform("The list could not be saved. Try again in a few moments.", kMessageTitle,
                                MsgIcon::Exclamation);
+    if (result.outcome == SaveResult::Outcome::Unknown)
+        m_shell.modal().inform(result.refusal, kMessageTitle, MsgIcon::Exclamation);
     if (result.outcome == SaveResult::Outcome::Refused) {
         m_shell.modal().inform(result.refusal, kMessageTitle);
         if (QLineEdit* box = refusedBox(result.refusedBox))
