@@ -88,13 +88,30 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
     m_stateUnknown = false;
     // The file is never replaced or removed by anyone holding it, so the file we lock is
     // the file of that name.
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bool created = false;
+    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST) // another machine created it meanwhile
+            fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    }
     if (fd < 0) {
         const int err = errno;
         m_error = systemError("open", name, err);
         // On an SMB mount, a file that a Windows machine holds without sharing fails the
         // open itself with a sharing violation, which arrives as EBUSY.
         return (err == EBUSY || err == ETXTBSY) ? FileStatus::InUse : FileStatus::Failed;
+    }
+    // A new file is on disk only once its folder is: without this, a power cut could take
+    // the file, and a line reported posted to it, with the folder's cache. Flushed before
+    // the lock, so that whoever gets the file first finds it durable.
+    if (created) {
+        if (std::string err = sidefile::flushFolderOf(name); !err.empty()) {
+            ::close(fd);
+            m_error = std::move(err);
+            return FileStatus::Failed;
+        }
     }
     (void)recordIoFails(RecordIoStep::Opened);
     if (!lockWhole(fd)) {
