@@ -80,6 +80,8 @@ std::string failure(const std::string& what, const std::filesystem::path& name, 
     return systemError(what, name, err);
 }
 
+using Change = RecordIoChange::Kind;
+
 } // namespace
 
 FileStatus RecordFile::open(const std::filesystem::path& name)
@@ -88,6 +90,10 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
     m_stateUnknown = false;
     // The file is never replaced or removed by anyone holding it, so the file we lock is
     // the file of that name.
+    if (recordIoChangeRefused({Change::Open, name})) {
+        m_error = systemError("open", name, EIO);
+        return FileStatus::Failed;
+    }
     bool created = false;
     int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
@@ -210,6 +216,8 @@ std::int64_t RecordFile::byteSize() const
 
 bool RecordFile::writeAt(std::int64_t offset, std::string_view bytes)
 {
+    if (recordIoChangeRefused({Change::Write, m_name, offset, bytes}))
+        return fail(systemError("write", m_name, EIO));
     if (!writeAll(m_fd, bytes, static_cast<off_t>(offset)))
         return fail(systemError("write", m_name, errno));
     return true;
@@ -217,7 +225,7 @@ bool RecordFile::writeAt(std::int64_t offset, std::string_view bytes)
 
 bool RecordFile::truncateTo(std::int64_t size)
 {
-    if (recordIoFails(RecordIoStep::Truncate))
+    if (recordIoFails(RecordIoStep::Truncate) || recordIoChangeRefused({Change::Truncate, m_name, size}))
         return fail(systemError("set the size of", m_name, EIO));
     while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         if (errno != EINTR)
@@ -227,7 +235,7 @@ bool RecordFile::truncateTo(std::int64_t size)
 
 bool RecordFile::flushData()
 {
-    if (recordIoFails(RecordIoStep::Flush))
+    if (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, m_name}))
         return fail(systemError("flush", m_name, EIO));
     if (::fdatasync(m_fd) != 0)
         return fail(systemError("flush", m_name, errno));
@@ -238,16 +246,27 @@ namespace sidefile {
 
 std::string writeFlushed(const std::filesystem::path& name, std::string_view bytes, const std::filesystem::path& like)
 {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (recordIoChangeRefused({Change::Open, name}))
+        return failure("create", name, EIO);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return failure("create", name, errno);
+    // Emptied as a step of its own, so that the change seam can tell it apart from the creation.
+    const bool refused = recordIoChangeRefused({Change::Truncate, name, 0});
+    if (refused || ::ftruncate(fd, 0) != 0) {
+        const int err = refused ? EIO : errno;
+        ::close(fd);
+        return failure("empty", name, err);
+    }
     struct stat st {};
     if (::stat(like.c_str(), &st) == 0)
         (void)::fchmod(fd, st.st_mode & 0666);
     std::string err;
-    if (!writeAll(fd, bytes, 0))
+    if (recordIoChangeRefused({Change::Write, name, 0, bytes}))
+        err = failure("write", name, EIO);
+    else if (!writeAll(fd, bytes, 0))
         err = failure("write", name, errno);
-    else if (recordIoFails(RecordIoStep::Flush))
+    else if (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, name}))
         err = failure("flush", name, EIO);
     else if (::fsync(fd) != 0)
         err = failure("flush", name, errno);
@@ -284,6 +303,8 @@ std::string readWhole(const std::filesystem::path& name, std::string& out, bool&
 
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    if (recordIoChangeRefused({Change::Rename, from, 0, {}, &to}))
+        return failure("rename", from, EIO);
     if (::rename(from.c_str(), to.c_str()) != 0)
         return failure("rename", from, errno);
     return {};
@@ -291,6 +312,8 @@ std::string rename(const std::filesystem::path& from, const std::filesystem::pat
 
 std::string remove(const std::filesystem::path& name)
 {
+    if (recordIoChangeRefused({Change::Remove, name}))
+        return failure("remove", name, EIO);
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)
         return failure("remove", name, errno);
     return {};
@@ -298,6 +321,8 @@ std::string remove(const std::filesystem::path& name)
 
 std::string flushFolderOf(const std::filesystem::path& file)
 {
+    if (recordIoChangeRefused({Change::FolderFlush, file}))
+        return failure("flush the folder of", file, EIO);
     if (const int err = flushFolder(file))
         return failure("flush the folder of", file, err);
     return {};
