@@ -204,6 +204,12 @@ TEST(Interleaving, TwoDeletersAndAMarkerAtOnceLeaveEveryLineOnceAndTheMarksAllOr
     std::printf("%d interleavings of two deleters and a marker: %d with all three through at once, %d refusals "
                 "(in use or changed) that went through when tried again\n",
                 schedules, allDone, refusedInUse);
+#ifdef _WIN32
+    // The open itself holds the file on Windows: whatever runs inside another's step finds it in use.
+    EXPECT_EQ(allDone, 0);
+#else
+    // Between an open and its lock another action can still run whole.
     EXPECT_GT(allDone, 0);
+#endif
     EXPECT_GT(refusedInUse, 0);
 }
