@@ -237,6 +237,26 @@ TEST(PowerCut, deletingAnEntryLeavesTheOldOrTheNewFile)
     cutRepeatedly(c, 1001);
 }
 
+// A line posted right after a deletion: a journal whose removal had not reached the disk
+// would be redone at the next open and cut the posted line off.
+TEST(PowerCut, aLinePostedAfterADeletionIsKept)
+{
+    PowerCutCase c;
+    c.name = "deleting, then posting";
+    c.appends = true;
+    const std::string deleted = entries(1, 3) + entries(5, 30);
+    c.states = {{{"time01.hvt", entries(1, 30)}},
+                {{"time01.hvt", deleted}},
+                {{"time01.hvt", deleted + encode(test::faultLine(1, 31))}}};
+    c.run = [](const fs::path& data) {
+        const fs::path file = data / "time01.hvt";
+        if (deleteEntryRecord(file, 4, [](const EntryRecord&) { return true; }).status != DeleteStatus::Deleted)
+            return 0;
+        return appendRecord(file, test::faultLine(1, 31)) == FileStatus::Ok ? 2 : 1;
+    };
+    cutRepeatedly(c, 1201);
+}
+
 TEST(PowerCut, deletingTheOnlyEntryLeavesItOrAnEmptyFile)
 {
     PowerCutCase c;
