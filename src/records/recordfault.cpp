@@ -9,7 +9,23 @@ RecordIoFault& currentFault()
     static RecordIoFault fault;
     return fault;
 }
+RecordIoWatch& currentWatch()
+{
+    static RecordIoWatch watch;
+    return watch;
+}
 } // namespace
+
+void setRecordIoWatch(RecordIoWatch watch)
+{
+    currentWatch() = std::move(watch);
+}
+
+bool recordIoChangeRefused(const RecordIoChange& change)
+{
+    const RecordIoWatch& watch = currentWatch();
+    return watch && watch(change);
+}
 
 void setRecordIoFault(RecordIoFault fault)
 {

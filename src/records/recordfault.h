@@ -2,7 +2,10 @@
 // A seam for tests: makes chosen system calls of the record file fail, as a flaky network
 // share does. Nothing is set in the program itself, so the check costs one empty test.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <string_view>
 
 namespace horavia {
 
@@ -30,5 +33,34 @@ void setRecordIoFault(RecordIoFault fault);
 
 // Used by the record file code.
 bool recordIoFails(RecordIoStep step);
+
+// A change the record file code is about to make to the disk, told in full to a test that
+// keeps its own picture of the disk: what has reached it and what still waits in the
+// system's cache, as a power cut would find them.
+struct RecordIoChange {
+    enum class Kind {
+        Open,        // `file` is opened, and created when missing
+        Write,       // `bytes` at `offset`
+        Truncate,    // the size becomes `offset`
+        Flush,       // the file's bytes and size to disk
+        Rename,      // `file` takes the name `*to`, replacing any file of that name
+        Remove,      // `file` goes; none is no change
+        FolderFlush, // the names in `file`'s folder to disk
+    };
+    Kind kind;
+    const std::filesystem::path& file;
+    std::int64_t offset = 0;
+    std::string_view bytes = {};
+    const std::filesystem::path* to = nullptr;
+};
+
+// Asked before each change; true makes it fail as an I/O error would, without touching the disk.
+using RecordIoWatch = std::function<bool(const RecordIoChange&)>;
+
+// Empty (the default) means no change is watched.
+void setRecordIoWatch(RecordIoWatch watch);
+
+// Used by the record file code.
+bool recordIoChangeRefused(const RecordIoChange& change);
 
 } // namespace horavia

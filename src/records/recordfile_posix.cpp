@@ -92,6 +92,8 @@ std::string failure(const std::string& what, const std::filesystem::path& name, 
     return systemError(what, name, err);
 }
 
+using Change = RecordIoChange::Kind;
+
 } // namespace
 
 FileStatus RecordFile::open(const std::filesystem::path& name)
@@ -100,13 +102,34 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
     m_stateUnknown = false;
     // The file is never replaced or removed by anyone holding it, so the file we lock is
     // the file of that name.
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (recordIoChangeRefused({Change::Open, name})) {
+        m_error = systemError("open", name, EIO);
+        return FileStatus::Failed;
+    }
+    bool created = false;
+    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST) // another machine created it meanwhile
+            fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    }
     if (fd < 0) {
         const int err = errno;
         m_error = systemError("open", name, err);
         // On an SMB mount, a file that a Windows machine holds without sharing fails the
         // open itself with a sharing violation, which arrives as EBUSY.
         return (err == EBUSY || err == ETXTBSY) ? FileStatus::InUse : FileStatus::Failed;
+    }
+    // A new file is on disk only once its folder is: without this, a power cut could take
+    // the file, and a line reported posted to it, with the folder's cache. Flushed before
+    // the lock, so that whoever gets the file first finds it durable.
+    if (created) {
+        if (std::string err = sidefile::flushFolderOf(name); !err.empty()) {
+            ::close(fd);
+            m_error = std::move(err);
+            return FileStatus::Failed;
+        }
     }
     (void)recordIoFails(RecordIoStep::Opened);
     if (!lockWhole(fd)) {
@@ -212,6 +235,8 @@ std::int64_t RecordFile::byteSize() const
 
 bool RecordFile::writeAt(std::int64_t offset, std::string_view bytes)
 {
+    if (recordIoChangeRefused({Change::Write, m_name, offset, bytes}))
+        return fail(systemError("write", m_name, EIO));
     if (!writeAll(m_fd, bytes, static_cast<off_t>(offset)))
         return fail(systemError("write", m_name, errno));
     return true;
@@ -219,7 +244,7 @@ bool RecordFile::writeAt(std::int64_t offset, std::string_view bytes)
 
 bool RecordFile::truncateTo(std::int64_t size)
 {
-    if (recordIoFails(RecordIoStep::Truncate))
+    if (recordIoFails(RecordIoStep::Truncate) || recordIoChangeRefused({Change::Truncate, m_name, size}))
         return fail(systemError("set the size of", m_name, EIO));
     while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         if (errno != EINTR)
@@ -229,7 +254,7 @@ bool RecordFile::truncateTo(std::int64_t size)
 
 bool RecordFile::flushData()
 {
-    if (recordIoFails(RecordIoStep::Flush))
+    if (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, m_name}))
         return fail(systemError("flush", m_name, EIO));
     if (::fdatasync(m_fd) != 0)
         return fail(systemError("flush", m_name, errno));
@@ -258,7 +283,9 @@ std::string Output::create(const std::filesystem::path& name, const std::filesys
 {
     m_name = name;
     m_written = 0;
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    if (recordIoChangeRefused({Change::Open, name}))
+        return failure("create", name, EIO);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
 #ifdef O_DIRECT
     m_block = static_cast<char*>(std::aligned_alloc(kDirectAlign, kJournalChunk));
     m_fd = m_block ? ::open(name.c_str(), kFlags | O_DIRECT, 0600) : -1;
@@ -268,6 +295,10 @@ std::string Output::create(const std::filesystem::path& name, const std::filesys
         m_fd = ::open(name.c_str(), kFlags, 0600);
     if (m_fd < 0)
         return failure("create", name, errno);
+    // Emptied as a step of its own, so that the change seam can tell it apart from the creation.
+    const bool refused = recordIoChangeRefused({Change::Truncate, name, 0});
+    if (refused || ::ftruncate(m_fd, 0) != 0)
+        return failure("empty", name, refused ? EIO : errno);
     struct stat st {};
     if (::stat(like.c_str(), &st) == 0)
         (void)::fchmod(m_fd, st.st_mode & 0666);
@@ -285,6 +316,8 @@ void Output::stopDirect()
 
 std::string Output::put(const char* bytes, std::size_t size)
 {
+    if (recordIoChangeRefused({Change::Write, m_name, m_written, std::string_view(bytes, size)}))
+        return failure("write", m_name, EIO);
     if (!writeAll(m_fd, std::string_view(bytes, size), static_cast<off_t>(m_written))) {
         if (!m_direct || errno != EINVAL)
             return failure("write", m_name, errno);
@@ -342,7 +375,7 @@ std::string Output::write(std::string_view bytes)
 std::string Output::finish()
 {
     std::string err = m_direct ? drain(true) : std::string();
-    if (err.empty() && recordIoFails(RecordIoStep::Flush))
+    if (err.empty() && (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, m_name})))
         err = failure("flush", m_name, EIO);
     else if (err.empty() && ::fsync(m_fd) != 0)
         err = failure("flush", m_name, errno);
@@ -378,6 +411,8 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
 
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    if (recordIoChangeRefused({Change::Rename, from, 0, {}, &to}))
+        return failure("rename", from, EIO);
     if (::rename(from.c_str(), to.c_str()) != 0)
         return failure("rename", from, errno);
     return {};
@@ -385,6 +420,8 @@ std::string rename(const std::filesystem::path& from, const std::filesystem::pat
 
 std::string remove(const std::filesystem::path& name)
 {
+    if (recordIoChangeRefused({Change::Remove, name}))
+        return failure("remove", name, EIO);
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)
         return failure("remove", name, errno);
     return {};
@@ -392,6 +429,8 @@ std::string remove(const std::filesystem::path& name)
 
 std::string flushFolderOf(const std::filesystem::path& file)
 {
+    if (recordIoChangeRefused({Change::FolderFlush, file}))
+        return failure("flush the folder of", file, EIO);
     if (const int err = flushFolder(file))
         return failure("flush the folder of", file, err);
     return {};

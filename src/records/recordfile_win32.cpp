@@ -100,6 +100,9 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
         m_error = winError("open", name, err);
         return isInUse(err) ? FileStatus::InUse : FileStatus::Failed;
     }
+    // A new file is on disk only once its folder is, so that a line posted to it survives a power cut.
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        flushFolder(name);
     (void)recordIoFails(RecordIoStep::Opened);
     m_handle = h;
     m_name = name;

@@ -1,0 +1,355 @@
+// Power cuts simulated at every change the record layer makes while deleting, marking,
+// restoring and posting (see simulateddisk.h): whatever reached the disk, once the files are
+// next opened each is byte for byte the old or the new one, and a line reported as posted is
+// there. A kill keeps the system's cache, so only this shows that the flushes (of the files
+// and of the folder around the journal's arrival and removal) are in the right places.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backup/backup.h"
+#include "faultlines.h"
+#include "records/recordfile.h"
+#include "reports/marking.h"
+#include "reports/reportdelete.h"
+#include "simulateddisk.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace horavia;
+
+namespace {
+
+constexpr int kCuts = 200;
+
+using Folder = std::map<std::string, std::string>; // file name -> contents; missing = empty
+
+// One operation: the folder states it goes through, each reached when it reports the step
+// before done, and how to run it (returning how many steps it reported done).
+struct PowerCutCase {
+    std::string name;
+    std::vector<Folder> states;
+    // Each file on its own is old or new (a restore rewrites file after file); otherwise the
+    // whole folder is the state reported last or the next one.
+    bool fileByFile = false;
+    // An append is not journaled: a cut before its flush may leave the unreported line torn
+    // (its size reached the disk, some of its sectors did not). Counted, not failed: see
+    // below.
+    bool appends = false;
+    std::function<int(const fs::path& data)> run;
+};
+
+std::string readBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void setFolder(const fs::path& data, const Folder& state)
+{
+    for (const auto& entry : fs::directory_iterator(data))
+        fs::remove(entry.path());
+    for (const auto& [name, bytes] : state)
+        if (!bytes.empty())
+            std::ofstream(data / name, std::ios::binary) << bytes;
+}
+
+std::string entries(int first, int last, int writer = 1)
+{
+    std::string bytes;
+    for (int i = first; i <= last; ++i)
+        bytes += encode(test::faultLine(writer, i));
+    return bytes;
+}
+
+std::string names(int count, const std::string& stem)
+{
+    std::string bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += encode(NameRecord{stem + " " + std::to_string(i), std::int16_t(i)});
+    return bytes;
+}
+
+// What the next user finds: the open of each data file finishes or drops what a cut left.
+void openEach(const fs::path& data, const Folder& anyState)
+{
+    for (const auto& [name, bytes] : anyState) {
+        RecordFile f(1);
+        ASSERT_EQ(f.open(data / name), FileStatus::Ok) << f.lastError();
+        ASSERT_TRUE(f.close());
+    }
+}
+
+// The data files as the next user reads them; a side file left over fails the test.
+Folder dataFiles(const fs::path& data, const Folder& anyState)
+{
+    Folder now;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(anyState.count(name)) << name << " left in the folder";
+    }
+    for (const auto& [name, bytes] : anyState)
+        now[name] = fs::exists(data / name) ? readBytes(data / name) : std::string();
+    return now;
+}
+
+std::string describe(const Folder& now, const std::vector<Folder>& states)
+{
+    std::string out;
+    for (const auto& [name, bytes] : now) {
+        out += "\n  " + name + ": " + std::to_string(bytes.size()) + " bytes, state";
+        bool any = false;
+        for (std::size_t s = 0; s < states.size(); ++s)
+            if (states[s].at(name) == bytes) {
+                out += " " + std::to_string(s);
+                any = true;
+            }
+        if (!any)
+            out += " none";
+    }
+    return out;
+}
+
+void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
+{
+    test::TempDir dir(test::TempDir::quickBase());
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const Folder& first = c.states.front();
+    const int last = static_cast<int>(c.states.size()) - 1;
+
+    // Uncut, to count the changes and to check the states the case names.
+    long changes = 0;
+    {
+        setFolder(data, first);
+        test::SimulatedDisk disk(data, seed);
+        ASSERT_EQ(c.run(data), last);
+        ASSERT_EQ(disk.blindSpot(), "");
+        changes = disk.changes();
+        ASSERT_EQ(dataFiles(data, first), c.states.back()) << describe(dataFiles(data, first), c.states);
+    }
+
+    int old = 0, reached = 0, torn = 0, lostNames = 0, cutRecoveries = 0, tornUnreported = 0;
+    for (int trial = 0; trial < kCuts; ++trial) {
+        SCOPED_TRACE("power cut " + std::to_string(trial));
+        setFolder(data, first);
+        int reported = 0;
+        {
+            test::SimulatedDisk disk(data, seed + static_cast<std::uint64_t>(trial));
+            // Before each change in turn, and once after the last (the folder's names may
+            // still wait in the cache).
+            disk.cutBefore(1 + trial % (changes + 1));
+            reported = c.run(data);
+            ASSERT_EQ(disk.blindSpot(), "");
+            disk.leaveWhatReachedTheDisk();
+            torn += disk.tornFiles();
+            lostNames += disk.lostNameChanges();
+        }
+        // Every third time the power fails again while the next open recovers.
+        if (trial % 3 == 2) {
+            test::SimulatedDisk disk(data, seed * 7 + static_cast<std::uint64_t>(trial));
+            disk.cutBefore(1 + trial / 3 % 6);
+            for (const auto& [name, bytes] : first) {
+                RecordFile f(1);
+                (void)f.open(data / name);
+            }
+            ASSERT_EQ(disk.blindSpot(), "");
+            cutRecoveries += disk.powerFailed() ? 1 : 0;
+            disk.leaveWhatReachedTheDisk();
+        }
+        openEach(data, first);
+        if (testing::Test::HasFatalFailure())
+            return;
+        const Folder now = dataFiles(data, first);
+        if (c.fileByFile) {
+            for (const auto& [name, bytes] : now) {
+                const bool isNew = bytes == c.states.back().at(name);
+                ASSERT_TRUE(isNew || (reported < last && bytes == first.at(name)))
+                    << name << " is neither old nor new, " << reported << " steps reported"
+                    << describe(now, c.states);
+            }
+            (now == first ? old : reached) += 1;
+        } else {
+            const Folder& done = c.states[static_cast<std::size_t>(reported)];
+            const bool isReported = now == done;
+            const bool isNext = reported < last && now == c.states[static_cast<std::size_t>(reported) + 1];
+            if (c.appends && !isReported && !isNext && reported < last) {
+                // Every reported line whole and in place; only the next one's bytes differ.
+                const Folder& next = c.states[static_cast<std::size_t>(reported) + 1];
+                bool tornTail = true;
+                for (const auto& [name, bytes] : now)
+                    tornTail = tornTail && bytes.size() == next.at(name).size() &&
+                               bytes.compare(0, done.at(name).size(), done.at(name)) == 0;
+                ASSERT_TRUE(tornTail) << reported << " lines reported posted, the folder holds"
+                                      << describe(now, c.states);
+                ++tornUnreported;
+                continue;
+            }
+            ASSERT_TRUE(isReported || isNext)
+                << reported << " steps reported done, the folder holds" << describe(now, c.states);
+            (isReported ? old : reached) += 1;
+        }
+    }
+    std::printf("%s: %d power cuts over %ld changes (%d more during the recovery), %d files torn and %d name "
+                "changes lost by the cache; afterwards %d as last reported, %d one step further",
+                c.name.c_str(), kCuts, changes, cutRecoveries, torn, lostNames, old, reached);
+    if (c.appends)
+        std::printf(", %d with the unreported line torn (every reported line whole)\n", tornUnreported);
+    else
+        std::printf("; none torn\n");
+    EXPECT_GT(torn, 0) << "no cut tore a file";
+    EXPECT_GT(old, 0);
+    EXPECT_GT(reached, 0);
+}
+
+ReportGrid everyNth(const std::string& bytes, int nth)
+{
+    ReportGrid grid;
+    grid.beginReport();
+    const int count = static_cast<int>(bytes.size() / EntryRecord::kLength);
+    for (int n = nth; n <= count; n += nth)
+        grid.addEntry(decodeEntry(bytes.substr(static_cast<std::size_t>(n - 1) * EntryRecord::kLength,
+                                               EntryRecord::kLength)),
+                      n);
+    return grid;
+}
+
+} // namespace
+
+// 30 lines of 230 bytes: a deletion near the start moves most of the file, over many sectors.
+TEST(PowerCut, deletingAnEntryLeavesTheOldOrTheNewFile)
+{
+    PowerCutCase c;
+    c.name = "deleting an entry";
+    const std::string before = entries(1, 30);
+    c.states = {{{"time01.hvt", before}}, {{"time01.hvt", entries(1, 3) + entries(5, 30)}}};
+    c.run = [](const fs::path& data) {
+        return deleteEntryRecord(data / "time01.hvt", 4, [](const EntryRecord&) { return true; }).status ==
+                       DeleteStatus::Deleted
+                   ? 1
+                   : 0;
+    };
+    cutRepeatedly(c, 1001);
+}
+
+// A line posted right after a deletion: a journal whose removal had not reached the disk
+// would be redone at the next open and cut the posted line off.
+TEST(PowerCut, aLinePostedAfterADeletionIsKept)
+{
+    PowerCutCase c;
+    c.name = "deleting, then posting";
+    c.appends = true;
+    const std::string deleted = entries(1, 3) + entries(5, 30);
+    c.states = {{{"time01.hvt", entries(1, 30)}},
+                {{"time01.hvt", deleted}},
+                {{"time01.hvt", deleted + encode(test::faultLine(1, 31))}}};
+    c.run = [](const fs::path& data) {
+        const fs::path file = data / "time01.hvt";
+        if (deleteEntryRecord(file, 4, [](const EntryRecord&) { return true; }).status != DeleteStatus::Deleted)
+            return 0;
+        return appendRecord(file, test::faultLine(1, 31)) == FileStatus::Ok ? 2 : 1;
+    };
+    cutRepeatedly(c, 1201);
+}
+
+TEST(PowerCut, deletingTheOnlyEntryLeavesItOrAnEmptyFile)
+{
+    PowerCutCase c;
+    c.name = "deleting the only entry";
+    c.states = {{{"time01.hvt", entries(1, 1)}}, {{"time01.hvt", ""}}};
+    c.run = [](const fs::path& data) {
+        return deleteEntryRecord(data / "time01.hvt", 1, [](const EntryRecord&) { return true; }).status ==
+                       DeleteStatus::FileRemoved
+                   ? 1
+                   : 0;
+    };
+    cutRepeatedly(c, 1501);
+}
+
+TEST(PowerCut, markingLeavesNoneOrEveryListedEntryMarked)
+{
+    PowerCutCase c;
+    c.name = "marking";
+    const std::string before = entries(1, 30);
+    std::string after = before;
+    for (int n = 3; n <= 30; n += 3) {
+        EntryRecord r = test::faultLine(1, n);
+        r.Marked = 1;
+        after.replace(static_cast<std::size_t>(n - 1) * EntryRecord::kLength, EntryRecord::kLength, encode(r));
+    }
+    c.states = {{{"time01.hvt", before}}, {{"time01.hvt", after}}};
+    const ReportGrid grid = everyNth(before, 3);
+    c.run = [grid](const fs::path& data) {
+        return markEntries(data / "time01.hvt", grid).status == MarkStatus::Marked ? 1 : 0;
+    };
+    cutRepeatedly(c, 2001);
+}
+
+// Three files replaced (one shrinking, one growing) and one brought anew.
+TEST(PowerCut, restoringLeavesEachFileOldOrRestored)
+{
+    test::TempDir source;
+    const Folder archived = {{"clients.dat", names(12, "Client")},
+                             {"category.dat", names(2, "Cat")},
+                             {"time01.hvt", entries(1, 25, 2)},
+                             {"time02.hvt", entries(1, 9, 3)}};
+    for (const auto& [name, bytes] : archived)
+        std::ofstream(source / name, std::ios::binary) << bytes;
+    const fs::path archive = source.path() / "backup.zip";
+    ASSERT_EQ(BackupDataFiles(archive, source.path()), ZipResult::Ok);
+    for (const auto& [name, bytes] : archived)
+        fs::remove(source / name);
+
+    PowerCutCase c;
+    c.name = "restoring";
+    c.fileByFile = true;
+    c.states = {{{"clients.dat", names(20, "Old client")},
+                 {"category.dat", names(1, "Old")},
+                 {"time01.hvt", entries(1, 12)},
+                 {"time02.hvt", ""}},
+                archived};
+    c.run = [archive](const fs::path& data) { return RestoreDataFiles(archive, data) == ZipResult::Ok ? 1 : 0; };
+    cutRepeatedly(c, 3001);
+}
+
+// Lines posted one by one to an entry file that does not exist yet: every line reported
+// posted is there, and at most the one being posted besides.
+TEST(PowerCut, postingNeverLosesALineReportedPosted)
+{
+    PowerCutCase c;
+    c.name = "posting";
+    c.appends = true;
+    constexpr int kLines = 4;
+    for (int n = 0; n <= kLines; ++n)
+        c.states.push_back({{"time02.hvt", entries(1, n)}});
+    c.run = [](const fs::path& data) {
+        int posted = 0;
+        while (posted < kLines && appendRecord(data / "time02.hvt", test::faultLine(1, posted + 1)) == FileStatus::Ok)
+            ++posted;
+        return posted;
+    };
+    cutRepeatedly(c, 4001);
+}
+
+// The same to a file that has lines already.
+TEST(PowerCut, postingToAFileWithLinesNeverLosesALineReportedPosted)
+{
+    PowerCutCase c;
+    c.name = "posting to a file with lines";
+    c.appends = true;
+    constexpr int kLines = 4;
+    for (int n = 0; n <= kLines; ++n)
+        c.states.push_back({{"time02.hvt", entries(1, 7 + n)}});
+    c.run = [](const fs::path& data) {
+        int posted = 0;
+        while (posted < kLines && appendRecord(data / "time02.hvt", test::faultLine(1, 8 + posted)) == FileStatus::Ok)
+            ++posted;
+        return posted;
+    };
+    cutRepeatedly(c, 5001);
+}
