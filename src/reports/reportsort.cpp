@@ -45,7 +45,7 @@ Composition compositionOf(SortOrder order)
 // The tail compares part by part: no amount text is the start of another (each ends two
 // places after its only point), so the first difference always falls inside a part and
 // the separators never decide. Each distinct amount gets its text's place in text order.
-std::unordered_map<std::int64_t, std::uint32_t> amountRanks(const std::vector<ReportRow>& rows)
+std::unordered_map<std::int64_t, std::uint32_t> amountRanks(const BigVector<ReportRow>& rows)
 {
     std::unordered_map<std::int64_t, std::uint32_t> rank;
     for (const ReportRow& r : rows)

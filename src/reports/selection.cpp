@@ -147,6 +147,42 @@ bool SelectionTest::passesFilters(const EntryRecord& e) const
     return true;
 }
 
+bool SelectionTest::storedPassesMarkAndDate(const char* e) const
+{
+    if (storedInt16(e + entryoffset::Marked) == 1 && !m_showMarked)
+        return false;
+    const std::int64_t date = storedInt64(e + entryoffset::EntryDate);
+    return date >= m_from * 10000 && date <= m_to * 10000;
+}
+
+bool SelectionTest::storedNameOrNumberDiffers(const Filter& f, const char* e, std::size_t nameAt,
+                                              std::size_t numberAt) const
+{
+    if (!f.on)
+        return false;
+    if (m_exactNameOnly)
+        return upperText(trimSpaces(decodeTextField(std::string_view(e + nameAt, kNameWidth)))) != f.name;
+    return f.number != storedInt16(e + numberAt);
+}
+
+bool SelectionTest::storedPassesFilters(const char* e) const
+{
+    namespace at = entryoffset;
+    if (storedNameOrNumberDiffers(m_client, e, at::ClientName, at::ClientNo) ||
+        storedNameOrNumberDiffers(m_employee, e, at::EmployeeName, at::EmployeeNo) ||
+        storedNameOrNumberDiffers(m_category, e, at::CategoryName, at::CategoryNo) ||
+        storedNameOrNumberDiffers(m_job, e, at::JobName, at::JobNo))
+        return false;
+    if (m_invoicesOnly || m_ignoreInvoices) {
+        const bool invoice = storedIsInvoice(e + at::Comment);
+        if (m_invoicesOnly && !invoice)
+            return false;
+        if (m_ignoreInvoices && invoice)
+            return false;
+    }
+    return true;
+}
+
 bool EntryMatchesSelection(const EntryRecord& entry, const ReportSelection& selection)
 {
     return SelectionTest(selection).matches(entry);

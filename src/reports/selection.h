@@ -75,6 +75,10 @@ public:
     // The remaining tests: choosers and invoice boxes.
     bool passesFilters(const EntryRecord& e) const;
     bool matches(const EntryRecord& e) const { return passesMarkAndDate(e) && passesFilters(e); }
+    // The same tests on an entry's 230 stored bytes; names are decoded only when matched by
+    // exact name.
+    bool storedPassesMarkAndDate(const char* record) const;
+    bool storedPassesFilters(const char* record) const;
 
     std::int64_t fromNumber() const { return m_from; }
     std::int64_t toNumber() const { return m_to; }
@@ -86,6 +90,7 @@ private:
         std::string name; // ItemName upper-cased, for ExactNameOnly
     };
     bool nameOrNumberDiffers(const Filter& f, const std::string& storedName, std::int16_t number) const;
+    bool storedNameOrNumberDiffers(const Filter& f, const char* record, std::size_t nameAt, std::size_t numberAt) const;
 
     std::int64_t m_from;
     std::int64_t m_to;
