@@ -4,6 +4,9 @@
 // time costs more than the work a report does in it.
 
 #include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace horavia {
@@ -19,6 +22,15 @@ template <typename T> struct BigAllocator {
     template <typename U> BigAllocator(const BigAllocator<U>&) {}
     T* allocate(std::size_t n) { return static_cast<T*>(bigAllocate(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) { bigFree(p, n * sizeof(T)); }
+    // Sized without zeroing: what is made to be filled is not written twice.
+    template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <typename U> bool operator==(const BigAllocator<U>&) const { return true; }
 };
 
