@@ -141,15 +141,29 @@ ListRebuild extendList(const std::filesystem::path& folder, RebuildList list, co
         result.status = FileStatus::Failed;
         return result;
     }
+    // Every missing name in one change through the journal: a list gains all of them or,
+    // after a failure or a crash, none (the next rebuild adds them), and the file is flushed
+    // a few times instead of once per name.
+    const std::int64_t count = file.count();
+    if (count < 0) {
+        result.status = FileStatus::Failed;
+        return result;
+    }
+    std::string added;
+    std::int64_t adding = 0;
     for (const Candidate& item : items) {
         if (present.contains(item.key))
             continue;
-        const std::int64_t n = file.count() + 1;
-        if (!file.write(n, make(item, static_cast<std::int16_t>(n)))) {
+        ++adding;
+        added += encode(make(item, static_cast<std::int16_t>(count + adding)));
+    }
+    if (adding > 0) {
+        const std::int64_t end = count * static_cast<std::int64_t>(Record::kLength);
+        if (!file.raw().rewrite({RecordPatch{end, added}}, end + static_cast<std::int64_t>(added.size()))) {
             result.status = FileStatus::Failed;
             return result;
         }
-        ++result.added;
+        result.added = adding;
     }
     // A write error a network share reports only at close fails the list too.
     if (!file.close())
