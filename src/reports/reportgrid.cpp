@@ -308,7 +308,10 @@ void ReportGrid::addEntry(const EntryRecord& entry, std::int64_t recordNumber)
     afterEntryAdded();
 }
 
-TextPool::Id ReportGrid::internNumbered(std::size_t field, std::int16_t number, const char* bytes)
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline TextPool::Id ReportGrid::internNumbered(std::size_t field, std::int16_t number, const char* bytes)
 {
     NumberedSlot& slot = m_numbered[field * kNumberedSlots + (static_cast<std::uint16_t>(number) % kNumberedSlots)];
     if (slot.id != ~TextPool::Id{0} && slot.number == number && sameField(slot.bytes.data(), bytes))

@@ -111,6 +111,8 @@ SelectionTest::SelectionTest(const ReportSelection& s)
     m_employee = prepare(s.employee);
     m_category = prepare(s.category);
     m_job = prepare(s.job);
+    m_noFilters = !m_client.on && !m_employee.on && !m_category.on && !m_job.on && !m_invoicesOnly &&
+                  !m_ignoreInvoices;
 }
 
 bool SelectionTest::passesMarkAndDate(const EntryRecord& e) const
@@ -147,14 +149,6 @@ bool SelectionTest::passesFilters(const EntryRecord& e) const
     return true;
 }
 
-bool SelectionTest::storedPassesMarkAndDate(const char* e) const
-{
-    if (storedInt16(e + entryoffset::Marked) == 1 && !m_showMarked)
-        return false;
-    const std::int64_t date = storedInt64(e + entryoffset::EntryDate);
-    return date >= m_from * 10000 && date <= m_to * 10000;
-}
-
 bool SelectionTest::storedNameOrNumberDiffers(const Filter& f, const char* e, std::size_t nameAt,
                                               std::size_t numberAt) const
 {
@@ -165,7 +159,7 @@ bool SelectionTest::storedNameOrNumberDiffers(const Filter& f, const char* e, st
     return f.number != storedInt16(e + numberAt);
 }
 
-bool SelectionTest::storedPassesFilters(const char* e) const
+bool SelectionTest::storedPassesSomeFilters(const char* e) const
 {
     namespace at = entryoffset;
     if (storedNameOrNumberDiffers(m_client, e, at::ClientName, at::ClientNo) ||
