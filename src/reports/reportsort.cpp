@@ -298,7 +298,7 @@ private:
     BitPacker m_packer;
 };
 
-std::vector<std::uint32_t> wholeKeyOrder(const ReportGrid& grid, SortOrder order, const std::vector<std::uint32_t>& which)
+std::vector<std::uint32_t> wholeKeyOrder(const ReportGrid& grid, SortOrder order, const BigVector<std::uint32_t>& which)
 {
     std::vector<std::pair<std::string, std::uint32_t>> keys;
     keys.reserve(which.size());
@@ -312,10 +312,12 @@ std::vector<std::uint32_t> wholeKeyOrder(const ReportGrid& grid, SortOrder order
     return out;
 }
 
+// The rows which[0..] in key order (as indices into the grid's entries).
 template <std::size_t Words, typename Fill>
-std::vector<std::uint32_t> radixOrder(std::size_t count, int keyBits, const BigVector<std::uint32_t>* place,
-                                      const Fill& fill)
+std::vector<std::uint32_t> radixOrder(const BigVector<std::uint32_t>& which, int keyBits,
+                                      const BigVector<std::uint32_t>* place, const Fill& fill)
 {
+    const std::size_t count = which.size();
     BigVector<PackedItem<Words>> items(count);
     for (std::size_t j = 0; j < count; ++j) {
         PackedItem<Words>& item = items[place ? (*place)[j] : j];
@@ -326,7 +328,7 @@ std::vector<std::uint32_t> radixOrder(std::size_t count, int keyBits, const BigV
     radixSortPacked(items, keyBits);
     std::vector<std::uint32_t> out(count);
     for (std::size_t j = 0; j < count; ++j)
-        out[j] = items[j].index;
+        out[j] = which[items[j].index];
     return out;
 }
 
@@ -338,7 +340,7 @@ std::vector<std::uint32_t> radixOrder(std::size_t count, int keyBits, const BigV
 // (the sort keeps it) or as one more packed part.
 std::vector<std::uint32_t> sortByPackedRanks(const ReportGrid& grid, SortOrder order,
                                              const std::vector<std::uint32_t>& textRank,
-                                             const std::vector<std::uint32_t>& which)
+                                             const BigVector<std::uint32_t>& which)
 {
     const auto& rows = grid.entries();
     const std::size_t n = which.size();
@@ -461,28 +463,20 @@ std::vector<std::uint32_t> sortByPackedRanks(const ReportGrid& grid, SortOrder o
             key.put(numberTextKey(r.recordNumber, digits), 4 * digits);
     };
     const BigVector<std::uint32_t>* from = place ? &*place : nullptr;
-    std::vector<std::uint32_t> positions;
     switch ((keyBits + 63) / 64) {
     case 0:
     case 1:
-        positions = radixOrder<1>(n, keyBits, from, fill);
-        break;
+        return radixOrder<1>(which, keyBits, from, fill);
     case 2:
-        positions = radixOrder<2>(n, keyBits, from, fill);
-        break;
+        return radixOrder<2>(which, keyBits, from, fill);
     case 3:
-        positions = radixOrder<3>(n, keyBits, from, fill);
-        break;
+        return radixOrder<3>(which, keyBits, from, fill);
     case 4:
-        positions = radixOrder<4>(n, keyBits, from, fill);
-        break;
+        return radixOrder<4>(which, keyBits, from, fill);
     default:
         // Only with hundreds of millions of distinct values in every field.
         return wholeKeyOrder(grid, order, which);
     }
-    for (std::uint32_t& p : positions)
-        p = which[p];
-    return positions;
 }
 
 // Puts the rows `odd` (dates that are not eight digits) among `sorted` by comparing whole
@@ -576,10 +570,16 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
     const auto& rows = grid.entries();
     // A date that is not eight whole digits makes its key's later fields shift, so its row
     // is placed by whole keys among the others, which are sorted by packed ranks.
-    std::vector<std::uint32_t> normal, odd;
-    normal.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        (eightDigitDate(rows[i].entryDate) ? normal : odd).push_back(static_cast<std::uint32_t>(i));
+    BigVector<std::uint32_t> normal(rows.size());
+    std::vector<std::uint32_t> odd;
+    std::size_t normalCount = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (eightDigitDate(rows[i].entryDate))
+            normal[normalCount++] = static_cast<std::uint32_t>(i);
+        else
+            odd.push_back(static_cast<std::uint32_t>(i));
+    }
+    normal.resize(normalCount);
     std::vector<std::uint32_t> sorted = sortByPackedRanks(grid, order, *ranks, normal);
     if (!odd.empty())
         sorted = placeByWholeKeys(grid, order, std::move(sorted), odd);
