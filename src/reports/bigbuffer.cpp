@@ -53,6 +53,8 @@ void bigFree(void* p, std::size_t bytes)
         ::munmap(p, roundedUp(bytes));
         return;
     }
+#else
+    (void)bytes;
 #endif
     ::operator delete(p);
 }
