@@ -1,8 +1,8 @@
-// Reports over a 1,000,000-line entry file, each beside a plain read-and-decode scan of the
-// same file: the On Screen report listing every line, a sort by client of that report (and of
-// the same report with one entry of an odd date), and
+// Reports over a 1,000,000-line entry file, each beside a plain read of the same file (and,
+// for reference, a read-and-decode scan): the On Screen report listing every line, each of
+// the five sorts of that report and of the same report with one entry of an odd date, and
 // deleting one line beside a plain copy-and-flush of the file. Peak memory of a report and
-// of a sort are shown as counters beside the file's size.
+// of a report with a sort are shown as counters beside the file's size.
 #include "benchsupport.h"
 
 #include <fcntl.h>
@@ -42,15 +42,24 @@ double fileMegabytes()
     return static_cast<double>(std::filesystem::file_size(entryFile().path())) / (1024.0 * 1024.0);
 }
 
-// The process's peak resident size in MB since the last reset (Linux only; 0 elsewhere).
-double peakMegabytes()
+// The process's resident size and its peak since the last reset, in MB (Linux only; 0
+// elsewhere).
+double statusMegabytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
     return 0;
+}
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM:");
+}
+double residentMegabytes()
+{
+    return statusMegabytes("VmRSS:");
 }
 void resetPeak()
 {
@@ -68,33 +77,55 @@ ReportGrid& listedReport()
     return grid;
 }
 
-// The baseline: a plain read-and-decode scan of the same file.
-void BM_PlainScan(benchmark::State& state)
+// The baseline: a plain read of the same file.
+void BM_PlainRead(benchmark::State& state)
+{
+    plainRead(state, entryFile().path(), EntryRecord::kLength, kRecords);
+}
+
+// For reference: a read that decodes every field of every record.
+void BM_DecodingScan(benchmark::State& state)
 {
     decodingScan(state, entryFile().path(), kRecords);
 }
 
-void BM_SortByClientOneOddDate(benchmark::State& state)
+const ReportGrid& oddDateReport()
 {
     static const ReportGrid listed = [] {
         ReportGrid g;
         RunOnScreenReport(oddDateFile().path(), ReportSelection{}, g);
         return g;
     }();
+    return listed;
+}
+
+// A click on the heading of `column` of a report in file order.
+void sortFrom(benchmark::State& state, const ReportGrid& listed, int column)
+{
     if (listed.entries().size() != static_cast<std::size_t>(kRecords)) {
-        state.SkipWithError("the odd date was not listed");
+        state.SkipWithError("the report did not list every line");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        ReportGrid grid = listed;
+        ReportGrid grid = listed; // in file order again
         state.ResumeTiming();
-        if (!SortReportRows(grid, 0, kClientColumn)) {
+        if (!SortReportRows(grid, 0, column)) {
             state.SkipWithError("nothing was sorted");
             return;
         }
         benchmark::DoNotOptimize(grid);
     }
+}
+
+void BM_Sort(benchmark::State& state, int column)
+{
+    sortFrom(state, listedReport(), column);
+}
+
+void BM_SortOneOddDate(benchmark::State& state, int column)
+{
+    sortFrom(state, oddDateReport(), column);
 }
 
 void BM_OnScreenReport(benchmark::State& state)
@@ -104,21 +135,6 @@ void BM_OnScreenReport(benchmark::State& state)
         const ReportRunResult result = RunOnScreenReport(entryFile().path(), ReportSelection{}, grid);
         if (!result.completed() || result.totals.listed != kRecords) {
             state.SkipWithError("the report did not list every line");
-            return;
-        }
-        benchmark::DoNotOptimize(grid);
-    }
-}
-
-void BM_SortByClient(benchmark::State& state)
-{
-    const ReportGrid& listed = listedReport();
-    for (auto _ : state) {
-        state.PauseTiming();
-        ReportGrid grid = listed; // in file order again
-        state.ResumeTiming();
-        if (!SortReportRows(grid, 0, kClientColumn)) {
-            state.SkipWithError("nothing was sorted");
             return;
         }
         benchmark::DoNotOptimize(grid);
@@ -169,26 +185,40 @@ void BM_DeleteEntry(benchmark::State& state)
     }
 }
 
-// One report and one sort, with the process's peak memory beside the file's size.
+// One report, then a sort of it: the most the process grew by over its size before the
+// report (what other benchmarks keep is not counted), beside the file's size.
 void BM_PeakMemory(benchmark::State& state)
 {
     for (auto _ : state) {
+        const double before = residentMegabytes();
         resetPeak();
         ReportGrid grid;
         RunOnScreenReport(entryFile().path(), ReportSelection{}, grid);
-        state.counters["report_peak_MB"] = peakMegabytes();
-        resetPeak();
+        const double report = peakMegabytes() - before;
         SortReportRows(grid, 0, kClientColumn);
-        state.counters["sort_peak_MB"] = peakMegabytes();
+        const double sorted = peakMegabytes() - before;
+        state.counters["report_peak_MB"] = report;
+        state.counters["report_with_sort_peak_MB"] = sorted;
+        state.counters["report_x_file"] = report / fileMegabytes();
+        state.counters["report_with_sort_x_file"] = sorted / fileMegabytes();
         benchmark::DoNotOptimize(grid);
     }
     state.counters["file_MB"] = fileMegabytes();
 }
 
-BENCHMARK(BM_PlainScan)->Apply(scanSettings);
+BENCHMARK(BM_PlainRead)->Apply(scanSettings);
+BENCHMARK(BM_DecodingScan)->Apply(scanSettings);
 BENCHMARK(BM_OnScreenReport)->Apply(scanSettings);
-BENCHMARK(BM_SortByClient)->Apply(scanSettings);
-BENCHMARK(BM_SortByClientOneOddDate)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_Sort, date, kDateColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_Sort, employee, kEmployeeColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_Sort, client, kClientColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_Sort, category, kCategoryColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_Sort, job, kJobColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_SortOneOddDate, date, kDateColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_SortOneOddDate, employee, kEmployeeColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_SortOneOddDate, client, kClientColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_SortOneOddDate, category, kCategoryColumn)->Apply(scanSettings);
+BENCHMARK_CAPTURE(BM_SortOneOddDate, job, kJobColumn)->Apply(scanSettings);
 BENCHMARK(BM_CopyAndFlush)->Apply(scanSettings);
 BENCHMARK(BM_DeleteEntry)->Apply(scanSettings);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -197,7 +227,7 @@ BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    const int status = runBenchmarks(argc, argv, "BM_PlainScan", [] {
+    const int status = runBenchmarks(argc, argv, "BM_PlainRead", [] {
         entryFile();
         oddDateFile();
     });

@@ -1,6 +1,8 @@
 #include "listrebuild.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -33,9 +35,35 @@ struct Candidate {
     std::int64_t line = 0;
 };
 
+// A stored 30-byte name field as four overlapping words, compared and hashed a word at a time.
+struct StoredName {
+    std::uint64_t w[4];
+    explicit StoredName(const char* p)
+    {
+        std::memcpy(&w[0], p, 8);
+        std::memcpy(&w[1], p + 8, 8);
+        std::memcpy(&w[2], p + 16, 8);
+        std::memcpy(&w[3], p + kNameWidth - 8, 8);
+    }
+    bool operator==(const StoredName& o) const
+    {
+        return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3])) == 0;
+    }
+    std::uint64_t hash() const
+    {
+        // Names often differ only in their last bytes: every byte reaches the low bits.
+        std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ w[1]) * 0xFF51AFD7ED558CCDULL;
+        h = (h ^ (h >> 32) ^ w[2]) * 0xC4CEB9FE1A85EC53ULL;
+        h = (h ^ (h >> 32) ^ w[3]) * 0xFF51AFD7ED558CCDULL;
+        return h ^ (h >> 29) ^ (h >> 47);
+    }
+};
+
 // The distinct names of one entry field, gathered line by line. An entry file repeats a
-// few hundred spellings a million times, so each spelling is resolved to its item once and
-// every further line costs one lookup of the field as stored.
+// few hundred spellings a million times, so each spelling (the field's stored bytes) is
+// decoded and resolved to its item once, and every further line costs one lookup of the
+// stored bytes.
 class NameCollector {
 public:
     // keepNewest: an item takes the spelling and rate of its newest line, not its first.
@@ -43,14 +71,12 @@ public:
 
     // `priced`: the line carries a rate (an invoice line's rate is 0 by definition and is
     // never an employee's rate).
-    void add(const std::string& field, std::int64_t line, Currency rate, bool priced = false)
+    void add(const char* stored, std::int64_t line, Currency rate, bool priced = false)
     {
-        auto it = m_spellings.find(std::string_view(field));
-        if (it == m_spellings.end())
-            it = m_spellings.emplace(field, resolve(field)).first;
-        Candidate& item = m_items[it->second.item];
+        Spelling& spelling = spellingOf(stored);
+        Candidate& item = m_items[spelling.item];
         if (!item.name || m_keepNewest) {
-            item.name = &it->second.trimmed; // map nodes never move, so the pointer stays good
+            item.name = &spelling.trimmed; // a deque never moves its elements
             item.line = line;
         }
         if (priced && (m_keepNewest || !item.priced)) {
@@ -70,24 +96,50 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
     struct Spelling {
+        StoredName stored;
         std::size_t item = 0;
         std::string trimmed;
     };
 
-    Spelling resolve(const std::string& field)
+    Spelling& spellingOf(const char* bytes)
     {
-        Spelling s{0, trimSpaces(field)};
-        std::string key = upperText(s.trimmed);
+        const StoredName stored(bytes);
+        if (m_last != kNone && m_spellings[m_last].stored == stored)
+            return m_spellings[m_last];
+        if (2 * (m_spellings.size() + 1) > m_table.size())
+            grow();
+        const std::size_t mask = m_table.size() - 1;
+        std::size_t at = stored.hash() & mask;
+        for (; m_table[at] != kNone; at = (at + 1) & mask)
+            if (m_spellings[m_table[at]].stored == stored)
+                return m_spellings[m_last = m_table[at]];
+        m_table[at] = m_last = static_cast<std::uint32_t>(m_spellings.size());
+        std::string trimmed = trimSpaces(decodeTextField(std::string_view(bytes, kNameWidth)));
+        std::string key = upperText(trimmed);
         const auto [found, isNew] = m_byKey.try_emplace(key, m_items.size());
-        s.item = found->second;
         if (isNew)
             m_items.push_back(Candidate{std::move(key), nullptr, {}, false, 0});
-        return s;
+        m_spellings.push_back(Spelling{stored, found->second, std::move(trimmed)});
+        return m_spellings.back();
+    }
+    void grow()
+    {
+        m_table.assign(m_table.empty() ? 1024 : 2 * m_table.size(), kNone);
+        const std::size_t mask = m_table.size() - 1;
+        for (std::uint32_t i = 0; i < m_spellings.size(); ++i) {
+            std::size_t at = m_spellings[i].stored.hash() & mask;
+            while (m_table[at] != kNone)
+                at = (at + 1) & mask;
+            m_table[at] = i;
+        }
     }
 
     bool m_keepNewest;
-    StringMap<Spelling> m_spellings;
+    std::deque<Spelling> m_spellings;
+    std::vector<std::uint32_t> m_table; // open addressing into m_spellings
+    std::uint32_t m_last = kNone;       // neighbouring lines often repeat a name
     StringMap<std::size_t> m_byKey;
     std::vector<Candidate> m_items;
 };
@@ -107,17 +159,30 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
     if (const FileStatus s = file.open(entryFile); s != FileStatus::Ok)
         return s;
     const std::int64_t total = file.count();
+    if (total < 0)
+        return FileStatus::Failed;
     empty = total == 0;
-    std::int64_t seen = 0;
-    const bool whole = file.scan([&](std::int64_t line, const EntryRecord& r) {
-        ++seen;
-        names.clients.add(r.ClientName, line, {});
-        names.categories.add(r.CategoryName, line, {});
-        names.jobs.add(r.JobName, line, {});
-        names.employees.add(r.EmployeeName, line, r.Rate, !r.isInvoice());
-    });
+    // The stored bytes a block at a time: only the four names, the rate and the comment
+    // are looked at.
+    namespace at = entryoffset;
+    constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+    std::string block;
+    for (std::int64_t first = 1; first <= total; first += kBlock) {
+        const std::int64_t want = std::min(kBlock, total - first + 1);
+        if (file.raw().readRange(first, want, block) != want)
+            return FileStatus::Failed;
+        for (std::int64_t i = 0; i < want; ++i) {
+            const char* e = block.data() + static_cast<std::size_t>(i) * EntryRecord::kLength;
+            const std::int64_t line = first + i;
+            names.clients.add(e + at::ClientName, line, {});
+            names.categories.add(e + at::CategoryName, line, {});
+            names.jobs.add(e + at::JobName, line, {});
+            names.employees.add(e + at::EmployeeName, line, Currency::fromRaw(storedInt64(e + at::Rate)),
+                                !storedIsInvoice(e + at::Comment));
+        }
+    }
     file.close();
-    return whole && seen == total ? FileStatus::Ok : FileStatus::Failed;
+    return FileStatus::Ok;
 }
 
 // Appends to one list file the items it lacks, holding the file from the first read to
@@ -141,15 +206,29 @@ ListRebuild extendList(const std::filesystem::path& folder, RebuildList list, co
         result.status = FileStatus::Failed;
         return result;
     }
+    // Every missing name in one change through the journal: a list gains all of them or,
+    // after a failure or a crash, none (the next rebuild adds them), and the file is flushed
+    // a few times instead of once per name.
+    const std::int64_t count = file.count();
+    if (count < 0) {
+        result.status = FileStatus::Failed;
+        return result;
+    }
+    std::string added;
+    std::int64_t adding = 0;
     for (const Candidate& item : items) {
         if (present.contains(item.key))
             continue;
-        const std::int64_t n = file.count() + 1;
-        if (!file.write(n, make(item, static_cast<std::int16_t>(n)))) {
+        ++adding;
+        added += encode(make(item, static_cast<std::int16_t>(count + adding)));
+    }
+    if (adding > 0) {
+        const std::int64_t end = count * static_cast<std::int64_t>(Record::kLength);
+        if (!file.raw().rewrite({RecordPatch{end, added}}, end + static_cast<std::int64_t>(added.size()))) {
             result.status = FileStatus::Failed;
             return result;
         }
-        ++result.added;
+        result.added = adding;
     }
     // A write error a network share reports only at close fails the list too.
     if (!file.close())

@@ -6,8 +6,8 @@
 // regard to case, and a list only gains the names it lacks, appended after its records.
 //
 // The entry file is read once, and each list file is opened once, held while it is read
-// and extended, and closed; a list that cannot be opened is left as it is and the others
-// are still rebuilt.
+// and extended in one change through the journal, and closed; a list that cannot be opened
+// or extended is left as it was and the others are still rebuilt.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +27,7 @@ struct ListRebuild {
     RebuildList list = RebuildList::Clients;
     std::string file;                   // bare file name, e.g. "clients.dat"
     FileStatus status = FileStatus::Ok; // InUse / Failed: the list was not (fully) rebuilt
-    std::int64_t added = 0;             // records appended, even when a later write failed
+    std::int64_t added = 0;             // records appended (none when the list failed)
 };
 
 struct RebuildOutcome {

@@ -138,6 +138,18 @@ std::string padded(std::string_view bytes, std::size_t length)
 
 } // namespace
 
+bool storedIsInvoice(const char* comment)
+{
+    // Spaces are the same byte in the code page and in UTF-8, and "Invoice" is plain ASCII,
+    // so the stored bytes answer as the decoded text would.
+    std::size_t first = 0, last = kNameWidth;
+    while (first < last && comment[first] == ' ')
+        ++first;
+    while (last > first && comment[last - 1] == ' ')
+        --last;
+    return last - first == 7 && std::memcmp(comment + first, "Invoice", 7) == 0;
+}
+
 bool EntryRecord::isInvoice() const
 {
     return trimSpaces(Comment) == "Invoice";

@@ -6,6 +6,9 @@
 // the value. Encoders re-pad and cut, so a decoded record re-encodes to the same bytes.
 
 #include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +40,50 @@ struct EntryRecord {
     // The one test every reader uses to tell invoices from time.
     bool isInvoice() const;
 };
+
+// Where each field of an EntryRecord lies in its 230 bytes, for readers that look at a few
+// fields of the stored bytes without decoding the record.
+namespace entryoffset {
+inline constexpr std::size_t EntryDate = 0;
+inline constexpr std::size_t EmployeeNo = 8;
+inline constexpr std::size_t EmployeeName = 10;
+inline constexpr std::size_t ClientNo = 40;
+inline constexpr std::size_t ClientName = 42;
+inline constexpr std::size_t CategoryNo = 72;
+inline constexpr std::size_t CategoryName = 74;
+inline constexpr std::size_t Comment = 104;
+inline constexpr std::size_t Rate = 134;
+inline constexpr std::size_t Hours = 142;
+inline constexpr std::size_t Charge = 150;
+inline constexpr std::size_t JobNo = 158;
+inline constexpr std::size_t JobName = 160;
+inline constexpr std::size_t Marked = 190;
+inline constexpr std::size_t Reserved = 192;
+} // namespace entryoffset
+
+// Little-endian fields read straight from stored bytes.
+template <typename T> T storedLittleEndian(const char* at)
+{
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&u, at, sizeof u);
+    } else {
+        for (std::size_t k = sizeof u; k-- > 0;)
+            u = static_cast<U>((u << 8) | static_cast<unsigned char>(at[k]));
+    }
+    return static_cast<T>(u);
+}
+inline std::int16_t storedInt16(const char* at)
+{
+    return storedLittleEndian<std::int16_t>(at);
+}
+inline std::int64_t storedInt64(const char* at)
+{
+    return storedLittleEndian<std::int64_t>(at);
+}
+// A stored text field trimmed of spaces equals "Invoice" (the invoice test on stored bytes).
+bool storedIsInvoice(const char* comment30);
 
 struct EmployeeRecord {
     static constexpr std::size_t kLength = 40;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/numbers.h"
+#include "records/text.h"
 #include "selection.h"
 
 namespace horavia {
@@ -74,7 +75,8 @@ std::array<TextPool::Id, TextPool::kRecent> TextPool::filledRecent()
     return a;
 }
 
-TextPool::TextPool(const TextPool& other) : m_texts(other.m_texts)
+TextPool::TextPool(const TextPool& other)
+    : m_texts(other.m_texts), m_stored(other.m_stored), m_storedCount(other.m_storedCount)
 {
     for (Id id = 0; id < m_texts.size(); ++id)
         m_ids.emplace(m_texts[id], id);
@@ -87,8 +89,80 @@ TextPool& TextPool::operator=(const TextPool& other)
         m_texts = std::move(copy.m_texts);
         m_ids = std::move(copy.m_ids);
         m_recent = filledRecent();
+        m_stored = std::move(copy.m_stored);
+        m_storedCount = copy.m_storedCount;
     }
     return *this;
+}
+
+namespace {
+
+// The 30 bytes of a stored field as four overlapping words.
+struct FieldWords {
+    std::uint64_t w[4];
+    explicit FieldWords(const char* p)
+    {
+        std::memcpy(&w[0], p, 8);
+        std::memcpy(&w[1], p + 8, 8);
+        std::memcpy(&w[2], p + 16, 8);
+        std::memcpy(&w[3], p + kNameWidth - 8, 8);
+    }
+    bool operator==(const FieldWords& o) const
+    {
+        return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3])) == 0;
+    }
+    std::uint64_t hash() const
+    {
+        // Names often differ only in their last bytes (a number after a common text), so
+        // every byte must reach the low bits the table is indexed by.
+        std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ w[1]) * 0xFF51AFD7ED558CCDULL;
+        h = (h ^ (h >> 32) ^ w[2]) * 0xC4CEB9FE1A85EC53ULL;
+        h = (h ^ (h >> 32) ^ w[3]) * 0xFF51AFD7ED558CCDULL;
+        return h ^ (h >> 29) ^ (h >> 47);
+    }
+};
+
+bool sameField(const char* a, const char* b)
+{
+    return FieldWords(a) == FieldWords(b);
+}
+
+} // namespace
+
+void TextPool::growStored()
+{
+    std::vector<StoredSlot> old = std::move(m_stored);
+    m_stored.assign(old.empty() ? 1024 : old.size() * 2, StoredSlot{});
+    const std::size_t mask = m_stored.size() - 1;
+    for (const StoredSlot& s : old) {
+        if (s.id == kNone)
+            continue;
+        std::size_t at = FieldWords(s.bytes.data()).hash() & mask;
+        while (m_stored[at].id != kNone)
+            at = (at + 1) & mask;
+        m_stored[at] = s;
+    }
+}
+
+TextPool::Id TextPool::internStored(const char* field)
+{
+    if (2 * (m_storedCount + 1) > m_stored.size())
+        growStored();
+    const FieldWords words(field);
+    const std::size_t mask = m_stored.size() - 1;
+    std::size_t at = words.hash() & mask;
+    while (m_stored[at].id != kNone) {
+        if (FieldWords(m_stored[at].bytes.data()) == words)
+            return m_stored[at].id;
+        at = (at + 1) & mask;
+    }
+    // First met: decoded once, and one id per distinct text whichever way it came in.
+    const Id id = intern(decodeTextField(std::string_view(field, kNameWidth)));
+    std::memcpy(m_stored[at].bytes.data(), field, kNameWidth);
+    m_stored[at].id = id;
+    ++m_storedCount;
+    return id;
 }
 
 TextPool::Id TextPool::intern(std::string_view text)
@@ -110,14 +184,18 @@ void TextPool::clear()
     m_texts.clear();
     m_ids.clear();
     m_recent = filledRecent();
+    m_stored.clear();
+    m_storedCount = 0;
 }
 
 void ReportGrid::setRowCount(int rows)
 {
     m_rowCount = rows < 1 ? 1 : rows;
     m_textRows.erase(m_textRows.lower_bound(m_rowCount), m_textRows.end());
-    if (static_cast<std::int64_t>(m_entries.size()) >= m_rowCount)
+    if (static_cast<std::int64_t>(m_entries.size()) >= m_rowCount) {
+        settleOrder();
         m_entries.resize(static_cast<std::size_t>(m_rowCount - 1));
+    }
 }
 
 std::string ReportGrid::cellText(int row, int column) const
@@ -177,8 +255,10 @@ std::int64_t ReportGrid::recordNumberAt(int row) const
 void ReportGrid::clear()
 {
     m_entries.clear();
+    m_order.clear();
     m_textRows.clear();
     m_pool.clear();
+    m_numbered.clear();
 }
 
 void ReportGrid::beginReport()
@@ -204,6 +284,7 @@ void ReportGrid::setCell(int row, int column, std::string text)
 
 void ReportGrid::addEntry(const EntryRecord& entry, std::int64_t recordNumber)
 {
+    settleOrder();
     ReportRow r;
     r.recordNumber = recordNumber;
     r.entryDate = entry.EntryDate;
@@ -224,9 +305,52 @@ void ReportGrid::addEntry(const EntryRecord& entry, std::int64_t recordNumber)
     r.comment = intern(4, entry.Comment);
     r.fingerprint = entryFingerprint(entry);
     m_entries.push_back(r);
+    afterEntryAdded();
+}
+
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline TextPool::Id ReportGrid::internNumbered(std::size_t field, std::int16_t number, const char* bytes)
+{
+    NumberedSlot& slot = m_numbered[field * kNumberedSlots + (static_cast<std::uint16_t>(number) % kNumberedSlots)];
+    if (slot.id != ~TextPool::Id{0} && slot.number == number && sameField(slot.bytes.data(), bytes))
+        return slot.id;
+    slot.id = m_pool.internStored(bytes);
+    slot.number = number;
+    std::memcpy(slot.bytes.data(), bytes, kNameWidth);
+    return slot.id;
+}
+
+void ReportGrid::addStoredEntry(const char* e, std::int64_t recordNumber)
+{
+    namespace at = entryoffset;
+    if (!m_order.empty())
+        settleOrder();
+    if (m_numbered.empty())
+        m_numbered.resize(4 * kNumberedSlots);
+    ReportRow r;
+    r.recordNumber = recordNumber;
+    r.entryDate = Currency::fromRaw(storedInt64(e + at::EntryDate));
+    r.hours = Currency::fromRaw(storedInt64(e + at::Hours));
+    r.rate = Currency::fromRaw(storedInt64(e + at::Rate));
+    r.charge = Currency::fromRaw(storedInt64(e + at::Charge));
+    r.employee = internNumbered(0, storedInt16(e + at::EmployeeNo), e + at::EmployeeName);
+    r.client = internNumbered(1, storedInt16(e + at::ClientNo), e + at::ClientName);
+    r.category = internNumbered(2, storedInt16(e + at::CategoryNo), e + at::CategoryName);
+    r.job = internNumbered(3, storedInt16(e + at::JobNo), e + at::JobName);
+    r.comment = m_pool.internStored(e + at::Comment);
+    r.fingerprint = storedEntryFingerprint(e);
+    m_entries.push_back(r);
+    afterEntryAdded();
+}
+
+void ReportGrid::afterEntryAdded()
+{
     const int row = static_cast<int>(m_entries.size());
     // Whatever a text row held at this place is replaced by the entry.
-    m_textRows.erase(row);
+    if (!m_textRows.empty())
+        m_textRows.erase(row);
     // Room for this row, the totals row and one more, as the report grows the grid.
     m_rowCount = row + 2;
 }
@@ -242,58 +366,93 @@ const ReportRow* ReportGrid::entryAt(int row) const
 {
     if (row < 1 || row > static_cast<int>(m_entries.size()))
         return nullptr;
-    return &m_entries[static_cast<std::size_t>(row - 1)];
+    const auto at = static_cast<std::size_t>(row - 1);
+    return &m_entries[m_order.empty() ? at : m_order[at]];
 }
 
-void ReportGrid::reorderEntries(const std::vector<std::uint32_t>& order)
+void ReportGrid::reorderEntries(std::vector<std::uint32_t> order)
 {
-    std::vector<ReportRow> sorted;
-    sorted.reserve(m_entries.size());
-    for (std::uint32_t i : order)
-        sorted.push_back(m_entries[i]);
-    m_entries = std::move(sorted);
+    // Kept as an order beside the rows: a sort moves four bytes a row, not the rows.
+    if (order.size() == m_entries.size())
+        m_order = std::move(order);
 }
+
+void ReportGrid::settleOrder()
+{
+    if (m_order.empty())
+        return;
+    BigVector<ReportRow> shown;
+    shown.reserve(m_entries.size());
+    for (std::uint32_t i : m_order)
+        shown.push_back(m_entries[i]);
+    m_entries = std::move(shown);
+    m_order.clear();
+}
+
+namespace {
+
+// Mixes the words of what a row does not show into one number.
+class FingerprintMix {
+public:
+    void add(std::uint64_t w)
+    {
+        m_h = (m_h ^ w) * 0xFF51AFD7ED558CCDULL;
+        m_h ^= m_h >> 32;
+    }
+    std::uint64_t value() const { return m_h; }
+
+private:
+    std::uint64_t m_h = 1469598103934665603ull;
+};
+
+std::uint64_t numbersWord(std::int16_t employee, std::int16_t client, std::int16_t category, std::int16_t job)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(employee)) |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(client)) << 16 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(category)) << 32 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(job)) << 48;
+}
+
+// Marked and Reserved, 40 bytes, as five words.
+std::uint64_t fingerprintOf(std::uint64_t numbers, const char* markedAndReserved)
+{
+    FingerprintMix mix;
+    mix.add(numbers);
+    for (std::size_t at = 0; at < 40; at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, markedAndReserved + at, 8);
+        mix.add(w);
+    }
+    return mix.value();
+}
+
+} // namespace
 
 std::uint64_t entryFingerprint(const EntryRecord& e)
 {
-    // FNV-1a over each field's bytes in record order; field by field, as the report run
-    // already holds the record decoded.
-    std::uint64_t h = 1469598103934665603ull;
-    auto bytes = [&h](const void* p, std::size_t n) {
-        const auto* c = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
-    };
-    auto text = [&](const std::string& s) {
-        bytes(s.data(), s.size());
-        const std::size_t n = s.size();
-        bytes(&n, sizeof n);
-    };
-    bytes(&e.EntryDate.raw, 8);
-    bytes(&e.EmployeeNo, 2);
-    text(e.EmployeeName);
-    bytes(&e.ClientNo, 2);
-    text(e.ClientName);
-    bytes(&e.CategoryNo, 2);
-    text(e.CategoryName);
-    text(e.Comment);
-    bytes(&e.Rate.raw, 8);
-    bytes(&e.Hours.raw, 8);
-    bytes(&e.Charge.raw, 8);
-    bytes(&e.JobNo, 2);
-    text(e.JobName);
-    bytes(&e.Marked, 2);
-    bytes(e.Reserved.data(), e.Reserved.size());
-    return h;
+    char tail[40];
+    const auto marked = static_cast<std::uint16_t>(e.Marked);
+    tail[0] = static_cast<char>(marked & 0xFF);
+    tail[1] = static_cast<char>(marked >> 8);
+    std::memcpy(tail + 2, e.Reserved.data(), e.Reserved.size());
+    return fingerprintOf(numbersWord(e.EmployeeNo, e.ClientNo, e.CategoryNo, e.JobNo), tail);
+}
+
+std::uint64_t storedEntryFingerprint(const char* e)
+{
+    namespace at = entryoffset;
+    static_assert(at::Reserved + 38 == EntryRecord::kLength && at::Reserved == at::Marked + 2);
+    return fingerprintOf(numbersWord(storedInt16(e + at::EmployeeNo), storedInt16(e + at::ClientNo),
+                                     storedInt16(e + at::CategoryNo), storedInt16(e + at::JobNo)),
+                         e + at::Marked);
 }
 
 bool ReportGrid::rowShows(const ReportRow& row, const EntryRecord& e) const
 {
-    return row.fingerprint == entryFingerprint(e) && row.entryDate == e.EntryDate && row.hours == e.Hours && row.rate == e.Rate && row.charge == e.Charge &&
-           text(row.employee) == e.EmployeeName && text(row.client) == e.ClientName &&
-           text(row.category) == e.CategoryName && text(row.job) == e.JobName && text(row.comment) == e.Comment;
+    return row.fingerprint == entryFingerprint(e) && row.entryDate == e.EntryDate && row.hours == e.Hours &&
+           row.rate == e.Rate && row.charge == e.Charge && text(row.employee) == e.EmployeeName &&
+           text(row.client) == e.ClientName && text(row.category) == e.CategoryName && text(row.job) == e.JobName &&
+           text(row.comment) == e.Comment;
 }
 
 } // namespace horavia

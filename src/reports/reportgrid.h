@@ -15,6 +15,7 @@
 
 #include "records/currency.h"
 #include "records/records.h"
+#include "bigbuffer.h"
 
 namespace horavia {
 
@@ -67,7 +68,10 @@ std::size_t amountChars(Currency amount, char* out);
 class TextPool {
 public:
     using Id = std::uint32_t;
+    // By the text as decoded (UTF-8).
     Id intern(std::string_view text);
+    // By a stored 30-byte name field (Windows-1252): decoded only the first time it is met.
+    Id internStored(const char* field);
     const std::string& text(Id id) const { return m_texts[id]; }
     std::size_t size() const { return m_texts.size(); }
     void clear();
@@ -83,6 +87,12 @@ private:
     };
     static constexpr std::size_t kRecent = 1024;
     static constexpr Id kNone = ~Id{0};
+    // One stored field and its id, in an open-addressed table of a power-of-two size.
+    struct StoredSlot {
+        std::array<char, kNameWidth> bytes{};
+        Id id = kNone;
+    };
+    void growStored();
 
     std::deque<std::string> m_texts; // a deque: adding never moves the texts the index views
     std::unordered_map<std::string_view, Id, Hash> m_ids;
@@ -90,6 +100,8 @@ private:
     // finds them without walking the index.
     std::array<Id, kRecent> m_recent = filledRecent();
     static std::array<Id, kRecent> filledRecent();
+    std::vector<StoredSlot> m_stored;
+    std::size_t m_storedCount = 0;
 };
 
 // One listed entry: what its grid row shows, nothing more.
@@ -104,12 +116,14 @@ struct ReportRow {
     TextPool::Id category = 0;
     TextPool::Id job = 0;
     TextPool::Id comment = 0;
-    // Of the whole record, Marked, numbers and Reserved included: a twin line that differs
-    // only there is not the row's line.
+    // Of what the row does not show (the four item numbers, Marked and Reserved): a twin
+    // line that differs only there is not the row's line.
     std::uint64_t fingerprint = 0;
 };
 
 std::uint64_t entryFingerprint(const EntryRecord& e);
+// The same from the record's 230 stored bytes.
+std::uint64_t storedEntryFingerprint(const char* record);
 
 struct ReportTotals {
     std::int64_t listed = 0;
@@ -137,18 +151,22 @@ public:
     // turns that row into a text row.
     void setCell(int row, int column, std::string text);
 
-    // Listed entries occupy rows 1 to entries().size(), in the order shown.
-    const std::vector<ReportRow>& entries() const { return m_entries; }
+    // Listed entries occupy rows 1 to entries().size(), in the order they were listed; a
+    // sort changes the order they are shown in (entryAt), not this.
+    const BigVector<ReportRow>& entries() const { return m_entries; }
     // Lists one entry in the row after the last listed one (grid row count grows to fit
     // the next row, as the report does while it lists).
     void addEntry(const EntryRecord& entry, std::int64_t recordNumber);
+    // The same from the entry's 230 stored bytes, decoding only what the row shows.
+    void addStoredEntry(const char* record, std::int64_t recordNumber);
     // Room for this many entries ahead of a report, and back to what is used after it.
     void reserveEntries(std::size_t count) { m_entries.reserve(count); }
     void releaseSpareRoom();
     // The entry shown in grid row `row`, or nothing.
     const ReportRow* entryAt(int row) const;
-    // Puts the listed entries in a new order: order[i] is the index of the entry for row i + 1.
-    void reorderEntries(const std::vector<std::uint32_t>& order);
+    // Shows the listed entries in a new order: order[i] is the index into entries() of the
+    // entry for row i + 1.
+    void reorderEntries(std::vector<std::uint32_t> order);
 
     // The sort keys exist from an On Screen report until the next report or screen summary
     // (ClearSortKeys); clicks sort only while they do.
@@ -164,9 +182,23 @@ public:
 
 private:
     std::string entryCell(const ReportRow& row, int column) const;
+    void afterEntryAdded();
+    // The entries as shown, when shown in another order than listed: stored that way.
+    void settleOrder();
+    TextPool::Id internNumbered(std::size_t field, std::int16_t number, const char* bytes);
 
     int m_rowCount = kInitialReportRows;
-    std::vector<ReportRow> m_entries;
+    BigVector<ReportRow> m_entries;
+    std::vector<std::uint32_t> m_order; // empty: shown as listed
+    // Per name field, the pool id and stored bytes last met with each item number (a few
+    // slots; lines carry the item's number beside its name, and the bytes are checked).
+    struct NumberedSlot {
+        std::array<char, kNameWidth> bytes{};
+        std::int16_t number = 0;
+        TextPool::Id id = ~TextPool::Id{0};
+    };
+    static constexpr std::size_t kNumberedSlots = 256;
+    std::vector<NumberedSlot> m_numbered;
     std::map<int, std::array<std::string, kReportColumns>> m_textRows;
     TextPool m_pool;
     std::array<TextPool::Id, 5> m_lastIds{}; // the pool ids of the last listed entry's texts

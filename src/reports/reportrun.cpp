@@ -1,5 +1,7 @@
 #include "reportrun.h"
 
+#include <algorithm>
+
 namespace horavia {
 
 ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const ReportSelection& selection,
@@ -30,40 +32,47 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     // About a thousand steps over the whole file, whatever its size.
     const std::int64_t step = count / 1000 + 1;
     std::int64_t nextReport = 0;
-    std::int64_t lastSeen = 0;
 
     ReportTotals& totals = result.totals;
-    bool tooLarge = false;
-    const bool whole = file.scan([&](std::int64_t n, const EntryRecord& e) {
-        lastSeen = n;
-        if (n > count)
-            return false;
-        if (!test.passesMarkAndDate(e))
-            return true;
-        if (progress.advance && n >= nextReport) {
-            progress.advance(n);
-            nextReport = n + step;
+    // The stored bytes are looked at directly, a block at a time: only what the selection
+    // tests and the row shows is read, and names are decoded once per distinct spelling.
+    constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+    constexpr std::size_t kLength = EntryRecord::kLength;
+    std::string block;
+    for (std::int64_t first = 1; first <= count; first += kBlock) {
+        const std::int64_t want = std::min(kBlock, count - first + 1);
+        const std::int64_t got = file.raw().readRange(first, want, block);
+        if (got < want) {
+            // A read failed part way: the rows so far stay, without totals.
+            grid.releaseSpareRoom();
+            result.status = FileStatus::Failed;
+            result.error = file.lastError();
+            return result;
         }
-        if (!test.passesFilters(e))
-            return true;
-        grid.addEntry(e, n);
-        ++totals.listed;
-        // A total that does not fit would be shown wrong: the run stops instead.
-        tooLarge = !addExactly(totals.hours, e.Hours) || !addExactly(totals.charge, e.Charge);
-        return !tooLarge;
-    });
+        for (std::int64_t i = 0; i < got; ++i) {
+            const char* e = block.data() + static_cast<std::size_t>(i) * kLength;
+            const std::int64_t n = first + i;
+            if (!test.storedPassesMarkAndDate(e))
+                continue;
+            if (progress.advance && n >= nextReport) {
+                progress.advance(n);
+                nextReport = n + step;
+            }
+            if (!test.storedPassesFilters(e))
+                continue;
+            grid.addStoredEntry(e, n);
+            ++totals.listed;
+            // A total that does not fit would be shown wrong: the run stops instead.
+            if (!addExactly(totals.hours, Currency::fromRaw(storedInt64(e + entryoffset::Hours))) ||
+                !addExactly(totals.charge, Currency::fromRaw(storedInt64(e + entryoffset::Charge)))) {
+                grid.releaseSpareRoom();
+                result.status = FileStatus::Failed;
+                result.error = kTotalTooLarge;
+                return result;
+            }
+        }
+    }
     grid.releaseSpareRoom();
-    if (tooLarge) {
-        result.status = FileStatus::Failed;
-        result.error = kTotalTooLarge;
-        return result;
-    }
-    if (!whole || lastSeen < count) {
-        // A read failed part way: the rows so far stay, without totals.
-        result.status = FileStatus::Failed;
-        result.error = file.lastError();
-        return result;
-    }
     file.close();
     if (progress.advance && count > 0)
         progress.advance(count);

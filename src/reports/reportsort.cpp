@@ -11,6 +11,8 @@
 #include "records/collation.h"
 #include "records/numbers.h"
 #include "records/text.h"
+#include "radixsort.h"
+#include "sortranks.h"
 #include "selection.h"
 
 namespace horavia {
@@ -42,29 +44,6 @@ Composition compositionOf(SortOrder order)
     return {{}, 0};
 }
 
-// The tail compares part by part: no amount text is the start of another (each ends two
-// places after its only point), so the first difference always falls inside a part and
-// the separators never decide. Each distinct amount gets its text's place in text order.
-std::unordered_map<std::int64_t, std::uint32_t> amountRanks(const std::vector<ReportRow>& rows)
-{
-    std::unordered_map<std::int64_t, std::uint32_t> rank;
-    for (const ReportRow& r : rows)
-        for (Currency c : {r.hours, r.rate, r.charge})
-            rank.emplace(c.raw, 0);
-    std::vector<std::pair<std::string, std::int64_t>> texts;
-    texts.reserve(rank.size());
-    for (const auto& [raw, unused] : rank)
-        texts.emplace_back(amountText(Currency::fromRaw(raw)), raw);
-    std::sort(texts.begin(), texts.end());
-    std::uint32_t r = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0 && texts[i].first != texts[i - 1].first)
-            ++r;
-        rank[texts[i].second] = r;
-    }
-    return rank;
-}
-
 // The record number's decimal text as a number ordered as the text: one digit + 1 per four
 // bits, left-aligned in `digits` places, so a shorter text that starts a longer one comes
 // first.
@@ -88,7 +67,7 @@ int bitsFor(std::uint64_t max)
 // words in turn compares the fields in turn.
 class BitPacker {
 public:
-    explicit BitPacker(std::uint64_t* words) : m_words(words) {}
+    explicit BitPacker(std::uint64_t* words, int firstBit = 0) : m_words(words), m_bit(firstBit) {}
     void put(std::uint64_t value, int width)
     {
         while (width > 0) {
@@ -103,68 +82,8 @@ public:
 
 private:
     std::uint64_t* m_words;
-    int m_bit = 0;
+    int m_bit;
 };
-
-// At most seven 32-bit parts, three 32-bit amount ranks and a 19-digit number text.
-constexpr std::size_t kMaxWords = 7;
-
-// Rows whose key is compared whole instead of through its packed words: `odd` marks them,
-// `less` compares two rows by whole keys.
-struct WholeKeyRows {
-    const std::vector<char>* odd = nullptr;
-    std::function<bool(std::uint32_t, std::uint32_t)> less;
-};
-
-template <std::size_t Words, typename Fill>
-std::vector<std::uint32_t> sortPacked(std::size_t count, const Fill& fill, const WholeKeyRows& whole)
-{
-    struct Packed {
-        std::array<std::uint64_t, Words> key{};
-        std::uint32_t index = 0;
-    };
-    std::vector<Packed> packed(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        packed[i].index = static_cast<std::uint32_t>(i);
-        fill(i, packed[i].key.data());
-    }
-    if (whole.odd) {
-        const std::vector<char>& odd = *whole.odd;
-        std::sort(packed.begin(), packed.end(), [&](const Packed& a, const Packed& b) {
-            return odd[a.index] || odd[b.index] ? whole.less(a.index, b.index) : a.key < b.key;
-        });
-    } else {
-        std::sort(packed.begin(), packed.end(), [](const Packed& a, const Packed& b) { return a.key < b.key; });
-    }
-    std::vector<std::uint32_t> out;
-    out.reserve(count);
-    for (const Packed& p : packed)
-        out.push_back(p.index);
-    return out;
-}
-
-template <typename Fill>
-std::vector<std::uint32_t> sortPackedWords(std::size_t words, std::size_t count, const Fill& fill,
-                                           const WholeKeyRows& whole)
-{
-    switch (words) {
-    case 0:
-    case 1:
-        return sortPacked<1>(count, fill, whole);
-    case 2:
-        return sortPacked<2>(count, fill, whole);
-    case 3:
-        return sortPacked<3>(count, fill, whole);
-    case 4:
-        return sortPacked<4>(count, fill, whole);
-    case 5:
-        return sortPacked<5>(count, fill, whole);
-    case 6:
-        return sortPacked<6>(count, fill, whole);
-    default:
-        return sortPacked<kMaxWords>(count, fill, whole);
-    }
-}
 
 std::string tailOf(const ReportRow& row)
 {
@@ -235,6 +154,262 @@ std::vector<std::uint32_t> orderByWholeKeys(const ReportGrid& grid, SortOrder or
     return out;
 }
 
+TextPool::Id ReportRow::*memberOf(Part part)
+{
+    switch (part) {
+    case Part::E:
+        return &ReportRow::employee;
+    case Part::C:
+        return &ReportRow::client;
+    case Part::K:
+        return &ReportRow::category;
+    case Part::J:
+        return &ReportRow::job;
+    default:
+        return &ReportRow::comment;
+    }
+}
+
+// Puts fields one after the other into the low bits of a few words (the last part lowest).
+template <std::size_t Words> class KeyWriter {
+public:
+    KeyWriter(std::array<std::uint64_t, Words>& key, int firstBit) : m_key(key), m_packer(key.data(), firstBit)
+    {
+        key.fill(0);
+    }
+    void put(std::uint64_t value, int bits)
+    {
+        if constexpr (Words == 1)
+            m_key[0] = bits >= 64 ? value : (m_key[0] << bits) | value;
+        else
+            m_packer.put(value, bits);
+    }
+
+private:
+    std::array<std::uint64_t, Words>& m_key;
+    BitPacker m_packer;
+};
+
+std::vector<std::uint32_t> wholeKeyOrder(const ReportGrid& grid, SortOrder order, const BigVector<std::uint32_t>& which)
+{
+    std::vector<std::pair<std::string, std::uint32_t>> keys;
+    keys.reserve(which.size());
+    for (std::uint32_t i : which)
+        keys.emplace_back(collationKey(sortKey(grid, grid.entries()[i], order)), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::uint32_t> out;
+    out.reserve(keys.size());
+    for (const auto& k : keys)
+        out.push_back(k.second);
+    return out;
+}
+
+// The rows which[0..] in key order (as indices into the grid's entries).
+template <std::size_t Words, typename Fill>
+std::vector<std::uint32_t> radixOrder(const BigVector<std::uint32_t>& which, int keyBits,
+                                      const BigVector<std::uint32_t>* place, const Fill& fill)
+{
+    const std::size_t count = which.size();
+    BigVector<PackedItem<Words>> items(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        PackedItem<Words>& item = items[place ? (*place)[j] : j];
+        item.index = static_cast<std::uint32_t>(j);
+        KeyWriter<Words> key(item.key, static_cast<int>(Words) * 64 - keyBits);
+        fill(j, key);
+    }
+    radixSortPacked(items, keyBits);
+    std::vector<std::uint32_t> out(count);
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = which[items[j].index];
+    return out;
+}
+
+// The rows `which` (all with eight-digit dates, every text 30 characters) in key order.
+// Every part of the key becomes its rank among the values the rows hold (names in the
+// collation, the date as the number its text spells, the amounts by their texts), packed
+// into as few words as the ranks need and sorted by digits. Rows equal in all of that are
+// ordered by their record numbers' texts, taken either as the order the rows start from
+// (the sort keeps it) or as one more packed part.
+std::vector<std::uint32_t> sortByPackedRanks(const ReportGrid& grid, SortOrder order,
+                                             const std::vector<std::uint32_t>& textRank,
+                                             const BigVector<std::uint32_t>& which)
+{
+    const auto& rows = grid.entries();
+    const std::size_t n = which.size();
+    if (n == 0)
+        return {};
+    const Composition c = compositionOf(order);
+    // With eight-digit dates ddmmyyyy follows from yyyymmdd: the date order needs only Y.
+    std::vector<Part> parts;
+    Part datePart = Part::Y;
+    bool haveDate = false;
+    for (std::size_t p = 0; p < c.count; ++p) {
+        const bool isDate = c.parts[p] == Part::Y || c.parts[p] == Part::D;
+        if (isDate && haveDate)
+            continue;
+        if (isDate) {
+            haveDate = true;
+            datePart = c.parts[p];
+        }
+        parts.push_back(c.parts[p]);
+    }
+
+    // One pass over the rows: the names each text field uses, each row's slot among the
+    // distinct dates and amounts, and its record number.
+    const std::size_t poolSize = grid.texts().size();
+    std::vector<Part> textParts;
+    for (Part part : parts)
+        if (part != Part::Y && part != Part::D)
+            textParts.push_back(part);
+    std::array<std::vector<char>, kParts> used;
+    std::array<TextPool::Id ReportRow::*, kParts> member{};
+    for (Part part : textParts) {
+        used[static_cast<std::size_t>(part)].assign(poolSize, 0);
+        member[static_cast<std::size_t>(part)] = memberOf(part);
+    }
+    DistinctValues dates;
+    std::array<DistinctValues, 3> amounts;
+    BigVector<std::uint32_t> slots(4 * n);
+    BigVector<std::int64_t> numbers(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const ReportRow& r = rows[which[j]];
+        for (Part part : textParts)
+            used[static_cast<std::size_t>(part)][r.*member[static_cast<std::size_t>(part)]] = 1;
+        slots[4 * j] = dates.slotOf(r.entryDate.raw / 10000);
+        slots[4 * j + 1] = amounts[0].slotOf(r.hours.raw);
+        slots[4 * j + 2] = amounts[1].slotOf(r.rate.raw);
+        slots[4 * j + 3] = amounts[2].slotOf(r.charge.raw);
+        numbers[j] = r.recordNumber;
+    }
+
+    // Each text field's names ranked among those the field holds.
+    std::vector<std::uint32_t> byRank(poolSize);
+    std::iota(byRank.begin(), byRank.end(), 0u);
+    std::sort(byRank.begin(), byRank.end(), [&](std::uint32_t a, std::uint32_t b) { return textRank[a] < textRank[b]; });
+    std::array<std::vector<std::uint32_t>, kParts> fieldRank;
+    std::array<int, kParts> fieldBits{};
+    for (Part part : textParts) {
+        const std::vector<char>& usedHere = used[static_cast<std::size_t>(part)];
+        std::vector<std::uint32_t>& rank = fieldRank[static_cast<std::size_t>(part)];
+        rank.assign(poolSize, 0);
+        std::uint32_t r = 0;
+        bool any = false;
+        std::uint32_t last = 0;
+        for (std::uint32_t id : byRank) {
+            if (!usedHere[id])
+                continue;
+            if (any && textRank[id] != last)
+                ++r;
+            any = true;
+            last = textRank[id];
+            rank[id] = r;
+        }
+        fieldBits[static_cast<std::size_t>(part)] = bitsFor(r);
+    }
+
+    const auto dmy = [](std::int64_t ymd) { return (ymd % 100) * 1000000 + (ymd / 100 % 100) * 10000 + ymd / 10000; };
+    std::uint32_t maxDate = 0;
+    const std::vector<std::uint32_t> dateRank =
+        datePart == Part::D
+            ? denseRanks(dates.values(), [&](std::int64_t a, std::int64_t b) { return dmy(a) < dmy(b); }, maxDate)
+            : denseRanks(dates.values(), std::less<std::int64_t>(), maxDate);
+    std::array<std::vector<std::uint32_t>, 3> amountRank;
+    std::array<int, 3> amountBits{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        std::vector<std::string> texts;
+        texts.reserve(amounts[a].values().size());
+        for (std::int64_t raw : amounts[a].values())
+            texts.push_back(amountText(Currency::fromRaw(raw)));
+        std::unordered_map<std::int64_t, std::size_t> textAt;
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            textAt.emplace(amounts[a].values()[k], k);
+        std::uint32_t maxRank = 0;
+        amountRank[a] = denseRanks(
+            amounts[a].values(),
+            [&](std::int64_t x, std::int64_t y) { return texts[textAt.at(x)] < texts[textAt.at(y)]; }, maxRank);
+        amountBits[a] = bitsFor(maxRank);
+    }
+
+    const auto place = numberTextPlaces(numbers);
+    std::int64_t largest = 1;
+    for (std::int64_t number : numbers)
+        largest = std::max(largest, number);
+    const int digits = static_cast<int>(std::to_string(largest).size());
+    const int dateBits = bitsFor(maxDate);
+    int keyBits = amountBits[0] + amountBits[1] + amountBits[2] + (place ? 0 : 4 * digits);
+    for (Part part : parts)
+        keyBits += part == Part::Y || part == Part::D ? dateBits : fieldBits[static_cast<std::size_t>(part)];
+
+    const auto fill = [&](std::size_t j, auto& key) {
+        const ReportRow& r = rows[which[j]];
+        for (Part part : parts) {
+            const auto p = static_cast<std::size_t>(part);
+            if (part == Part::Y || part == Part::D)
+                key.put(dateRank[slots[4 * j]], dateBits);
+            else
+                key.put(fieldRank[p][r.*member[p]], fieldBits[p]);
+        }
+        for (std::size_t a = 0; a < 3; ++a)
+            key.put(amountRank[a][slots[4 * j + 1 + a]], amountBits[a]);
+        if (!place)
+            key.put(numberTextKey(r.recordNumber, digits), 4 * digits);
+    };
+    const BigVector<std::uint32_t>* from = place ? &*place : nullptr;
+    switch ((keyBits + 63) / 64) {
+    case 0:
+    case 1:
+        return radixOrder<1>(which, keyBits, from, fill);
+    case 2:
+        return radixOrder<2>(which, keyBits, from, fill);
+    case 3:
+        return radixOrder<3>(which, keyBits, from, fill);
+    case 4:
+        return radixOrder<4>(which, keyBits, from, fill);
+    default:
+        // Only with hundreds of millions of distinct values in every field.
+        return wholeKeyOrder(grid, order, which);
+    }
+}
+
+// Puts the rows `odd` (dates that are not eight digits) among `sorted` by comparing whole
+// keys: each odd row's key is built once, and only the rows a search looks at have theirs built.
+std::vector<std::uint32_t> placeByWholeKeys(const ReportGrid& grid, SortOrder order, std::vector<std::uint32_t> sorted,
+                                            const std::vector<std::uint32_t>& odd)
+{
+    const auto keyOf = [&](std::uint32_t i) { return collationKey(sortKey(grid, grid.entries()[i], order)); };
+    std::vector<std::pair<std::string, std::uint32_t>> oddKeys;
+    oddKeys.reserve(odd.size());
+    for (std::uint32_t i : odd)
+        oddKeys.emplace_back(keyOf(i), i);
+    std::sort(oddKeys.begin(), oddKeys.end());
+    std::vector<std::uint32_t> out;
+    out.reserve(sorted.size() + odd.size());
+    std::size_t from = 0;
+    for (const auto& [key, i] : oddKeys) {
+        const auto below = [&](std::size_t at) { return keyOf(sorted[at]) < key; };
+        // Galloping from where the last one went, then halving.
+        std::size_t lo = from, bound = 1;
+        while (from + bound - 1 < sorted.size() && below(from + bound - 1)) {
+            lo = from + bound;
+            bound *= 2;
+        }
+        std::size_t hi = std::min(sorted.size(), from + bound - 1);
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (below(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        out.insert(out.end(), sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                   sorted.begin() + static_cast<std::ptrdiff_t>(lo));
+        out.push_back(i);
+        from = lo;
+    }
+    out.insert(out.end(), sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end());
+    return out;
+}
+
 } // namespace
 
 std::optional<SortOrder> sortOrderForColumn(int column)
@@ -281,79 +456,26 @@ bool sortKeyLess(const std::string& a, const std::string& b)
 
 std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
 {
-    const auto& rows = grid.entries();
-    // A date that is not eight whole digits makes its key's fields shift, so its row is
-    // compared by whole keys; the others still compare by packed words. Only when such rows
-    // are many is it cheaper to build every key once.
-    std::vector<char> odd(rows.size(), 0);
-    std::size_t oddCount = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (!eightDigitDate(rows[i].entryDate)) {
-            odd[i] = 1;
-            ++oddCount;
-        }
-    if (oddCount > 16 && oddCount > rows.size() / 64)
-        return orderByWholeKeys(grid, order);
-    std::unordered_map<std::uint32_t, std::string> oddKeys;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (odd[i])
-            oddKeys.emplace(static_cast<std::uint32_t>(i), collationKey(sortKey(grid, rows[i], order)));
-    WholeKeyRows whole;
-    if (oddCount > 0) {
-        whole.odd = &odd;
-        whole.less = [&](std::uint32_t a, std::uint32_t b) {
-            auto keyOf = [&](std::uint32_t i) {
-                const auto it = oddKeys.find(i);
-                return it != oddKeys.end() ? it->second : collationKey(sortKey(grid, rows[i], order));
-            };
-            return keyOf(a) < keyOf(b);
-        };
-    }
     const auto ranks = textRanks(grid.texts());
     if (!ranks)
         return orderByWholeKeys(grid, order);
-
-    // Every part of the key as one number per row (text ranks, the two date texts as the
-    // numbers they spell, the tail's amounts by rank, the record number's text), packed into
-    // as few words as their ranges allow, so that a comparison is one or two word compares.
-    const Composition c = compositionOf(order);
-    const auto amounts = amountRanks(rows);
-    std::uint64_t maxText = 0, maxAmount = 0;
-    for (std::uint32_t r : *ranks)
-        maxText = std::max<std::uint64_t>(maxText, r);
-    for (const auto& [raw, r] : amounts)
-        maxAmount = std::max<std::uint64_t>(maxAmount, r);
-    std::int64_t maxNumber = 1;
-    for (const ReportRow& r : rows)
-        maxNumber = std::max(maxNumber, r.recordNumber);
-    const int digits = static_cast<int>(std::to_string(maxNumber).size());
-    const int dateBits = bitsFor(99999999);
-    const int textBits = bitsFor(maxText);
-    const int amountBits = bitsFor(maxAmount);
-    int total = 3 * amountBits + 4 * digits;
-    for (std::size_t p = 0; p < c.count; ++p)
-        total += c.parts[p] == Part::Y || c.parts[p] == Part::D ? dateBits : textBits;
-
-    const auto fill = [&](std::size_t i, std::uint64_t* words) {
-        const ReportRow& r = rows[i];
-        // An odd row's words are never compared; its date is left out of them.
-        const auto ymd = odd[i] ? std::uint64_t{0} : static_cast<std::uint64_t>(r.entryDate.raw / 10000);
-        const std::uint64_t dmy = (ymd % 100) * 1000000 + (ymd / 100 % 100) * 10000 + ymd / 10000;
-        BitPacker pack(words);
-        for (std::size_t p = 0; p < c.count; ++p) {
-            const Part part = c.parts[p];
-            if (part == Part::Y)
-                pack.put(ymd, dateBits);
-            else if (part == Part::D)
-                pack.put(dmy, dateBits);
-            else
-                pack.put((*ranks)[textOf(r, part)], textBits);
-        }
-        for (Currency amount : {r.hours, r.rate, r.charge})
-            pack.put(amounts.at(amount.raw), amountBits);
-        pack.put(numberTextKey(r.recordNumber, digits), 4 * digits);
-    };
-    return sortPackedWords((static_cast<std::size_t>(total) + 63) / 64, rows.size(), fill, whole);
+    const auto& rows = grid.entries();
+    // A date that is not eight whole digits makes its key's later fields shift, so its row
+    // is placed by whole keys among the others, which are sorted by packed ranks.
+    BigVector<std::uint32_t> normal(rows.size());
+    std::vector<std::uint32_t> odd;
+    std::size_t normalCount = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (eightDigitDate(rows[i].entryDate))
+            normal[normalCount++] = static_cast<std::uint32_t>(i);
+        else
+            odd.push_back(static_cast<std::uint32_t>(i));
+    }
+    normal.resize(normalCount);
+    std::vector<std::uint32_t> sorted = sortByPackedRanks(grid, order, *ranks, normal);
+    if (!odd.empty())
+        sorted = placeByWholeKeys(grid, order, std::move(sorted), odd);
+    return sorted;
 }
 
 bool SortReportRows(ReportGrid& grid, int row, int column)

@@ -111,6 +111,8 @@ SelectionTest::SelectionTest(const ReportSelection& s)
     m_employee = prepare(s.employee);
     m_category = prepare(s.category);
     m_job = prepare(s.job);
+    m_noFilters = !m_client.on && !m_employee.on && !m_category.on && !m_job.on && !m_invoicesOnly &&
+                  !m_ignoreInvoices;
 }
 
 bool SelectionTest::passesMarkAndDate(const EntryRecord& e) const
@@ -139,6 +141,34 @@ bool SelectionTest::passesFilters(const EntryRecord& e) const
         return false;
     if (m_invoicesOnly || m_ignoreInvoices) {
         const bool invoice = e.isInvoice();
+        if (m_invoicesOnly && !invoice)
+            return false;
+        if (m_ignoreInvoices && invoice)
+            return false;
+    }
+    return true;
+}
+
+bool SelectionTest::storedNameOrNumberDiffers(const Filter& f, const char* e, std::size_t nameAt,
+                                              std::size_t numberAt) const
+{
+    if (!f.on)
+        return false;
+    if (m_exactNameOnly)
+        return upperText(trimSpaces(decodeTextField(std::string_view(e + nameAt, kNameWidth)))) != f.name;
+    return f.number != storedInt16(e + numberAt);
+}
+
+bool SelectionTest::storedPassesSomeFilters(const char* e) const
+{
+    namespace at = entryoffset;
+    if (storedNameOrNumberDiffers(m_client, e, at::ClientName, at::ClientNo) ||
+        storedNameOrNumberDiffers(m_employee, e, at::EmployeeName, at::EmployeeNo) ||
+        storedNameOrNumberDiffers(m_category, e, at::CategoryName, at::CategoryNo) ||
+        storedNameOrNumberDiffers(m_job, e, at::JobName, at::JobNo))
+        return false;
+    if (m_invoicesOnly || m_ignoreInvoices) {
+        const bool invoice = storedIsInvoice(e + at::Comment);
         if (m_invoicesOnly && !invoice)
             return false;
         if (m_ignoreInvoices && invoice)

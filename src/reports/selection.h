@@ -75,6 +75,19 @@ public:
     // The remaining tests: choosers and invoice boxes.
     bool passesFilters(const EntryRecord& e) const;
     bool matches(const EntryRecord& e) const { return passesMarkAndDate(e) && passesFilters(e); }
+    // The same tests on an entry's 230 stored bytes; names are decoded only when matched by
+    // exact name.
+    bool storedPassesMarkAndDate(const char* record) const
+    {
+        if (storedInt16(record + entryoffset::Marked) == 1 && !m_showMarked)
+            return false;
+        const std::int64_t date = storedInt64(record + entryoffset::EntryDate);
+        return date >= m_from * 10000 && date <= m_to * 10000;
+    }
+    bool storedPassesFilters(const char* record) const
+    {
+        return m_noFilters || storedPassesSomeFilters(record);
+    }
 
     std::int64_t fromNumber() const { return m_from; }
     std::int64_t toNumber() const { return m_to; }
@@ -86,6 +99,8 @@ private:
         std::string name; // ItemName upper-cased, for ExactNameOnly
     };
     bool nameOrNumberDiffers(const Filter& f, const std::string& storedName, std::int16_t number) const;
+    bool storedNameOrNumberDiffers(const Filter& f, const char* record, std::size_t nameAt, std::size_t numberAt) const;
+    bool storedPassesSomeFilters(const char* record) const;
 
     std::int64_t m_from;
     std::int64_t m_to;
@@ -94,6 +109,7 @@ private:
     bool m_invoicesOnly;
     bool m_exactNameOnly;
     bool m_showMarked;
+    bool m_noFilters; // no chooser filter and no invoice box: every entry within the dates passes
 };
 
 // True when the entry belongs in the On Screen report.

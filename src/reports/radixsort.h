@@ -1,0 +1,70 @@
+#pragma once
+// Stable sorting of many items by keys of a few 64-bit words, compared word by word from
+// the first: least significant digits first, 11 bits a pass, skipping digits every key
+// shares. Keys are right-aligned: only the lowest `keyBits` bits of the words are used.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "bigbuffer.h"
+
+namespace horavia {
+
+// Left uninitialised when a vector of them is sized: every item is filled before the sort.
+template <std::size_t Words> struct PackedItem {
+    std::array<std::uint64_t, Words> key;
+    std::uint32_t index;
+};
+
+template <std::size_t Words> void radixSortPacked(BigVector<PackedItem<Words>>& items, int keyBits)
+{
+    const std::size_t n = items.size();
+    if (n < 2)
+        return;
+    if (n < 1024) {
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        return;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigitBits) - 1;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    // Digits of each word that hold key bits, least significant word last.
+    std::array<int, Words> digits{};
+    for (std::size_t w = 0; w < Words; ++w) {
+        const int fromRight = static_cast<int>(Words - 1 - w) * 64;
+        const int bits = std::clamp(keyBits - fromRight, 0, 64);
+        digits[w] = (bits + kDigitBits - 1) / kDigitBits;
+    }
+    std::vector<std::uint32_t> counts(Words * 6 * kBuckets, 0);
+    for (const auto& item : items)
+        for (std::size_t w = 0; w < Words; ++w)
+            for (int d = 0; d < digits[w]; ++d)
+                ++counts[(w * 6 + static_cast<std::size_t>(d)) * kBuckets + ((item.key[w] >> (d * kDigitBits)) & kMask)];
+    BigVector<PackedItem<Words>> other(n);
+    auto* from = &items;
+    auto* to = &other;
+    for (std::size_t w = Words; w-- > 0;) {
+        for (int d = 0; d < digits[w]; ++d) {
+            std::uint32_t* c = &counts[(w * 6 + static_cast<std::size_t>(d)) * kBuckets];
+            const int shift = d * kDigitBits;
+            if (c[((*from)[0].key[w] >> shift) & kMask] == n)
+                continue; // every key has this digit
+            std::uint32_t sum = 0;
+            for (std::size_t b = 0; b < kBuckets; ++b) {
+                const std::uint32_t here = c[b];
+                c[b] = sum;
+                sum += here;
+            }
+            auto* out = to->data();
+            for (const auto& item : *from)
+                out[c[(item.key[w] >> shift) & kMask]++] = item;
+            std::swap(from, to);
+        }
+    }
+    if (from != &items)
+        items.swap(other);
+}
+
+} // namespace horavia
