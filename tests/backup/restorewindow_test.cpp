@@ -76,6 +76,11 @@ TEST(RestoreRefusal, ALinePostedAtAnyStepOfARefusedRestoreSurvives)
     std::printf("refused restore: a post at each of its steps: %d went in, %d were told the file is in use; "
                 "every posted line kept\n",
                 postedInside, inUseInside);
+#ifdef _WIN32
+    // There the open itself holds the file, so the restore's window starts at its first step.
+    EXPECT_EQ(postedInside, 0);
+#else
     EXPECT_GT(postedInside, 0);
+#endif
     EXPECT_GT(inUseInside, 0);
 }
