@@ -35,31 +35,6 @@ struct Candidate {
     std::int64_t line = 0;
 };
 
-// A stored 30-byte name field as four overlapping words, compared and hashed a word at a time.
-struct StoredName {
-    std::uint64_t w[4];
-    explicit StoredName(const char* p)
-    {
-        std::memcpy(&w[0], p, 8);
-        std::memcpy(&w[1], p + 8, 8);
-        std::memcpy(&w[2], p + 16, 8);
-        std::memcpy(&w[3], p + kNameWidth - 8, 8);
-    }
-    bool operator==(const StoredName& o) const
-    {
-        return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3])) == 0;
-    }
-    std::uint64_t hash() const
-    {
-        // Names often differ only in their last bytes: every byte reaches the low bits.
-        std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ULL;
-        h = (h ^ w[1]) * 0xFF51AFD7ED558CCDULL;
-        h = (h ^ (h >> 32) ^ w[2]) * 0xC4CEB9FE1A85EC53ULL;
-        h = (h ^ (h >> 32) ^ w[3]) * 0xFF51AFD7ED558CCDULL;
-        return h ^ (h >> 29) ^ (h >> 47);
-    }
-};
-
 // The distinct names of one entry field, gathered line by line. An entry file repeats a
 // few hundred spellings a million times, so each spelling (the field's stored bytes) is
 // decoded and resolved to its item once, and every further line costs one lookup of the

@@ -85,6 +85,32 @@ inline std::int64_t storedInt64(const char* at)
 // A stored text field trimmed of spaces equals "Invoice" (the invoice test on stored bytes).
 bool storedIsInvoice(const char* comment30);
 
+// A stored 30-byte name field as four overlapping words, compared and hashed a word at a time.
+struct StoredName {
+    std::uint64_t w[4];
+    explicit StoredName(const char* p)
+    {
+        std::memcpy(&w[0], p, 8);
+        std::memcpy(&w[1], p + 8, 8);
+        std::memcpy(&w[2], p + 16, 8);
+        std::memcpy(&w[3], p + kNameWidth - 8, 8);
+    }
+    bool operator==(const StoredName& o) const
+    {
+        return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3])) == 0;
+    }
+    std::uint64_t hash() const
+    {
+        // Names often differ only in their last bytes (a number after a common text), so
+        // every byte must reach the low bits a table is indexed by.
+        std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ w[1]) * 0xFF51AFD7ED558CCDULL;
+        h = (h ^ (h >> 32) ^ w[2]) * 0xC4CEB9FE1A85EC53ULL;
+        h = (h ^ (h >> 32) ^ w[3]) * 0xFF51AFD7ED558CCDULL;
+        return h ^ (h >> 29) ^ (h >> 47);
+    }
+};
+
 struct EmployeeRecord {
     static constexpr std::size_t kLength = 40;
     std::string Name;            // 30

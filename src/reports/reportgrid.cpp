@@ -97,35 +97,9 @@ TextPool& TextPool::operator=(const TextPool& other)
 
 namespace {
 
-// The 30 bytes of a stored field as four overlapping words.
-struct FieldWords {
-    std::uint64_t w[4];
-    explicit FieldWords(const char* p)
-    {
-        std::memcpy(&w[0], p, 8);
-        std::memcpy(&w[1], p + 8, 8);
-        std::memcpy(&w[2], p + 16, 8);
-        std::memcpy(&w[3], p + kNameWidth - 8, 8);
-    }
-    bool operator==(const FieldWords& o) const
-    {
-        return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3])) == 0;
-    }
-    std::uint64_t hash() const
-    {
-        // Names often differ only in their last bytes (a number after a common text), so
-        // every byte must reach the low bits the table is indexed by.
-        std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ULL;
-        h = (h ^ w[1]) * 0xFF51AFD7ED558CCDULL;
-        h = (h ^ (h >> 32) ^ w[2]) * 0xC4CEB9FE1A85EC53ULL;
-        h = (h ^ (h >> 32) ^ w[3]) * 0xFF51AFD7ED558CCDULL;
-        return h ^ (h >> 29) ^ (h >> 47);
-    }
-};
-
 bool sameField(const char* a, const char* b)
 {
-    return FieldWords(a) == FieldWords(b);
+    return StoredName(a) == StoredName(b);
 }
 
 } // namespace
@@ -138,7 +112,7 @@ void TextPool::growStored()
     for (const StoredSlot& s : old) {
         if (s.id == kNone)
             continue;
-        std::size_t at = FieldWords(s.bytes.data()).hash() & mask;
+        std::size_t at = StoredName(s.bytes.data()).hash() & mask;
         while (m_stored[at].id != kNone)
             at = (at + 1) & mask;
         m_stored[at] = s;
@@ -149,11 +123,11 @@ TextPool::Id TextPool::internStored(const char* field)
 {
     if (2 * (m_storedCount + 1) > m_stored.size())
         growStored();
-    const FieldWords words(field);
+    const StoredName words(field);
     const std::size_t mask = m_stored.size() - 1;
     std::size_t at = words.hash() & mask;
     while (m_stored[at].id != kNone) {
-        if (FieldWords(m_stored[at].bytes.data()) == words)
+        if (StoredName(m_stored[at].bytes.data()) == words)
             return m_stored[at].id;
         at = (at + 1) & mask;
     }

@@ -317,39 +317,38 @@ TEST(PowerCut, restoringLeavesEachFileOldOrRestored)
     cutRepeatedly(c, 3001);
 }
 
-// Lines posted one by one to an entry file that does not exist yet: every line reported
-// posted is there, and at most the one being posted besides.
-TEST(PowerCut, postingNeverLosesALineReportedPosted)
+// Four lines posted one by one to "time02.hvt", which holds `already` lines first (none: it
+// does not exist yet): every line reported posted is there, and at most the one being posted besides.
+namespace {
+
+PowerCutCase postingCase(const char* name, int already)
 {
     PowerCutCase c;
-    c.name = "posting";
+    c.name = name;
     c.appends = true;
     constexpr int kLines = 4;
     for (int n = 0; n <= kLines; ++n)
-        c.states.push_back({{"time02.hvt", entries(1, n)}});
-    c.run = [](const fs::path& data) {
+        c.states.push_back({{"time02.hvt", entries(1, already + n)}});
+    c.run = [already](const fs::path& data) {
         int posted = 0;
-        while (posted < kLines && appendRecord(data / "time02.hvt", test::faultLine(1, posted + 1)) == FileStatus::Ok)
+        while (posted < kLines &&
+               appendRecord(data / "time02.hvt", test::faultLine(1, already + 1 + posted)) == FileStatus::Ok)
             ++posted;
         return posted;
     };
+    return c;
+}
+
+} // namespace
+
+TEST(PowerCut, postingNeverLosesALineReportedPosted)
+{
+    PowerCutCase c = postingCase("posting", 0);
     cutRepeatedly(c, 4001);
 }
 
-// The same to a file that has lines already.
 TEST(PowerCut, postingToAFileWithLinesNeverLosesALineReportedPosted)
 {
-    PowerCutCase c;
-    c.name = "posting to a file with lines";
-    c.appends = true;
-    constexpr int kLines = 4;
-    for (int n = 0; n <= kLines; ++n)
-        c.states.push_back({{"time02.hvt", entries(1, 7 + n)}});
-    c.run = [](const fs::path& data) {
-        int posted = 0;
-        while (posted < kLines && appendRecord(data / "time02.hvt", test::faultLine(1, 8 + posted)) == FileStatus::Ok)
-            ++posted;
-        return posted;
-    };
+    PowerCutCase c = postingCase("posting to a file with lines", 7);
     cutRepeatedly(c, 5001);
 }
