@@ -25,7 +25,22 @@ cxx=x86_64-w64-mingw32-g++-posix
 compiler="mingw-w64-x86_64-posix-gcc$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)"
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 zip_version=$(dpkg-query -W -f='${Version}' libzip-dev)
-key="qt${qt_version}-libzip${zip_version}-$compiler"
+# Only what horavia links: Core, Gui, Widgets, PrintSupport (with its preview, which needs the
+# graphics view, and its dialog, which needs the date editors) and Test, the Windows platform and the
+# offscreen one the form tests run on (which needs FreeType), the Windows styles. Left out: modules
+# and plugins nothing loads (the Direct2D platform is a second copy of the Windows one), and widgets
+# and text formats the program never makes. wintab.h is not in Debian's source: no tablet events.
+# OpenGL stays: without it 6.4's Windows platform does not compile.
+qt_features=(
+    sql=OFF network=OFF dbus=OFF concurrent=OFF xml=OFF vulkan=OFF tabletevent=OFF
+    direct2d=ON direct2d1_1=OFF jpeg=OFF gif=OFF ico=OFF zstd=OFF system_zlib=OFF
+    textodfwriter=OFF textmarkdownreader=OFF textmarkdownwriter=OFF undocommand=OFF movie=OFF
+    sessionmanager=OFF wizard=OFF columnview=OFF dial=OFF lcdnumber=OFF keysequenceedit=OFF
+    fontcombobox=OFF splashscreen=OFF syntaxhighlighter=OFF
+)
+# The cache is keyed by the feature list too: a changed list builds anew.
+features_id=$(printf "%s\n" "${qt_features[@]}" | sha1sum | cut -c1-8)
+key="qt${qt_version}-libzip${zip_version}-$compiler-f$features_id"
 key=${key//[:+~]/_}
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/horavia/windows-deps"
 prefix="$cache_root/$key"
@@ -150,9 +165,7 @@ nice -n 15 cmake -S "$qt_src" -B "$work/qt-build" -G Ninja -DCMAKE_TOOLCHAIN_FIL
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
-    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=ON -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
-    -DFEATURE_zstd=OFF -DFEATURE_system_zlib=OFF -DFEATURE_vulkan=OFF >"$work/qt-configure.log" 2>&1 \
+    "${qt_features[@]/#/-DFEATURE_}" >"$work/qt-configure.log" 2>&1 \
     || { tail -60 "$work/qt-configure.log" >&2; exit 1; }
 log "Qt: build (about 1,100 steps; the log is $work/qt-build.log)"
 nice -n 15 cmake --build "$work/qt-build" -j "$jobs" >"$work/qt-build.log" 2>&1 \

@@ -8,14 +8,22 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 export HORAVIA_WINDOWS_QT=${HORAVIA_WINDOWS_QT:-1}
+# Each stage's time, so a slow run shows where its time went.
+stage_start=$SECONDS
+stage() { echo "test.sh: $1 took $((SECONDS - stage_start)) s" >&2; stage_start=$SECONDS; }
+stage "installing what was missing"
 
 scripts/build.sh
+stage "the Linux build"
 (cd build && ctest --output-on-failure -j "$jobs")
+stage "the Linux tests"
 scripts/test-linux-package.sh # the .deb checked, installed only when CI=true, started from its menu entry
+stage "the Linux package"
 
 # The 32-bit uninstaller (for 32-bit installations) and its tests under 32-bit Wine, where the kernel
 # runs 32-bit programs; the 64-bit one is tested with the rest of the Windows build below.
 scripts/test-windows32.sh
+stage "the 32-bit uninstaller"
 
 # The cross-built Qt and libzip: built once on a machine (about 37 minutes on two cores), then
 # taken from the user's cache. Not alongside the Linux tests: some of them time process kills.
@@ -24,8 +32,10 @@ if [ "$HORAVIA_WINDOWS_QT" = 1 ]; then
     export HORAVIA_WINDOWS_DEPS
     cat "$HORAVIA_WINDOWS_DEPS/.complete"
 fi
+stage "the Windows libraries"
 
 scripts/build-windows.sh
+stage "the Windows build"
 export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     xvfb-run -a scripts/wine64/wine wineboot --init >/dev/null 2>&1 || true
@@ -46,8 +56,11 @@ if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'cd build-win && ctest --ou
     exit 1
 fi
 unset WINEPREFIX
+stage "the Windows tests"
 
 # The package a Windows user unpacks must start in a fresh Wine prefix; the setup installs, runs and
 # uninstalls back to a snapshot of the registry and drive C.
 scripts/test-windows-package.sh
+stage "the Windows package"
 scripts/test-windows-setup.sh
+stage "the Windows setup"
