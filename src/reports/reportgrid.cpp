@@ -346,6 +346,11 @@ const ReportRow* ReportGrid::entryAt(int row) const
 
 void ReportGrid::reorderEntries(std::vector<std::uint32_t> order)
 {
+    reorderEntries(BigVector<std::uint32_t>(order.begin(), order.end()));
+}
+
+void ReportGrid::reorderEntries(BigVector<std::uint32_t> order)
+{
     // Kept as an order beside the rows: a sort moves four bytes a row, not the rows.
     if (order.size() == m_entries.size())
         m_order = std::move(order);
