@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "faultscope.h"
 #include "fileholder.h"
 #include "mainwin/aboutbox.h"
 #include "mainwin/listrebuild.h"
@@ -224,6 +225,39 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
         for (const char* file : kListFiles)
             ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file << ", seed " << seed;
     }
+}
+
+// A list whose append fails gains none of its missing names; its file is as it was.
+TEST(ListRebuild, AListWhoseAppendFailsGainsNoneOfItsNames)
+{
+    test::TempDir dir;
+    dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A"), line("Byrne, D", "Quinn", "Tax", "VAT"),
+                                        line("Walsh, M", "Brennan", "Audit", " N/A")}));
+    const std::string before = names({NameRecord{"Quinn", 1}});
+    for (const char* file : {"clients.dat", "category.dat", "jobnames.dat"})
+        dir.writeFile(file, before);
+    dir.writeFile("employ.dat", employees({EmployeeRecord{"Kelly, A", Currency::fromWhole(40), 1}}));
+    const std::string staffBefore = dir.readFile("employ.dat");
+    RebuildOutcome outcome;
+    {
+        test::FaultScope fault(RecordIoStep::Write);
+        outcome = RebuildListFiles(dir.path());
+    }
+    ASSERT_EQ(outcome.lists.size(), 4u);
+    for (const ListRebuild& list : outcome.lists) {
+        EXPECT_EQ(list.status, FileStatus::Failed) << list.file;
+        EXPECT_EQ(list.added, 0) << list.file;
+    }
+    for (const char* file : {"clients.dat", "category.dat", "jobnames.dat"})
+        EXPECT_EQ(dir.readFile(file), before) << file;
+    EXPECT_EQ(dir.readFile("employ.dat"), staffBefore);
+    // Once writes work again, the next rebuild adds them all.
+    ASSERT_TRUE(RebuildListFiles(dir.path()).complete());
+    std::vector<NameRecord> clients;
+    ASSERT_EQ(readAllRecords(dir / "clients.dat", clients), FileStatus::Ok);
+    ASSERT_EQ(clients.size(), 3u);
+    EXPECT_EQ(trimSpaces(clients[1].Name), "Acme");
+    EXPECT_EQ(trimSpaces(clients[2].Name), "Brennan");
 }
 
 // A data folder with one entry line, and an installation folder for the stored option.
