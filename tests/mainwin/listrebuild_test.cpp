@@ -227,6 +227,42 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
     }
 }
 
+// Hundreds of names, each spelled a few ways, under item numbers that follow the names only
+// loosely (one number under many names, one name under several numbers), so that names are
+// found again through their numbers, through the table of every spelling, and after being
+// pushed out of a number's recent spellings.
+TEST(ListRebuild, AgreesWithTheLineByLineRebuildWhenNumbersFollowNamesLoosely)
+{
+    for (unsigned seed = 1; seed <= 1; ++seed) {
+        std::mt19937 rng(seed);
+        const auto spelled = [&](int k) {
+            std::string name = "Name " + std::to_string(k);
+            if (rng() % 5 == 0)
+                name = upperText(name);
+            return std::string(rng() % 2, ' ') + name;
+        };
+        std::vector<EntryRecord> lines;
+        for (int i = 0; i < 700; ++i) {
+            const int k = static_cast<int>(rng() % 400);
+            EntryRecord e = line(spelled(k), spelled(k), spelled(k % 40), rng() % 3 ? " N/A" : spelled(k),
+                                 static_cast<double>(rng() % 3) * 20);
+            const auto number = [&] { return static_cast<std::int16_t>(rng() % 4 ? k % 9 : rng() % 600); };
+            e.EmployeeNo = number();
+            e.ClientNo = number();
+            e.CategoryNo = number();
+            e.JobNo = number();
+            lines.push_back(e);
+        }
+        test::TempDir fast, plain;
+        for (const test::TempDir* dir : {&fast, &plain})
+            dir->writeFile("time01.hvt", entries(lines));
+        ASSERT_TRUE(RebuildListFiles(fast.path()).complete()) << "seed " << seed;
+        plainRebuild(plain.path());
+        for (const char* file : kListFiles)
+            ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file << ", seed " << seed;
+    }
+}
+
 // A list whose append fails gains none of its missing names; its file is as it was.
 TEST(ListRebuild, AListWhoseAppendFailsGainsNoneOfItsNames)
 {
