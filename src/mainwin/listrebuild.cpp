@@ -1,6 +1,7 @@
 #include "listrebuild.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -37,27 +38,42 @@ struct Candidate {
 
 // The distinct names of one entry field, gathered line by line. An entry file repeats a
 // few hundred spellings a million times, so each spelling (the field's stored bytes) is
-// decoded and resolved to its item once, and every further line costs one lookup of the
-// stored bytes.
+// decoded and resolved to its item once. A line carries its item's number beside the name,
+// so the spelling last met with that number is compared first, byte for byte; only a
+// different spelling costs a lookup in the table of all spellings.
 class NameCollector {
 public:
     // keepNewest: an item takes the spelling and rate of its newest line, not its first.
-    explicit NameCollector(bool keepNewest) : m_keepNewest(keepNewest) {}
+    explicit NameCollector(bool keepNewest) : m_keepNewest(keepNewest), m_byNumber(kNumberSets) {}
 
     // `priced`: the line carries a rate (an invoice line's rate is 0 by definition and is
-    // never an employee's rate).
-    void add(const char* stored, std::int64_t line, Currency rate, bool priced = false)
+    // never an employee's rate); only the newest rate is kept. Lines come in rising order.
+    void add(const char* stored, std::int16_t number, std::int64_t line, Currency rate, bool priced = false)
     {
-        Spelling& spelling = spellingOf(stored);
-        Candidate& item = m_items[spelling.item];
-        if (!item.name || m_keepNewest) {
-            item.name = &spelling.trimmed; // a deque never moves its elements
-            item.line = line;
+        const StoredName name(stored);
+        NumberSet& set = m_byNumber[static_cast<std::uint16_t>(number) % kNumberSets];
+        const StoredSlot& first = set.slots[0];
+        const std::uint32_t id =
+            first.spelling != kNone && first.stored == name ? first.spelling : otherSpelling(set, name, stored, line);
+        if (!m_keepNewest)
+            return; // the item took its first spelling when that spelling was first met
+        Spelling& spelling = m_spellings[id];
+        spelling.newest = line;
+        if (priced) {
+            spelling.pricedLine = line;
+            spelling.rate = rate;
         }
-        if (priced && (m_keepNewest || !item.priced)) {
-            item.rate = rate;
-            item.priced = true;
-        }
+    }
+
+    // A line a little ahead will look at its number's spellings: asked for early, they are
+    // in the cache when it comes.
+    void prefetch(std::int16_t number) const
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(&m_byNumber[static_cast<std::uint16_t>(number) % kNumberSets]);
+#else
+        (void)number;
+#endif
     }
 
     // The items in the order the line-by-line rebuild appends them: by first line, or
@@ -65,56 +81,104 @@ public:
     std::vector<Candidate> items() const
     {
         std::vector<Candidate> out = m_items;
-        if (m_keepNewest)
-            std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.line > b.line; });
+        if (!m_keepNewest)
+            return out;
+        // Each item's newest spelling and newest rate, from its spellings' newest lines.
+        std::vector<std::int64_t> pricedLine(out.size(), 0);
+        for (const Spelling& spelling : m_spellings) {
+            Candidate& item = out[spelling.item];
+            if (spelling.newest > item.line) {
+                item.line = spelling.newest;
+                item.name = &spelling.trimmed;
+            }
+            if (spelling.pricedLine > pricedLine[spelling.item]) {
+                pricedLine[spelling.item] = spelling.pricedLine;
+                item.rate = spelling.rate;
+                item.priced = true;
+            }
+        }
+        std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.line > b.line; });
         return out;
     }
 
 private:
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    static constexpr char kBlank[kNameWidth] = {};
+    // A spelling and the spelling's place in m_spellings.
+    struct StoredSlot {
+        StoredName stored{kBlank};
+        std::uint32_t spelling = kNone;
+    };
+    // The last few spellings met with one item number (an item is often spelled a few ways).
+    static constexpr std::size_t kNumberSets = 1024;
+    static constexpr std::size_t kWays = 4;
+    struct NumberSet {
+        std::array<StoredSlot, kWays> slots; // most recently met first
+    };
     struct Spelling {
-        StoredName stored;
         std::size_t item = 0;
         std::string trimmed;
+        std::int64_t newest = 0;     // the newest line with this spelling
+        std::int64_t pricedLine = 0; // the newest such line with a rate, and its rate
+        Currency rate;
     };
 
-    Spelling& spellingOf(const char* bytes)
+    // A spelling other than the one last met with the number: the set's others, then the
+    // table of all; the spelling then comes first in the set.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    std::uint32_t otherSpelling(NumberSet& set, const StoredName& name, const char* stored, std::int64_t line)
     {
-        const StoredName stored(bytes);
-        if (m_last != kNone && m_spellings[m_last].stored == stored)
-            return m_spellings[m_last];
+        std::size_t way = 1;
+        while (way < kWays && !(set.slots[way].spelling != kNone && set.slots[way].stored == name))
+            ++way;
+        const StoredSlot found = way < kWays ? set.slots[way] : StoredSlot{name, spellingOf(name, stored, line)};
+        // Most recent first, the oldest dropped.
+        for (std::size_t w = std::min(way, kWays - 1); w > 0; --w)
+            set.slots[w] = set.slots[w - 1];
+        set.slots[0] = found;
+        return found.spelling;
+    }
+
+    std::uint32_t spellingOf(const StoredName& stored, const char* bytes, std::int64_t line)
+    {
         if (2 * (m_spellings.size() + 1) > m_table.size())
             grow();
         const std::size_t mask = m_table.size() - 1;
         std::size_t at = stored.hash() & mask;
-        for (; m_table[at] != kNone; at = (at + 1) & mask)
-            if (m_spellings[m_table[at]].stored == stored)
-                return m_spellings[m_last = m_table[at]];
-        m_table[at] = m_last = static_cast<std::uint32_t>(m_spellings.size());
+        for (; m_table[at].spelling != kNone; at = (at + 1) & mask)
+            if (m_table[at].stored == stored)
+                return m_table[at].spelling;
+        const auto id = static_cast<std::uint32_t>(m_spellings.size());
+        m_table[at] = StoredSlot{stored, id};
         std::string trimmed = trimSpaces(decodeTextField(std::string_view(bytes, kNameWidth)));
         std::string key = upperText(trimmed);
         const auto [found, isNew] = m_byKey.try_emplace(key, m_items.size());
-        if (isNew)
-            m_items.push_back(Candidate{std::move(key), nullptr, {}, false, 0});
-        m_spellings.push_back(Spelling{stored, found->second, std::move(trimmed)});
-        return m_spellings.back();
+        m_spellings.push_back(Spelling{found->second, std::move(trimmed), line, 0, {}});
+        if (isNew) // a deque never moves its elements
+            m_items.push_back(Candidate{std::move(key), &m_spellings.back().trimmed, {}, false, line});
+        return id;
     }
     void grow()
     {
-        m_table.assign(m_table.empty() ? 1024 : 2 * m_table.size(), kNone);
+        std::vector<StoredSlot> old = std::move(m_table);
+        m_table.assign(old.empty() ? 1024 : 2 * old.size(), StoredSlot{});
         const std::size_t mask = m_table.size() - 1;
-        for (std::uint32_t i = 0; i < m_spellings.size(); ++i) {
-            std::size_t at = m_spellings[i].stored.hash() & mask;
-            while (m_table[at] != kNone)
+        for (const StoredSlot& slot : old) {
+            if (slot.spelling == kNone)
+                continue;
+            std::size_t at = slot.stored.hash() & mask;
+            while (m_table[at].spelling != kNone)
                 at = (at + 1) & mask;
-            m_table[at] = i;
+            m_table[at] = slot;
         }
     }
 
     bool m_keepNewest;
     std::deque<Spelling> m_spellings;
-    std::vector<std::uint32_t> m_table; // open addressing into m_spellings
-    std::uint32_t m_last = kNone;       // neighbouring lines often repeat a name
+    std::vector<NumberSet> m_byNumber; // by the item number the line carries
+    std::vector<StoredSlot> m_table;    // every spelling, open addressing
     StringMap<std::size_t> m_byKey;
     std::vector<Candidate> m_items;
 };
@@ -146,14 +210,22 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
         const std::int64_t want = std::min(kBlock, total - first + 1);
         if (file.raw().readRange(first, want, block) != want)
             return FileStatus::Failed;
+        constexpr std::int64_t kAhead = 8;
         for (std::int64_t i = 0; i < want; ++i) {
+            if (i + kAhead < want) {
+                const char* ahead = block.data() + static_cast<std::size_t>(i + kAhead) * EntryRecord::kLength;
+                names.clients.prefetch(storedInt16(ahead + at::ClientNo));
+                names.categories.prefetch(storedInt16(ahead + at::CategoryNo));
+                names.jobs.prefetch(storedInt16(ahead + at::JobNo));
+                names.employees.prefetch(storedInt16(ahead + at::EmployeeNo));
+            }
             const char* e = block.data() + static_cast<std::size_t>(i) * EntryRecord::kLength;
             const std::int64_t line = first + i;
-            names.clients.add(e + at::ClientName, line, {});
-            names.categories.add(e + at::CategoryName, line, {});
-            names.jobs.add(e + at::JobName, line, {});
-            names.employees.add(e + at::EmployeeName, line, Currency::fromRaw(storedInt64(e + at::Rate)),
-                                !storedIsInvoice(e + at::Comment));
+            names.clients.add(e + at::ClientName, storedInt16(e + at::ClientNo), line, {});
+            names.categories.add(e + at::CategoryName, storedInt16(e + at::CategoryNo), line, {});
+            names.jobs.add(e + at::JobName, storedInt16(e + at::JobNo), line, {});
+            names.employees.add(e + at::EmployeeName, storedInt16(e + at::EmployeeNo), line,
+                                Currency::fromRaw(storedInt64(e + at::Rate)), !storedIsInvoice(e + at::Comment));
         }
     }
     file.close();
@@ -181,9 +253,9 @@ ListRebuild extendList(const std::filesystem::path& folder, RebuildList list, co
         result.status = FileStatus::Failed;
         return result;
     }
-    // Every missing name in one change through the journal: a list gains all of them or,
-    // after a failure or a crash, none (the next rebuild adds them), and the file is flushed
-    // a few times instead of once per name.
+    // Every missing name in one append: written and flushed, or after a failure cut back to
+    // the old size, so a list gains all of them or none (the next rebuild adds them), and
+    // the file is flushed once instead of once per name.
     const std::int64_t count = file.count();
     if (count < 0) {
         result.status = FileStatus::Failed;
@@ -198,8 +270,7 @@ ListRebuild extendList(const std::filesystem::path& folder, RebuildList list, co
         added += encode(make(item, static_cast<std::int16_t>(count + adding)));
     }
     if (adding > 0) {
-        const std::int64_t end = count * static_cast<std::int64_t>(Record::kLength);
-        if (!file.raw().rewrite({RecordPatch{end, added}}, end + static_cast<std::int64_t>(added.size()))) {
+        if (file.raw().append(added) != count + 1) {
             result.status = FileStatus::Failed;
             return result;
         }

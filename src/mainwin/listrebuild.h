@@ -6,8 +6,8 @@
 // regard to case, and a list only gains the names it lacks, appended after its records.
 //
 // The entry file is read once, and each list file is opened once, held while it is read
-// and extended in one change through the journal, and closed; a list that cannot be opened
-// or extended is left as it was and the others are still rebuilt.
+// and extended by one append of all its missing names, and closed; a list that cannot be
+// opened or extended is left as it was and the others are still rebuilt.
 
 #include <cstdint>
 #include <filesystem>

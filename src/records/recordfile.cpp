@@ -82,7 +82,9 @@ std::int64_t RecordFile::append(std::string_view bytes)
     const std::int64_t total = count();
     if (total < 0)
         return 0; // never a guessed position
-    if (!mayWrite(total + 1, bytes))
+    if (bytes.empty() || bytes.size() % m_length != 0)
+        return fail("append of " + std::to_string(bytes.size()) + " bytes refused"), 0;
+    if (!mayWrite(total + 1, bytes.substr(0, m_length)))
         return 0;
     const std::int64_t before = total * static_cast<std::int64_t>(m_length);
     if (writeAt(before, bytes) && flushData())

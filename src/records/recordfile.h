@@ -75,8 +75,8 @@ public:
     std::int64_t readRange(std::int64_t first, std::int64_t howMany, std::string& out) const;
     // Replaces record n (through the journal), or appends when n == count() + 1.
     bool write(std::int64_t n, std::string_view bytes);
-    // Writes at count() + 1, flushed, and returns that number; 0 on failure (the line is
-    // then certainly absent unless stateUnknown()).
+    // Writes one or more whole records at count() + 1, flushed, and returns the first one's
+    // number; 0 on failure (the records are then certainly absent unless stateUnknown()).
     std::int64_t append(std::string_view bytes);
 
     // Puts each patch's bytes at its offset and sets the file's size to finalSize, through

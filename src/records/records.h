@@ -102,11 +102,11 @@ struct StoredName {
     std::uint64_t hash() const
     {
         // Names often differ only in their last bytes (a number after a common text), so
-        // every byte must reach the low bits a table is indexed by.
-        std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ULL;
-        h = (h ^ w[1]) * 0xFF51AFD7ED558CCDULL;
-        h = (h ^ (h >> 32) ^ w[2]) * 0xC4CEB9FE1A85EC53ULL;
-        h = (h ^ (h >> 32) ^ w[3]) * 0xFF51AFD7ED558CCDULL;
+        // every byte must reach the low bits a table is indexed by. The four words are
+        // multiplied side by side, not one after another: a report hashes a name a line.
+        std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ULL + w[1] * 0xFF51AFD7ED558CCDULL +
+                          w[2] * 0xC4CEB9FE1A85EC53ULL + w[3] * 0xD6E8FEB86659FD93ULL;
+        h = (h ^ (h >> 32)) * 0xFF51AFD7ED558CCDULL;
         return h ^ (h >> 29) ^ (h >> 47);
     }
 };

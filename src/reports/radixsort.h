@@ -67,4 +67,47 @@ template <std::size_t Words> void radixSortPacked(BigVector<PackedItem<Words>>& 
         items.swap(other);
 }
 
+// Stable sorting of plain 64-bit keys by their bits from `low` to `low + keyBits`: the bits
+// below `low` carry along what the key belongs to. `spare` is room for as many keys.
+inline void radixSortBits(BigVector<std::uint64_t>& keys, BigVector<std::uint64_t>& spare, int low, int keyBits)
+{
+    const std::size_t n = keys.size();
+    if (n < 2 || keyBits <= 0)
+        return;
+    if (n < 1024) {
+        std::stable_sort(keys.begin(), keys.end(), [low](std::uint64_t a, std::uint64_t b) { return a >> low < b >> low; });
+        return;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kDigitBits) - 1;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    const int digits = (keyBits + kDigitBits - 1) / kDigitBits;
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(digits) * kBuckets, 0);
+    for (const std::uint64_t key : keys)
+        for (int d = 0; d < digits; ++d)
+            ++counts[static_cast<std::size_t>(d) * kBuckets + ((key >> (low + d * kDigitBits)) & kMask)];
+    spare.resize(n);
+    std::uint64_t* from = keys.data();
+    std::uint64_t* to = spare.data();
+    for (int d = 0; d < digits; ++d) {
+        std::uint32_t* c = &counts[static_cast<std::size_t>(d) * kBuckets];
+        const int shift = low + d * kDigitBits;
+        if (c[(from[0] >> shift) & kMask] == n)
+            continue; // every key has this digit
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::uint32_t here = c[b];
+            c[b] = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t key = from[i];
+            to[c[(key >> shift) & kMask]++] = key;
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.data())
+        keys.swap(spare);
+}
+
 } // namespace horavia

@@ -97,7 +97,10 @@ TextPool& TextPool::operator=(const TextPool& other)
 
 namespace {
 
-bool sameField(const char* a, const char* b)
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool sameField(const char* a, const char* b)
 {
     return StoredName(a) == StoredName(b);
 }
@@ -346,6 +349,11 @@ const ReportRow* ReportGrid::entryAt(int row) const
 
 void ReportGrid::reorderEntries(std::vector<std::uint32_t> order)
 {
+    reorderEntries(BigVector<std::uint32_t>(order.begin(), order.end()));
+}
+
+void ReportGrid::reorderEntries(BigVector<std::uint32_t> order)
+{
     // Kept as an order beside the rows: a sort moves four bytes a row, not the rows.
     if (order.size() == m_entries.size())
         m_order = std::move(order);
@@ -365,20 +373,6 @@ void ReportGrid::settleOrder()
 
 namespace {
 
-// Mixes the words of what a row does not show into one number.
-class FingerprintMix {
-public:
-    void add(std::uint64_t w)
-    {
-        m_h = (m_h ^ w) * 0xFF51AFD7ED558CCDULL;
-        m_h ^= m_h >> 32;
-    }
-    std::uint64_t value() const { return m_h; }
-
-private:
-    std::uint64_t m_h = 1469598103934665603ull;
-};
-
 std::uint64_t numbersWord(std::int16_t employee, std::int16_t client, std::int16_t category, std::int16_t job)
 {
     return static_cast<std::uint64_t>(static_cast<std::uint16_t>(employee)) |
@@ -387,17 +381,20 @@ std::uint64_t numbersWord(std::int16_t employee, std::int16_t client, std::int16
            static_cast<std::uint64_t>(static_cast<std::uint16_t>(job)) << 48;
 }
 
-// Marked and Reserved, 40 bytes, as five words.
+// The item numbers, then Marked and Reserved (40 bytes) as five words, each word times its
+// own odd number and summed: side by side rather than one after another, and two lines
+// that differ in any one word differ in the sum.
 std::uint64_t fingerprintOf(std::uint64_t numbers, const char* markedAndReserved)
 {
-    FingerprintMix mix;
-    mix.add(numbers);
+    static constexpr std::uint64_t kOdd[6] = {0x9E3779B97F4A7C15ULL, 0xFF51AFD7ED558CCDULL, 0xC4CEB9FE1A85EC53ULL,
+                                              0xD6E8FEB86659FD93ULL, 0xA0761D6478BD642FULL, 0xE7037ED1A0B428DBULL};
+    std::uint64_t h = numbers * kOdd[0];
     for (std::size_t at = 0; at < 40; at += 8) {
         std::uint64_t w;
         std::memcpy(&w, markedAndReserved + at, 8);
-        mix.add(w);
+        h += w * kOdd[1 + at / 8];
     }
-    return mix.value();
+    return h ^ (h >> 32);
 }
 
 } // namespace

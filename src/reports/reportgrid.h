@@ -167,6 +167,7 @@ public:
     // Shows the listed entries in a new order: order[i] is the index into entries() of the
     // entry for row i + 1.
     void reorderEntries(std::vector<std::uint32_t> order);
+    void reorderEntries(BigVector<std::uint32_t> order);
 
     // The sort keys exist from an On Screen report until the next report or screen summary
     // (ClearSortKeys); clicks sort only while they do.
@@ -189,7 +190,7 @@ private:
 
     int m_rowCount = kInitialReportRows;
     BigVector<ReportRow> m_entries;
-    std::vector<std::uint32_t> m_order; // empty: shown as listed
+    BigVector<std::uint32_t> m_order; // empty: shown as listed
     // Per name field, the pool id and stored bytes last met with each item number (a few
     // slots; lines carry the item's number beside its name, and the bytes are checked).
     struct NumberedSlot {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "faultscope.h"
 #include "fileholder.h"
 #include "mainwin/aboutbox.h"
 #include "mainwin/listrebuild.h"
@@ -224,6 +225,75 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildOnRandomFiles)
         for (const char* file : kListFiles)
             ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file << ", seed " << seed;
     }
+}
+
+// Hundreds of names, each spelled a few ways, under item numbers that follow the names only
+// loosely (one number under many names, one name under several numbers), so that names are
+// found again through their numbers, through the table of every spelling, and after being
+// pushed out of a number's recent spellings.
+TEST(ListRebuild, AgreesWithTheLineByLineRebuildWhenNumbersFollowNamesLoosely)
+{
+    for (unsigned seed = 1; seed <= 1; ++seed) {
+        std::mt19937 rng(seed);
+        const auto spelled = [&](int k) {
+            std::string name = "Name " + std::to_string(k);
+            if (rng() % 5 == 0)
+                name = upperText(name);
+            return std::string(rng() % 2, ' ') + name;
+        };
+        std::vector<EntryRecord> lines;
+        for (int i = 0; i < 700; ++i) {
+            const int k = static_cast<int>(rng() % 400);
+            EntryRecord e = line(spelled(k), spelled(k), spelled(k % 40), rng() % 3 ? " N/A" : spelled(k),
+                                 static_cast<double>(rng() % 3) * 20);
+            const auto number = [&] { return static_cast<std::int16_t>(rng() % 4 ? k % 9 : rng() % 600); };
+            e.EmployeeNo = number();
+            e.ClientNo = number();
+            e.CategoryNo = number();
+            e.JobNo = number();
+            lines.push_back(e);
+        }
+        test::TempDir fast, plain;
+        for (const test::TempDir* dir : {&fast, &plain})
+            dir->writeFile("time01.hvt", entries(lines));
+        ASSERT_TRUE(RebuildListFiles(fast.path()).complete()) << "seed " << seed;
+        plainRebuild(plain.path());
+        for (const char* file : kListFiles)
+            ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file << ", seed " << seed;
+    }
+}
+
+// A list whose append fails gains none of its missing names; its file is as it was.
+TEST(ListRebuild, AListWhoseAppendFailsGainsNoneOfItsNames)
+{
+    test::TempDir dir;
+    dir.writeFile("time01.hvt", entries({line("Kelly, A", "Acme", "Audit", " N/A"), line("Byrne, D", "Quinn", "Tax", "VAT"),
+                                        line("Walsh, M", "Brennan", "Audit", " N/A")}));
+    const std::string before = names({NameRecord{"Quinn", 1}});
+    for (const char* file : {"clients.dat", "category.dat", "jobnames.dat"})
+        dir.writeFile(file, before);
+    dir.writeFile("employ.dat", employees({EmployeeRecord{"Kelly, A", Currency::fromWhole(40), 1}}));
+    const std::string staffBefore = dir.readFile("employ.dat");
+    RebuildOutcome outcome;
+    {
+        test::FaultScope fault(RecordIoStep::Write);
+        outcome = RebuildListFiles(dir.path());
+    }
+    ASSERT_EQ(outcome.lists.size(), 4u);
+    for (const ListRebuild& list : outcome.lists) {
+        EXPECT_EQ(list.status, FileStatus::Failed) << list.file;
+        EXPECT_EQ(list.added, 0) << list.file;
+    }
+    for (const char* file : {"clients.dat", "category.dat", "jobnames.dat"})
+        EXPECT_EQ(dir.readFile(file), before) << file;
+    EXPECT_EQ(dir.readFile("employ.dat"), staffBefore);
+    // Once writes work again, the next rebuild adds them all.
+    ASSERT_TRUE(RebuildListFiles(dir.path()).complete());
+    std::vector<NameRecord> clients;
+    ASSERT_EQ(readAllRecords(dir / "clients.dat", clients), FileStatus::Ok);
+    ASSERT_EQ(clients.size(), 3u);
+    EXPECT_EQ(trimSpaces(clients[1].Name), "Acme");
+    EXPECT_EQ(trimSpaces(clients[2].Name), "Brennan");
 }
 
 // A data folder with one entry line, and an installation folder for the stored option.

@@ -369,6 +369,29 @@ TEST(SettledAppend, AFailedAppendIsTakenBackOrSaidToBeUnknown)
     }
 }
 
+// Several whole records go in as one append: all of them, or after a failure none.
+TEST(SettledAppend, SeveralRecordsGoInTogetherOrNotAtAll)
+{
+    test::TempDir dir;
+    dir.writeFile("clients.dat", std::string(32, 'o'));
+    RecordFile f(32);
+    ASSERT_EQ(f.open(dir / "clients.dat"), FileStatus::Ok);
+    {
+        FaultScope fault(RecordIoStep::Write);
+        EXPECT_EQ(f.append(std::string(3 * 32, 'x')), 0);
+    }
+    EXPECT_FALSE(f.stateUnknown());
+    EXPECT_EQ(f.count(), 1);
+    EXPECT_EQ(f.append(std::string(32 + 16, 'h')), 0) << "a torn record is no record";
+    EXPECT_EQ(f.append(std::string()), 0);
+    EXPECT_EQ(f.count(), 1);
+    EXPECT_EQ(f.append(std::string(32, 'a') + std::string(32, 'b') + std::string(32, 'c')), 2);
+    EXPECT_EQ(f.append(std::string(32, 'd')), 5);
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(dir.readFile("clients.dat"), std::string(32, 'o') + std::string(32, 'a') + std::string(32, 'b') +
+                                                 std::string(32, 'c') + std::string(32, 'd'));
+}
+
 TEST(Rewrite, NeedsTheFileOpen)
 {
     test::TempDir dir;

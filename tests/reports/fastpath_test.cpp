@@ -307,6 +307,73 @@ TEST(ReportFastPaths, ReportsAndSortsEqualTheWholeRecordAndWholeKeyWay)
     }
 }
 
+// Grids whose record numbers are not a report's rising line numbers (rows a sort left in its
+// order, numbers repeated or far apart), keys too wide for one word (many distinct amounts
+// and dates), and lines repeating a few entries so that only the numbers tell them apart,
+// sorted in each order and compared with the whole-key way.
+TEST(ReportFastPaths, SortsOfAnyRecordNumbersAndWideKeysEqualTheWholeKeyWay)
+{
+    Generator g{std::mt19937(1999), {2005013 * 10000LL, 11 * 10000LL, 200501315000LL}};
+    enum Numbers { RisingWithGaps, RisingFarApart, Shuffled, Repeated, FarApartShuffled };
+    enum Values { Varied, Wide, Tied };
+    std::vector<EntryRecord> few;
+    for (int i = 0; i < 3; ++i)
+        few.push_back(g.entry(0));
+    for (Numbers numbers : {RisingWithGaps, RisingFarApart, Shuffled, Repeated, FarApartShuffled}) {
+        for (const Values values : {Varied, Wide, Tied}) {
+            for (const int lines : {300, 3000}) {
+                std::vector<ReferenceRow> rows;
+                std::int64_t next = 1 + g.upTo(20);
+                for (int i = 0; i < lines; ++i) {
+                    ReferenceRow r{values == Tied ? g.pick(few) : g.entry(50), 0};
+                    if (values == Wide) {
+                        r.entry.EntryDate = Currency::fromWhole(19990101 + g.upTo(600000));
+                        r.entry.Hours = Currency::fromRaw(g.upTo(5000000));
+                        r.entry.Rate = Currency::fromRaw(g.upTo(5000000) - 100);
+                        r.entry.Charge = Currency::fromRaw(g.upTo(5000000) - 2500000);
+                    }
+                    switch (numbers) {
+                    case RisingWithGaps:
+                        r.number = next += g.upTo(30);
+                        break;
+                    case RisingFarApart:
+                        r.number = next += 1 + static_cast<std::int64_t>(g.rng() % static_cast<std::uint64_t>(next / 50 + 9));
+                        break;
+                    case Shuffled:
+                        r.number = i + 1;
+                        break;
+                    case Repeated:
+                        r.number = 1 + g.upTo(lines / 3);
+                        break;
+                    case FarApartShuffled:
+                        r.number = 1 + static_cast<std::int64_t>(g.rng() % 1'000'000'000'000ULL);
+                        break;
+                    }
+                    rows.push_back(r);
+                }
+                if (numbers == Shuffled || numbers == FarApartShuffled)
+                    std::shuffle(rows.begin(), rows.end(), g.rng);
+                ReportGrid grid;
+                grid.beginReport();
+                for (const ReferenceRow& r : rows)
+                    grid.addEntry(r.entry, r.number);
+                for (SortOrder order : kOrders) {
+                    ASSERT_TRUE(SortReportRows(grid, 0, columnOf(order)));
+                    const std::vector<ReferenceRow> expected = referenceSort(rows, order);
+                    for (int row = 1; row <= lines; ++row) {
+                        Cells shown;
+                        for (int c = 0; c < kReportColumns; ++c)
+                            shown.push_back(grid.cellText(row, c));
+                        ASSERT_EQ(shown, referenceCells(expected[static_cast<std::size_t>(row - 1)]))
+                            << "numbers " << numbers << " values " << values << " lines " << lines << " order "
+                            << static_cast<int>(order) << " row " << row;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A report run again into a grid a sort left in another order lists in file order again.
 TEST(ReportFastPaths, ARunAfterASortListsInFileOrder)
 {
