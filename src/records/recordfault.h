@@ -23,6 +23,7 @@ enum class RecordIoStep {
     FolderFlush, // making the journal's arrival or removal durable
     Apply,       // a rewrite's journal is in place and the file is about to change: a test may
                  // act or wait here, the answer is ignored
+    Intent,      // an append writing down, beside the file, what it is about to add
 };
 
 // Asked before each step; true makes that step fail as an I/O error would.

@@ -76,29 +76,6 @@ bool RecordFile::mayWrite(std::int64_t n, std::string_view bytes)
     return true;
 }
 
-std::int64_t RecordFile::append(std::string_view bytes)
-{
-    m_stateUnknown = false;
-    const std::int64_t total = count();
-    if (total < 0)
-        return 0; // never a guessed position
-    if (bytes.empty() || bytes.size() % m_length != 0)
-        return fail("append of " + std::to_string(bytes.size()) + " bytes refused"), 0;
-    if (!mayWrite(total + 1, bytes.substr(0, m_length)))
-        return 0;
-    const std::int64_t before = total * static_cast<std::int64_t>(m_length);
-    if (writeAt(before, bytes) && flushData())
-        return total + 1;
-    // Taken back, so the line is certainly absent and a retry cannot post it twice.
-    const std::string error = m_error;
-    if (truncateTo(before) && flushData())
-        return fail(error), 0;
-    m_stateUnknown = true;
-    fail(error + "; it could not be taken back either, so it is not known whether the line is in " +
-         m_name.string());
-    return 0;
-}
-
 bool RecordFile::write(std::int64_t n, std::string_view bytes)
 {
     if (!mayWrite(n, bytes))
@@ -156,6 +133,9 @@ bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t final
         return fail("rewrite: the file is not open");
     const std::filesystem::path scratch = journalScratchFor(m_name);
     const std::filesystem::path journal = journalNameFor(m_name);
+    // The journal's folder flush makes this removal durable before the file changes.
+    if (!dropAppendIntent())
+        return false;
     // Written down whole and flushed under a scratch name; only the rename makes it count.
     bool written = writeJournal(scratch, spans, finalSize);
     std::string err;
@@ -262,15 +242,19 @@ bool RecordFile::recover()
     // Never made it to its name: the file was not touched.
     if (std::string err = sidefile::remove(scratch); !err.empty())
         return fail(err);
-    return redoJournal(journal) && adoptStrandedAside();
+    bool redone = false;
+    if (!redoJournal(journal, redone))
+        return false;
+    return (redone ? dropAppendIntent() : settleAppend()) && adoptStrandedAside();
 }
 
 // A journal under its name was flushed before the rename; a damaged one means the disk did
 // not keep that promise, and guessing could damage the file further. So it is read twice:
 // checked whole first, then applied.
-bool RecordFile::redoJournal(const std::filesystem::path& journal)
+bool RecordFile::redoJournal(const std::filesystem::path& journal, bool& redone)
 {
     bool exists = false;
+    redone = false;
     JournalReader check;
     if (std::string err = sidefile::readInChunks(journal, exists, [&](std::string_view b) { return check.feed(b); });
         !err.empty())
@@ -289,6 +273,14 @@ bool RecordFile::redoJournal(const std::filesystem::path& journal)
         return redo.refusedByCaller() ? false : fail(damaged);
     if (!truncateTo(redo.finalSize()) || !flushData())
         return false;
+    redone = true;
+    // An append's note is older than the journal and no longer describes the file's end. Its
+    // removal is made durable first: were the journal's removal kept by a power cut and the
+    // note's lost, the next open would judge the rewritten file by the note.
+    if (!dropAppendIntent())
+        return false;
+    if (std::string err = sidefile::flushFolderOf(m_name); !err.empty())
+        return fail(err);
     if (std::string err = sidefile::remove(journal); !err.empty())
         return fail(err);
     if (std::string err = sidefile::flushFolderOf(m_name); !err.empty())

@@ -127,7 +127,13 @@ private:
     bool copyWithin(std::int64_t from, std::int64_t to, std::int64_t length);
     // Once the lock is held: finishes or drops what a rewrite that stopped left beside the file.
     bool recover();
-    bool redoJournal(const std::filesystem::path& journal);
+    // `redone` tells whether a journal was found and applied.
+    bool redoJournal(const std::filesystem::path& journal, bool& redone);
+    // Keeps the line the last append wrote down if it is whole, else cuts the file back to
+    // the size before it; then drops the note (see recordjournal.h).
+    bool settleAppend();
+    // A note that no longer describes the file's end must not outlive a rewrite.
+    bool dropAppendIntent();
     bool adoptStrandedAside();
     void closeHandle();
 

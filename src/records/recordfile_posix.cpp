@@ -409,6 +409,56 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
     return {};
 }
 
+std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like,
+                         std::string_view bytes)
+{
+    if (recordIoChangeRefused({Change::Open, name}))
+        return failure("open", name, EIO);
+    bool created = false;
+    int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        created = fd >= 0;
+    }
+    if (fd < 0)
+        return failure("open", name, errno);
+    struct stat st {};
+    if (created && ::stat(like.c_str(), &st) == 0)
+        (void)::fchmod(fd, st.st_mode & 0666);
+    // Only the change seam is asked here, not the step faults: a test failing every write or
+    // flush of the record file means that file's, and this side file has failures of its own.
+    const auto put = [&] {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n == 0 ? EIO : errno;
+            done += static_cast<std::size_t>(n);
+        }
+        return 0;
+    };
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    std::string err;
+    if (::fstat(fd, &st) != 0)
+        err = failure("size of", name, errno);
+    else if (st.st_size != size && recordIoChangeRefused({Change::Truncate, name, size}))
+        err = failure("set the size of", name, EIO);
+    else if (st.st_size != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        err = failure("set the size of", name, errno);
+    else if (recordIoChangeRefused({Change::Write, name, 0, bytes}))
+        err = failure("write", name, EIO);
+    else if (const int e = put())
+        err = failure("write", name, e);
+    else if (recordIoChangeRefused({Change::Flush, name}))
+        err = failure("flush", name, EIO);
+    else if (::fdatasync(fd) != 0)
+        err = failure("flush", name, errno);
+    if (::close(fd) != 0 && err.empty() && errno != EINTR)
+        err = failure("close", name, errno);
+    return err.empty() && created ? flushFolderOf(name) : err;
+}
+
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (recordIoChangeRefused({Change::Rename, from, 0, {}, &to}))

@@ -295,6 +295,27 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
     return {};
 }
 
+std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path&, std::string_view bytes)
+{
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return failure("open", name, GetLastError());
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    std::string err;
+    DWORD put = 0;
+    if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())
+        err = failure("write", name, GetLastError());
+    else if (!SetEndOfFile(h))
+        err = failure("set the size of", name, GetLastError());
+    else if (!FlushFileBuffers(h))
+        err = failure("flush", name, GetLastError());
+    if (!CloseHandle(h) && err.empty())
+        err = failure("close", name, GetLastError());
+    if (err.empty() && created)
+        flushFolder(name);
+    return err;
+}
+
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

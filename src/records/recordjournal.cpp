@@ -90,6 +90,49 @@ std::filesystem::path journalScratchFor(const std::filesystem::path& file)
     return j;
 }
 
+std::filesystem::path appendIntentNameFor(const std::filesystem::path& file)
+{
+    std::filesystem::path j = file;
+    j += ".hva";
+    return j;
+}
+
+std::uint64_t checksumOf(std::string_view bytes)
+{
+    JournalChecksum sum;
+    sum.add(bytes);
+    return sum.value();
+}
+
+namespace {
+constexpr std::string_view kIntentMagic = "HVA1";
+constexpr std::size_t kIntentSize = 4 + 8 + 8 + 8 + 8; // magic, before, length, line checksum, checksum
+} // namespace
+
+std::string encodeAppendIntent(const AppendIntent& intent)
+{
+    std::string out(kIntentMagic);
+    putU64(out, static_cast<std::uint64_t>(intent.before));
+    putU64(out, static_cast<std::uint64_t>(intent.length));
+    putU64(out, intent.checksum);
+    putU64(out, checksumOf(out));
+    return out;
+}
+
+bool decodeAppendIntent(std::string_view bytes, AppendIntent& intent)
+{
+    if (bytes.size() != kIntentSize || bytes.substr(0, 4) != kIntentMagic ||
+        getU64(bytes.data() + kIntentSize - 8) != checksumOf(bytes.substr(0, kIntentSize - 8)))
+        return false;
+    const std::uint64_t before = getU64(bytes.data() + 4);
+    const std::uint64_t length = getU64(bytes.data() + 12);
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (before > kMax || length > kMax - before)
+        return false;
+    intent = {static_cast<std::int64_t>(before), static_cast<std::int64_t>(length), getU64(bytes.data() + 20)};
+    return true;
+}
+
 // Layout: magic, final size, patch count, then per patch offset, length, bytes; then the
 // checksum of all that and an end mark. Numbers are 8 bytes, little-endian.
 JournalWriter::JournalWriter(std::int64_t finalSize, std::uint64_t patchCount, Out out)

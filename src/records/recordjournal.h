@@ -25,6 +25,17 @@
 // The journal's name is the file's whole name plus a suffix, so two different files never
 // share one (case-differing names in a case-sensitive folder stay apart; a short name
 // stays in its folder).
+//
+// Appends are not journaled; each is settled instead (written, flushed, and cut back if that
+// fails). A power cut can still let a file's new size reach the disk before all of the line
+// does, so before an append grows the file it writes down beside it where the line starts
+// and a checksum of it ("time01.hvt.hva"), flushed. Every open keeps a line that is whole and
+// cuts a torn one back off. The note is written over in place by the next append (a file
+// created and removed per line would cost the disk two more commits a line) and removed by
+// the next rewrite, which flushes the folder before it changes the file, so a note never
+// outlives the line it describes. A complete journal is newer than any note (a rewrite
+// starts only after the last append settled), so an open that redoes a journal drops the
+// note unread.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +55,19 @@ struct RecordPatch {
 
 std::filesystem::path journalNameFor(const std::filesystem::path& file);
 std::filesystem::path journalScratchFor(const std::filesystem::path& file);
+
+// What an append is about to add: `length` bytes from `before` (the size until then), with
+// their checksum.
+struct AppendIntent {
+    std::int64_t before = 0;
+    std::int64_t length = 0;
+    std::uint64_t checksum = 0;
+};
+std::filesystem::path appendIntentNameFor(const std::filesystem::path& file);
+std::string encodeAppendIntent(const AppendIntent& intent);
+// False when the bytes are not one whole, intact note (one whose writing was cut short).
+bool decodeAppendIntent(std::string_view bytes, AppendIntent& intent);
+std::uint64_t checksumOf(std::string_view bytes);
 
 // How much of a journal, or of a file being moved within itself, is in memory at once.
 inline constexpr std::size_t kJournalChunk = std::size_t{1} << 20;
@@ -165,6 +189,11 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
                          const std::function<bool(std::string_view)>& each);
 // The same, gathered whole: only for small files.
 std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists);
+// A small file's whole contents, written over it in place and flushed; a file that had to
+// be created gets the access rights of `like` and its folder is flushed too. Once this
+// returns, the bytes are on disk under the name.
+std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like,
+                         std::string_view bytes);
 // Replaces `to` if it exists.
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to);
 // A missing file is no failure.

@@ -1,7 +1,7 @@
 // Power cuts simulated at every change the record layer makes while deleting, marking,
 // restoring and posting (see simulateddisk.h): whatever reached the disk, once the files are
-// next opened each is byte for byte the old or the new one, and a line reported as posted is
-// there. A kill keeps the system's cache, so only this shows that the flushes (of the files
+// next opened each is byte for byte the old or the new one: a line reported as posted is
+// there, and a line being posted is whole or absent, never torn. A kill keeps the system's cache, so only this shows that the flushes (of the files
 // and of the folder around the journal's arrival and removal) are in the right places.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,8 @@ struct PowerCutCase {
     // Each file on its own is old or new (a restore rewrites file after file); otherwise the
     // whole folder is the state reported last or the next one.
     bool fileByFile = false;
-    // An append is not journaled: a cut before its flush may leave the unreported line torn
-    // (its size reached the disk, some of its sectors did not). Counted, not failed: see
-    // below.
-    bool appends = false;
+    // Changes that fail as I/O errors would, in every run.
+    std::function<bool(const RecordIoChange&)> refuse;
     std::function<int(const fs::path& data)> run;
 };
 
@@ -90,8 +89,11 @@ Folder dataFiles(const fs::path& data, const Folder& anyState)
 {
     Folder now;
     for (const auto& entry : fs::directory_iterator(data)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(anyState.count(name)) << name << " left in the folder";
+        // The last append's note stays beside its file until the next rewrite.
+        std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".hva") == 0)
+            name.resize(name.size() - 4);
+        EXPECT_TRUE(anyState.count(name)) << entry.path().filename() << " left in the folder";
     }
     for (const auto& [name, bytes] : anyState)
         now[name] = fs::exists(data / name) ? readBytes(data / name) : std::string();
@@ -128,19 +130,21 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
     {
         setFolder(data, first);
         test::SimulatedDisk disk(data, seed);
+        disk.refuse(c.refuse);
         ASSERT_EQ(c.run(data), last);
         ASSERT_EQ(disk.blindSpot(), "");
         changes = disk.changes();
         ASSERT_EQ(dataFiles(data, first), c.states.back()) << describe(dataFiles(data, first), c.states);
     }
 
-    int old = 0, reached = 0, torn = 0, lostNames = 0, cutRecoveries = 0, tornUnreported = 0;
+    int old = 0, reached = 0, torn = 0, lostNames = 0, cutRecoveries = 0;
     for (int trial = 0; trial < kCuts; ++trial) {
         SCOPED_TRACE("power cut " + std::to_string(trial));
         setFolder(data, first);
         int reported = 0;
         {
             test::SimulatedDisk disk(data, seed + static_cast<std::uint64_t>(trial));
+            disk.refuse(c.refuse);
             // Before each change in turn, and once after the last (the folder's names may
             // still wait in the cache).
             disk.cutBefore(1 + trial % (changes + 1));
@@ -178,30 +182,16 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
             const Folder& done = c.states[static_cast<std::size_t>(reported)];
             const bool isReported = now == done;
             const bool isNext = reported < last && now == c.states[static_cast<std::size_t>(reported) + 1];
-            if (c.appends && !isReported && !isNext && reported < last) {
-                // Every reported line whole and in place; only the next one's bytes differ.
-                const Folder& next = c.states[static_cast<std::size_t>(reported) + 1];
-                bool tornTail = true;
-                for (const auto& [name, bytes] : now)
-                    tornTail = tornTail && bytes.size() == next.at(name).size() &&
-                               bytes.compare(0, done.at(name).size(), done.at(name)) == 0;
-                ASSERT_TRUE(tornTail) << reported << " lines reported posted, the folder holds"
-                                      << describe(now, c.states);
-                ++tornUnreported;
-                continue;
-            }
+            // A line being posted when the power failed is whole or absent, never torn, whether
+            // or not it was reported.
             ASSERT_TRUE(isReported || isNext)
                 << reported << " steps reported done, the folder holds" << describe(now, c.states);
             (isReported ? old : reached) += 1;
         }
     }
     std::printf("%s: %d power cuts over %ld changes (%d more during the recovery), %d files torn and %d name "
-                "changes lost by the cache; afterwards %d as last reported, %d one step further",
+                "changes lost by the cache; afterwards %d as last reported, %d one step further, none torn\n",
                 c.name.c_str(), kCuts, changes, cutRecoveries, torn, lostNames, old, reached);
-    if (c.appends)
-        std::printf(", %d with the unreported line torn (every reported line whole)\n", tornUnreported);
-    else
-        std::printf("; none torn\n");
     EXPECT_GT(torn, 0) << "no cut tore a file";
     EXPECT_GT(old, 0);
     EXPECT_GT(reached, 0);
@@ -243,7 +233,6 @@ TEST(PowerCut, aLinePostedAfterADeletionIsKept)
 {
     PowerCutCase c;
     c.name = "deleting, then posting";
-    c.appends = true;
     const std::string deleted = entries(1, 3) + entries(5, 30);
     c.states = {{{"time01.hvt", entries(1, 30)}},
                 {{"time01.hvt", deleted}},
@@ -255,6 +244,33 @@ TEST(PowerCut, aLinePostedAfterADeletionIsKept)
         return appendRecord(file, test::faultLine(1, 31)) == FileStatus::Ok ? 2 : 1;
     };
     cutRepeatedly(c, 1201);
+}
+
+// The line just posted is marked, then another is posted: what the first post wrote down
+// about its line must not outlive the marking, or the next open would take the marked line
+// for a torn one and cut it off.
+TEST(PowerCut, aLinePostedThenMarkedIsKept)
+{
+    PowerCutCase c;
+    c.name = "posting, marking that line, posting";
+    const std::string posted = entries(1, 31);
+    EntryRecord marked = test::faultLine(1, 31);
+    marked.Marked = 1;
+    const std::string afterMark = entries(1, 30) + encode(marked);
+    c.states = {{{"time01.hvt", entries(1, 30)}},
+                {{"time01.hvt", posted}},
+                {{"time01.hvt", afterMark}},
+                {{"time01.hvt", afterMark + encode(test::faultLine(1, 32))}}};
+    const ReportGrid grid = everyNth(posted, 31);
+    c.run = [grid](const fs::path& data) {
+        const fs::path file = data / "time01.hvt";
+        if (appendRecord(file, test::faultLine(1, 31)) != FileStatus::Ok)
+            return 0;
+        if (markEntries(file, grid).status != MarkStatus::Marked)
+            return 1;
+        return appendRecord(file, test::faultLine(1, 32)) == FileStatus::Ok ? 3 : 2;
+    };
+    cutRepeatedly(c, 1301);
 }
 
 TEST(PowerCut, deletingTheOnlyEntryLeavesItOrAnEmptyFile)
@@ -325,7 +341,6 @@ PowerCutCase postingCase(const char* name, int already)
 {
     PowerCutCase c;
     c.name = name;
-    c.appends = true;
     constexpr int kLines = 4;
     for (int n = 0; n <= kLines; ++n)
         c.states.push_back({{"time02.hvt", entries(1, already + n)}});

@@ -62,6 +62,8 @@ bool SimulatedDisk::watch(const RecordIoChange& change)
         m_outside = change.file.string();
         return false;
     }
+    if (m_refuse && m_refuse(change))
+        return true;
     apply(change);
     return false;
 }

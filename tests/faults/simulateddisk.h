@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -38,6 +39,8 @@ public:
 
     // The power fails just before the n-th change from the start (1-based); 0: it never fails.
     void cutBefore(long n) { m_cutAt = n; }
+    // Changes for which this says true fail as an I/O error would, and leave the disk as it was.
+    void refuse(std::function<bool(const RecordIoChange&)> which) { m_refuse = std::move(which); }
     // Changes asked for so far, refused ones included.
     long changes() const { return m_changes; }
     bool powerFailed() const { return m_cutAt > 0 && m_changes >= m_cutAt; }
@@ -81,6 +84,7 @@ private:
     std::map<std::string, int> m_onDisk; // names on disk
     std::map<std::string, int> m_seen;   // names the process sees
     std::vector<NameChange> m_pending;   // name changes since the last folder flush
+    std::function<bool(const RecordIoChange&)> m_refuse;
     long m_cutAt = 0;
     long m_changes = 0;
     int m_torn = 0;

@@ -36,11 +36,14 @@ std::string nameBytes(const std::string& text, std::int16_t number)
 
 using test::FaultScope;
 
+// The files beside which nothing may be left; the last append's note (".hva", see
+// recordjournal.h) stays beside its file until the next rewrite and is not counted.
 std::vector<fs::path> filesIn(const fs::path& folder)
 {
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename());
+        if (e.path().extension() != ".hva")
+            names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -5,6 +5,7 @@
 #include "faultscope.h"
 #include "fileholder.h"
 #include "records/itemtext.h"
+#include "records/recordjournal.h"
 #include "reports/reports.h"
 #include "scriptedmodal.h"
 #include "tempdir.h"
@@ -211,8 +212,10 @@ TEST_F(ReportRun, AReadFailureEndsTheRunWithoutTotals)
     std::vector<Line> lines(3000, dated(20050101));
     test::writeEntries(file, lines);
     int reads = 0;
-    // The first block reads; the second fails.
-    test::FaultScope fault([&reads](RecordIoStep s) { return s == RecordIoStep::Read && ++reads > 1; });
+    // The first block reads; the second fails. The open reads the last posted line once
+    // first, to check it against the note its append left.
+    const int before = std::filesystem::exists(appendIntentNameFor(file)) ? 1 : 0;
+    test::FaultScope fault([&reads, before](RecordIoStep s) { return s == RecordIoStep::Read && ++reads > before + 1; });
     const auto result = RunOnScreenReport(file, selection, grid);
     EXPECT_EQ(result.status, FileStatus::Failed);
     EXPECT_FALSE(result.error.empty());
