@@ -18,6 +18,21 @@ template <std::size_t Words> struct PackedItem {
     std::uint32_t index;
 };
 
+// One digit's counts turned into the place each bucket starts; false when every one of the
+// `n` keys has the digit of `firstDigit` (the first key's), so that pass changes nothing.
+inline bool countsToStarts(std::uint32_t* c, std::size_t buckets, std::uint64_t firstDigit, std::size_t n)
+{
+    if (c[firstDigit] == n)
+        return false;
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::uint32_t here = c[b];
+        c[b] = sum;
+        sum += here;
+    }
+    return true;
+}
+
 template <std::size_t Words> void radixSortPacked(BigVector<PackedItem<Words>>& items, int keyBits)
 {
     const std::size_t n = items.size();
@@ -49,14 +64,8 @@ template <std::size_t Words> void radixSortPacked(BigVector<PackedItem<Words>>& 
         for (int d = 0; d < digits[w]; ++d) {
             std::uint32_t* c = &counts[(w * 6 + static_cast<std::size_t>(d)) * kBuckets];
             const int shift = d * kDigitBits;
-            if (c[((*from)[0].key[w] >> shift) & kMask] == n)
-                continue; // every key has this digit
-            std::uint32_t sum = 0;
-            for (std::size_t b = 0; b < kBuckets; ++b) {
-                const std::uint32_t here = c[b];
-                c[b] = sum;
-                sum += here;
-            }
+            if (!countsToStarts(c, kBuckets, ((*from)[0].key[w] >> shift) & kMask, n))
+                continue;
             auto* out = to->data();
             for (const auto& item : *from)
                 out[c[(item.key[w] >> shift) & kMask]++] = item;
@@ -92,14 +101,8 @@ inline void radixSortBits(BigVector<std::uint64_t>& keys, BigVector<std::uint64_
     for (int d = 0; d < digits; ++d) {
         std::uint32_t* c = &counts[static_cast<std::size_t>(d) * kBuckets];
         const int shift = low + d * kDigitBits;
-        if (c[(from[0] >> shift) & kMask] == n)
-            continue; // every key has this digit
-        std::uint32_t sum = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            const std::uint32_t here = c[b];
-            c[b] = sum;
-            sum += here;
-        }
+        if (!countsToStarts(c, kBuckets, (from[0] >> shift) & kMask, n))
+            continue;
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint64_t key = from[i];
             to[c[(key >> shift) & kMask]++] = key;
