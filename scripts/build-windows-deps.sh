@@ -30,8 +30,11 @@ zip_version=$(dpkg-query -W -f='${Version}' libzip-dev)
 # offscreen one the form tests run on (which needs FreeType), the Windows styles. Left out: modules
 # and plugins nothing loads (the Direct2D platform is a second copy of the Windows one), and widgets
 # and text formats the program never makes. wintab.h is not in Debian's source: no tablet events.
-# OpenGL stays: without it 6.4's Windows platform does not compile.
+# OpenGL stays: without it 6.4's Windows platform does not compile. Optimised for size (-Os) rather
+# than Qt's -O3 for Core and Gui: the slow part of a fresh machine's test run is compiling Qt, and
+# the program's own code, where its time goes on years of data, is compiled with full optimisation.
 qt_features=(
+    optimize_size=ON
     sql=OFF network=OFF dbus=OFF concurrent=OFF xml=OFF vulkan=OFF tabletevent=OFF
     direct2d=ON direct2d1_1=OFF jpeg=OFF gif=OFF ico=OFF zstd=OFF system_zlib=OFF
     textodfwriter=OFF textmarkdownreader=OFF textmarkdownwriter=OFF undocommand=OFF movie=OFF
