@@ -305,6 +305,11 @@ std::string Output::create(const std::filesystem::path& name, const std::filesys
     struct stat st {};
     if (::stat(like.c_str(), &st) == 0)
         (void)::fchmod(m_fd, st.st_mode & 0666);
+    // Over a spare, through the cache: its space is allocated already, and writing it back as
+    // each run arrives keeps the disk busy while the next is read, where direct writes would
+    // wait for each run in turn.
+    if (reuse && ::fstat(m_fd, &st) == 0 && st.st_size > 0)
+        stopDirect();
     return {};
 }
 

@@ -192,9 +192,10 @@ private:
     std::string drain(bool all);
     void stopDirect();
     int m_fd = -1;
-    // Where the system allows, the journal goes to disk past the page cache, in whole blocks
+    // Where the system allows, a new journal goes to disk past the page cache, in whole blocks
     // gathered here: it is read back only after a crash, and a large journal copied into
-    // the cache would cost as much again to drop when it is removed.
+    // the cache would cost as much again to drop when it is removed. One written over a spare
+    // goes through the cache (see create()).
     char* m_block = nullptr;
     std::size_t m_blockFill = 0;
     bool m_direct = false;
