@@ -249,9 +249,14 @@ TEST(SpareJournal, ALargeJournalStaysAsTheSpareAndTheNextIsWrittenOverIt)
         EXPECT_TRUE(f.close());
     }
     const std::string posted = once + line;
+    // Read through the open file: Windows lets no one else in while it is held.
+    const auto contents = [](const RecordFile& held) {
+        std::string all;
+        return held.readRange(1, held.count(), all) == held.count() ? all : std::string("unreadable");
+    };
     RecordFile f(230);
     ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << f.lastError();
-    EXPECT_TRUE(dir.readFile("time01.hvt") == posted);
+    EXPECT_TRUE(contents(f) == posted);
     EXPECT_TRUE(fs::exists(dir / "time01.hvt.hvj.new"));
 
     // A shorter journal over the spare: under its name it is exactly that journal, no more.
@@ -265,7 +270,7 @@ TEST(SpareJournal, ALargeJournalStaysAsTheSpareAndTheNextIsWrittenOverIt)
         ASSERT_TRUE(f.removeRecord(15)) << f.lastError();
     }
     EXPECT_TRUE(journalInPlace == deletionJournal(posted, 15)) << journalInPlace.size();
-    EXPECT_TRUE(dir.readFile("time01.hvt") == without(posted, 15));
+    EXPECT_TRUE(contents(f) == without(posted, 15));
     EXPECT_TRUE(dir.readFile("time01.hvt.hvj.new") == journalInPlace);
 
     // A small rewrite journals under the scratch name as ever: the spare goes with it.
