@@ -1,4 +1,5 @@
 #include "recordfault.h"
+#include "recordjournal.h"
 
 #include <utility>
 
@@ -14,6 +15,11 @@ RecordIoWatch& currentWatch()
     static RecordIoWatch watch;
     return watch;
 }
+std::int64_t& currentSpareFrom()
+{
+    static std::int64_t bytes = -1;
+    return bytes;
+}
 } // namespace
 
 void setRecordIoWatch(RecordIoWatch watch)
@@ -25,6 +31,17 @@ bool recordIoChangeRefused(const RecordIoChange& change)
 {
     const RecordIoWatch& watch = currentWatch();
     return watch && watch(change);
+}
+
+void setSpareJournalFrom(std::int64_t bytes)
+{
+    currentSpareFrom() = bytes;
+}
+
+std::int64_t spareJournalFrom()
+{
+    const std::int64_t bytes = currentSpareFrom();
+    return bytes < 0 ? kSpareJournalFrom : bytes;
 }
 
 void setRecordIoFault(RecordIoFault fault)

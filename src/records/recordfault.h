@@ -64,4 +64,12 @@ void setRecordIoWatch(RecordIoWatch watch);
 // Used by the record file code.
 bool recordIoChangeRefused(const RecordIoChange& change);
 
+// From how many bytes on a rewrite's journal keeps its disk space for the next large rewrite
+// (see recordjournal.h); tests lower it to take that path with small files. Negative (the
+// default) means kSpareJournalFrom.
+void setSpareJournalFrom(std::int64_t bytes);
+
+// Used by the record file code.
+std::int64_t spareJournalFrom();
+
 } // namespace horavia

@@ -159,19 +159,37 @@ bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t final
     (void)recordIoFails(RecordIoStep::Apply);
     if (!applySpans(spans, finalSize))
         return fail(m_error + " (the change will be completed when " + m_name.string() + " is next opened)");
-    // The file is new and flushed: a journal that cannot be removed now is only redone, to
+    // The file is new and flushed: a journal that cannot be taken away now is only redone, to
     // the same result, by the next open.
-    if (!recordIoFails(RecordIoStep::Remove) && sidefile::remove(journal).empty() &&
-        !recordIoFails(RecordIoStep::FolderFlush))
+    if (recordIoFails(RecordIoStep::Remove))
+        return true;
+    if (journalBytes(spans) >= spareJournalFrom() && sidefile::rename(journal, scratch).empty()) {
+        // Kept as the next large rewrite's spare, once surely no longer the journal on disk.
+        if (!recordIoFails(RecordIoStep::FolderFlush) && sidefile::flushFolderOf(m_name).empty())
+            return true;
+        (void)sidefile::remove(scratch);
+    } else if (!sidefile::remove(journal).empty()) {
+        return true;
+    }
+    if (!recordIoFails(RecordIoStep::FolderFlush))
         (void)sidefile::flushFolderOf(m_name);
     return true;
+}
+
+std::int64_t RecordFile::journalBytes(const std::vector<Span>& spans)
+{
+    std::int64_t bytes = 0;
+    for (const Span& s : spans)
+        bytes += s.from < 0 ? static_cast<std::int64_t>(s.bytes.size()) : s.length;
+    return bytes;
 }
 
 bool RecordFile::writeJournal(const std::filesystem::path& scratch, const std::vector<Span>& spans,
                               std::int64_t finalSize)
 {
     sidefile::Output out;
-    std::string err = out.create(scratch, m_name);
+    // A large journal goes over the spare the last one left, if any (see recordjournal.h).
+    std::string err = out.create(scratch, m_name, journalBytes(spans) >= spareJournalFrom());
     if (!err.empty())
         return fail(err);
     JournalWriter writer(finalSize, spans.size(), [&](std::string_view bytes) {
@@ -239,9 +257,13 @@ bool RecordFile::recover()
 {
     const std::filesystem::path scratch = journalScratchFor(m_name);
     const std::filesystem::path journal = journalNameFor(m_name);
-    // Never made it to its name: the file was not touched.
-    if (std::string err = sidefile::remove(scratch); !err.empty())
-        return fail(err);
+    // Never made it to its name: the file was not touched. A large one is left as the spare of
+    // the next large rewrite, which writes over it.
+    std::error_code ec;
+    const auto scratchSize = std::filesystem::file_size(scratch, ec);
+    if (ec || scratchSize < static_cast<std::uintmax_t>(spareJournalFrom()))
+        if (std::string err = sidefile::remove(scratch); !err.empty())
+            return fail(err);
     bool redone = false;
     if (!redoJournal(journal, redone))
         return false;

@@ -122,6 +122,8 @@ private:
         std::int64_t length = 0;
     };
     bool rewriteSpans(const std::vector<Span>& spans, std::int64_t finalSize);
+    // The bytes the spans' journal carries, headers aside.
+    static std::int64_t journalBytes(const std::vector<Span>& spans);
     bool writeJournal(const std::filesystem::path& scratch, const std::vector<Span>& spans, std::int64_t finalSize);
     bool applySpans(const std::vector<Span>& spans, std::int64_t finalSize);
     bool copyWithin(std::int64_t from, std::int64_t to, std::int64_t length);

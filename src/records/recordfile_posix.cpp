@@ -279,10 +279,11 @@ Output::~Output()
     std::free(m_block);
 }
 
-std::string Output::create(const std::filesystem::path& name, const std::filesystem::path& like)
+std::string Output::create(const std::filesystem::path& name, const std::filesystem::path& like, bool reuse)
 {
     m_name = name;
     m_written = 0;
+    m_reuse = reuse;
     if (recordIoChangeRefused({Change::Open, name}))
         return failure("create", name, EIO);
     constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
@@ -296,12 +297,19 @@ std::string Output::create(const std::filesystem::path& name, const std::filesys
     if (m_fd < 0)
         return failure("create", name, errno);
     // Emptied as a step of its own, so that the change seam can tell it apart from the creation.
-    const bool refused = recordIoChangeRefused({Change::Truncate, name, 0});
-    if (refused || ::ftruncate(m_fd, 0) != 0)
-        return failure("empty", name, refused ? EIO : errno);
+    if (!reuse) {
+        const bool refused = recordIoChangeRefused({Change::Truncate, name, 0});
+        if (refused || ::ftruncate(m_fd, 0) != 0)
+            return failure("empty", name, refused ? EIO : errno);
+    }
     struct stat st {};
     if (::stat(like.c_str(), &st) == 0)
         (void)::fchmod(m_fd, st.st_mode & 0666);
+    // Over a spare, through the cache: its space is allocated already, and writing it back as
+    // each run arrives keeps the disk busy while the next is read, where direct writes would
+    // wait for each run in turn.
+    if (reuse && ::fstat(m_fd, &st) == 0 && st.st_size > 0)
+        stopDirect();
     return {};
 }
 
@@ -375,6 +383,12 @@ std::string Output::write(std::string_view bytes)
 std::string Output::finish()
 {
     std::string err = m_direct ? drain(true) : std::string();
+    // What an earlier, longer file left past the end goes; what was written over stays allocated.
+    if (err.empty() && m_reuse) {
+        const bool refused = recordIoChangeRefused({Change::Truncate, m_name, m_written});
+        if (refused || ::ftruncate(m_fd, static_cast<off_t>(m_written)) != 0)
+            err = failure("set the size of", m_name, refused ? EIO : errno);
+    }
     if (err.empty() && (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, m_name})))
         err = failure("flush", m_name, EIO);
     else if (err.empty() && ::fsync(m_fd) != 0)

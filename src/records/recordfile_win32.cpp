@@ -236,12 +236,13 @@ Output::~Output()
 }
 
 // The journal inherits the folder's access rights, as the record file did when it was made.
-std::string Output::create(const std::filesystem::path& name, const std::filesystem::path&)
+std::string Output::create(const std::filesystem::path& name, const std::filesystem::path&, bool reuse)
 {
     m_name = name;
     m_written = 0;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    m_reuse = reuse;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, reuse ? OPEN_ALWAYS : CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failure("create", name, GetLastError());
     m_handle = h;
@@ -260,7 +261,10 @@ std::string Output::finish()
 {
     HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
     std::string err;
-    if (recordIoFails(RecordIoStep::Flush))
+    // What an earlier, longer file left past the end goes.
+    if (m_reuse && (!seekTo(h, m_written) || !SetEndOfFile(h)))
+        err = failure("set the size of", m_name, GetLastError());
+    else if (recordIoFails(RecordIoStep::Flush))
         err = failure("flush", m_name, ERROR_IO_DEVICE);
     else if (!FlushFileBuffers(h))
         err = failure("flush", m_name, GetLastError());

@@ -10,8 +10,9 @@
 //   state (files beside "time01.hvt")          meaning                      next open
 //   ------------------------------------------ ---------------------------- ----------------------------
 //   neither side file                          old or new, complete         nothing
-//   "time01.hvt.hvj.new" (scratch journal)     crash while writing it down; removes the scratch
-//                                              the file is untouched
+//   "time01.hvt.hvj.new" (scratch journal)     crash while writing it down, removes the scratch, unless
+//                                              or the spare a large rewrite it is a spare (at least
+//                                              left: the file is old or new spareJournalFrom() bytes)
 //   "time01.hvt.hvj" (complete journal)        crash after the journal took redoes it (the same bytes at
 //                                              its name: the file may be    the same places, then the
 //                                              part old, part new           size), flushes, removes it
@@ -21,6 +22,16 @@
 // against a file system that keeps the rename but not the bytes. Redoing is idempotent, so
 // a crash during recovery is recovered the same way. Only a process holding the file's
 // lock ever writes, applies or removes its journal.
+//
+// A large journal (a deletion near the start of a big entry file journals most of it) is not
+// removed once the file is changed: it goes back to the scratch name, flushed there like a
+// removal, and the next large rewrite writes its journal over it in place. Freeing that much
+// disk space costs about as much as writing it, and a file system that discards freed blocks
+// (SSDs, virtual disks) makes whoever frees them wait; space written over is neither freed
+// nor allocated again. The spare is only ever a scratch: it is never redone, and an open by
+// an earlier version of the program removes it like any scratch. A spare that is not surely
+// under the scratch name on disk (its folder flush failed) is removed instead, so that no
+// rewrite writes into a file the disk may still hold as the journal.
 //
 // The journal's name is the file's whole name plus a suffix, so two different files never
 // share one (case-differing names in a case-sensitive folder stay apart; a short name
@@ -71,6 +82,10 @@ std::uint64_t checksumOf(std::string_view bytes);
 
 // How much of a journal, or of a file being moved within itself, is in memory at once.
 inline constexpr std::size_t kJournalChunk = std::size_t{1} << 20;
+
+// From this size on a journal is kept as the spare of the next large rewrite (see above):
+// below it, freeing the space costs the user no noticeable wait.
+inline constexpr std::int64_t kSpareJournalFrom = std::int64_t{8} << 20;
 
 // The checksum that guards a journal, taken as the bytes go by.
 class JournalChecksum {
@@ -153,20 +168,23 @@ bool decodeJournal(std::string_view bytes, std::vector<RecordPatch>& patches, st
 namespace sidefile {
 // A file created (or emptied), written front to back, flushed to disk and closed. It gets
 // the access rights of `like`, so whoever may use that file may also finish its rewrite.
-// One left unfinished is closed, not removed.
+// One left unfinished is closed, not removed. With `reuse`, a file already under the name is
+// written over in place instead of emptied first, and cut to what was written by finish():
+// its disk space is used again rather than freed and allocated anew.
 class Output {
 public:
     Output() = default;
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    std::string create(const std::filesystem::path& name, const std::filesystem::path& like);
+    std::string create(const std::filesystem::path& name, const std::filesystem::path& like, bool reuse = false);
     std::string write(std::string_view bytes);
     std::string finish();
 
 private:
     std::filesystem::path m_name;
     std::int64_t m_written = 0;
+    bool m_reuse = false;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
@@ -174,9 +192,10 @@ private:
     std::string drain(bool all);
     void stopDirect();
     int m_fd = -1;
-    // Where the system allows, the journal goes to disk past the page cache, in whole blocks
+    // Where the system allows, a new journal goes to disk past the page cache, in whole blocks
     // gathered here: it is read back only after a crash, and a large journal copied into
-    // the cache would cost as much again to drop when it is removed.
+    // the cache would cost as much again to drop when it is removed. One written over a spare
+    // goes through the cache (see create()).
     char* m_block = nullptr;
     std::size_t m_blockFill = 0;
     bool m_direct = false;

@@ -15,6 +15,7 @@
 
 #include "backup/backup.h"
 #include "faultlines.h"
+#include "faultscope.h"
 #include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
@@ -40,6 +41,8 @@ struct PowerCutCase {
     bool fileByFile = false;
     // Changes that fail as I/O errors would, in every run.
     std::function<bool(const RecordIoChange&)> refuse;
+    // Large rewrites keep a spare journal beside the file: it may be left, in any state.
+    bool spare = false;
     std::function<int(const fs::path& data)> run;
 };
 
@@ -84,15 +87,23 @@ void openEach(const fs::path& data, const Folder& anyState)
     }
 }
 
+bool endsWith(const std::string& name, const std::string& end)
+{
+    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
 // The data files as the next user reads them; a side file left over fails the test.
-Folder dataFiles(const fs::path& data, const Folder& anyState)
+Folder dataFiles(const fs::path& data, const Folder& anyState, bool spare = false)
 {
     Folder now;
     for (const auto& entry : fs::directory_iterator(data)) {
-        // The last append's note stays beside its file until the next rewrite.
+        // The last append's note stays beside its file until the next rewrite, and so does the
+        // spare journal of a large rewrite.
         std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".hva") == 0)
+        if (endsWith(name, ".hva"))
             name.resize(name.size() - 4);
+        else if (spare && endsWith(name, ".hvj.new"))
+            name.resize(name.size() - 8);
         EXPECT_TRUE(anyState.count(name)) << entry.path().filename() << " left in the folder";
     }
     for (const auto& [name, bytes] : anyState)
@@ -134,7 +145,8 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
         ASSERT_EQ(c.run(data), last);
         ASSERT_EQ(disk.blindSpot(), "");
         changes = disk.changes();
-        ASSERT_EQ(dataFiles(data, first), c.states.back()) << describe(dataFiles(data, first), c.states);
+        ASSERT_EQ(dataFiles(data, first, c.spare), c.states.back())
+            << describe(dataFiles(data, first, c.spare), c.states);
     }
 
     int old = 0, reached = 0, torn = 0, lostNames = 0, cutRecoveries = 0;
@@ -169,7 +181,7 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
         openEach(data, first);
         if (testing::Test::HasFatalFailure())
             return;
-        const Folder now = dataFiles(data, first);
+        const Folder now = dataFiles(data, first, c.spare);
         if (c.fileByFile) {
             for (const auto& [name, bytes] : now) {
                 const bool isNew = bytes == c.states.back().at(name);
@@ -271,6 +283,34 @@ TEST(PowerCut, aLinePostedThenMarkedIsKept)
         return appendRecord(file, test::faultLine(1, 32)) == FileStatus::Ok ? 3 : 2;
     };
     cutRepeatedly(c, 1301);
+}
+
+// Every journal counted large: the first deletion leaves its journal as the spare, the second
+// writes its shorter journal over it and cuts it to size. A cut at any moment of that leaves
+// the spare torn or half cut at worst, which is never redone; and the spare, once taken back
+// to the scratch name, is never brought back as the journal to cut the posted line off.
+TEST(PowerCut, deletionsOverTheSpareJournalLeaveTheOldOrTheNewFile)
+{
+    test::SpareJournalScope everyJournal(1);
+    PowerCutCase c;
+    c.name = "deleting twice over the spare journal, then posting";
+    c.spare = true;
+    const std::string once = entries(1, 1) + entries(3, 30);
+    const std::string twice = entries(1, 1) + entries(3, 19) + entries(21, 30);
+    c.states = {{{"time01.hvt", entries(1, 30)}},
+                {{"time01.hvt", once}},
+                {{"time01.hvt", twice}},
+                {{"time01.hvt", twice + encode(test::faultLine(1, 31))}}};
+    c.run = [](const fs::path& data) {
+        const fs::path file = data / "time01.hvt";
+        const auto any = [](const EntryRecord&) { return true; };
+        if (deleteEntryRecord(file, 2, any).status != DeleteStatus::Deleted)
+            return 0;
+        if (deleteEntryRecord(file, 19, any).status != DeleteStatus::Deleted)
+            return 1;
+        return appendRecord(file, test::faultLine(1, 31)) == FileStatus::Ok ? 3 : 2;
+    };
+    cutRepeatedly(c, 1401);
 }
 
 TEST(PowerCut, deletingTheOnlyEntryLeavesItOrAnEmptyFile)

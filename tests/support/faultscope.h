@@ -1,6 +1,7 @@
 #pragma once
 // Makes chosen record-file system calls fail for the life of a scope, however a test ends.
 
+#include <cstdint>
 #include <utility>
 
 #include "records/recordfault.h"
@@ -15,6 +16,16 @@ public:
     ~FaultScope() { setRecordIoFault({}); }
     FaultScope(const FaultScope&) = delete;
     FaultScope& operator=(const FaultScope&) = delete;
+};
+
+// Journals of `bytes` and more are kept as the next rewrite's spare for the life of a scope
+// (see recordjournal.h), so that small files take that path too.
+class SpareJournalScope {
+public:
+    explicit SpareJournalScope(std::int64_t bytes) { setSpareJournalFrom(bytes); }
+    ~SpareJournalScope() { setSpareJournalFrom(-1); }
+    SpareJournalScope(const SpareJournalScope&) = delete;
+    SpareJournalScope& operator=(const SpareJournalScope&) = delete;
 };
 
 } // namespace horavia::test
