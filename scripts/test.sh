@@ -25,7 +25,7 @@ stage "the Linux package"
 scripts/test-windows32.sh
 stage "the 32-bit uninstaller"
 
-# The cross-built Qt and libzip: built once on a machine (about 37 minutes on two cores), then
+# The cross-built Qt and libzip: built once on a machine (about 40 minutes on two cores), then
 # taken from the user's cache. Not alongside the Linux tests: some of them time process kills.
 if [ "$HORAVIA_WINDOWS_QT" = 1 ]; then
     HORAVIA_WINDOWS_DEPS=$(scripts/build-windows-deps.sh)
