@@ -66,17 +66,6 @@ public:
         }
     }
 
-    // A line a little ahead will look at its number's spellings: asked for early, they are
-    // in the cache when it comes.
-    void prefetch(std::int16_t number) const
-    {
-#if defined(__GNUC__)
-        __builtin_prefetch(&m_byNumber[static_cast<std::uint16_t>(number) % kNumberSets]);
-#else
-        (void)number;
-#endif
-    }
-
     // The items in the order the line-by-line rebuild appends them: by first line, or
     // newest line first.
     std::vector<Candidate> items() const
@@ -211,15 +200,7 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
         const std::int64_t want = std::min(kBlock, total - first + 1);
         if (file.raw().readRange(first, want, block) != want)
             return FileStatus::Failed;
-        constexpr std::int64_t kAhead = 8;
         for (std::int64_t i = 0; i < want; ++i) {
-            if (i + kAhead < want) {
-                const char* ahead = block.data() + static_cast<std::size_t>(i + kAhead) * EntryRecord::kLength;
-                names.clients.prefetch(storedInt16(ahead + at::ClientNo));
-                names.categories.prefetch(storedInt16(ahead + at::CategoryNo));
-                names.jobs.prefetch(storedInt16(ahead + at::JobNo));
-                names.employees.prefetch(storedInt16(ahead + at::EmployeeNo));
-            }
             const char* e = block.data() + static_cast<std::size_t>(i) * EntryRecord::kLength;
             const std::int64_t line = first + i;
             names.clients.add(e + at::ClientName, storedInt16(e + at::ClientNo), line, {});
