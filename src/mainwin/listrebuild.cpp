@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,17 +64,6 @@ public:
             spelling.pricedLine = line;
             spelling.rate = rate;
         }
-    }
-
-    // A line a little ahead will look at its number's spellings: asked for early, they are
-    // in the cache when it comes.
-    void prefetch(std::int16_t number) const
-    {
-#if defined(__GNUC__)
-        __builtin_prefetch(&m_byNumber[static_cast<std::uint16_t>(number) % kNumberSets]);
-#else
-        (void)number;
-#endif
     }
 
     // The items in the order the line-by-line rebuild appends them: by first line, or
@@ -210,15 +200,7 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
         const std::int64_t want = std::min(kBlock, total - first + 1);
         if (file.raw().readRange(first, want, block) != want)
             return FileStatus::Failed;
-        constexpr std::int64_t kAhead = 8;
         for (std::int64_t i = 0; i < want; ++i) {
-            if (i + kAhead < want) {
-                const char* ahead = block.data() + static_cast<std::size_t>(i + kAhead) * EntryRecord::kLength;
-                names.clients.prefetch(storedInt16(ahead + at::ClientNo));
-                names.categories.prefetch(storedInt16(ahead + at::CategoryNo));
-                names.jobs.prefetch(storedInt16(ahead + at::JobNo));
-                names.employees.prefetch(storedInt16(ahead + at::EmployeeNo));
-            }
             const char* e = block.data() + static_cast<std::size_t>(i) * EntryRecord::kLength;
             const std::int64_t line = first + i;
             names.clients.add(e + at::ClientName, storedInt16(e + at::ClientNo), line, {});
@@ -232,54 +214,33 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
     return FileStatus::Ok;
 }
 
-// Appends to one list file the items it lacks, holding the file from the first read to
-// the last write.
+// The records one held list file lacks, numbered on from its own: false when the file could
+// not be read whole.
 template <typename Record, typename MakeRecord>
-ListRebuild extendList(const std::filesystem::path& folder, RebuildList list, const std::string& fileName,
-                       const std::vector<Candidate>& items, MakeRecord make)
+bool missingRecords(const TypedRecordFile<Record>& file, const std::vector<Candidate>& items, MakeRecord make,
+                    std::string& added, std::int64_t& adding)
 {
-    ListRebuild result{list, fileName, FileStatus::Ok, 0};
-    TypedRecordFile<Record> file;
-    result.status = file.open(folder / fileName);
-    if (result.status != FileStatus::Ok)
-        return result;
     std::unordered_set<std::string> present;
     std::int64_t seen = 0;
     const bool whole = file.scan([&](std::int64_t, const Record& r) {
         ++seen;
         present.insert(nameKey(r.Name));
     });
-    if (!whole || seen != file.count()) {
-        result.status = FileStatus::Failed;
-        return result;
-    }
+    if (!whole || seen != file.count())
+        return false;
     // Every missing name in one append: written and flushed, or after a failure cut back to
     // the old size, so a list gains all of them or none (the next rebuild adds them), and
     // the file is flushed once instead of once per name.
     const std::int64_t count = file.count();
-    if (count < 0) {
-        result.status = FileStatus::Failed;
-        return result;
-    }
-    std::string added;
-    std::int64_t adding = 0;
+    if (count < 0)
+        return false;
     for (const Candidate& item : items) {
         if (present.contains(item.key))
             continue;
         ++adding;
         added += encode(make(item, static_cast<std::int16_t>(count + adding)));
     }
-    if (adding > 0) {
-        if (file.raw().append(added) != count + 1) {
-            result.status = FileStatus::Failed;
-            return result;
-        }
-        result.added = adding;
-    }
-    // A write error a network share reports only at close fails the list too.
-    if (!file.close())
-        result.status = FileStatus::Failed;
-    return result;
+    return true;
 }
 
 } // namespace
@@ -318,22 +279,54 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
 
     const auto makeName = [](const Candidate& c, std::int16_t n) { return NameRecord{*c.name, n}; };
     const auto makeEmployee = [](const Candidate& c, std::int16_t n) { return EmployeeRecord{*c.name, c.rate, n}; };
-    for (const auto& [list, file] : rebuildListFiles()) {
+    TypedRecordFile<NameRecord> clients, categories, jobs;
+    TypedRecordFile<EmployeeRecord> employees;
+    const auto fileOf = [&](RebuildList list) -> RecordFile& {
         switch (list) {
         case RebuildList::Clients:
-            outcome.lists.push_back(extendList<NameRecord>(dataFolder, list, file, names.clients.items(), makeName));
-            break;
+            return clients.raw();
         case RebuildList::Categories:
-            outcome.lists.push_back(extendList<NameRecord>(dataFolder, list, file, names.categories.items(), makeName));
-            break;
+            return categories.raw();
         case RebuildList::Jobs:
-            outcome.lists.push_back(extendList<NameRecord>(dataFolder, list, file, names.jobs.items(), makeName));
-            break;
+            return jobs.raw();
         case RebuildList::Employees:
-            outcome.lists.push_back(
-                extendList<EmployeeRecord>(dataFolder, list, file, names.employees.items(), makeEmployee));
             break;
         }
+        return employees.raw();
+    };
+    // The four lists are held together from the first read to the last write, so that their
+    // flushes are gathered (see RecordFile::extendEach); each list still gains all of its
+    // missing names in one append or none, and fails on its own.
+    std::vector<RecordFile::Extension> held;
+    for (const auto& [list, file] : rebuildListFiles()) {
+        outcome.lists.push_back(ListRebuild{list, file, FileStatus::Ok, 0});
+        held.push_back({&fileOf(list), dataFolder / file});
+    }
+    std::vector<std::int64_t> adding(held.size(), 0);
+    RecordFile::extendEach(held, [&](std::size_t i) -> std::optional<std::string> {
+        std::string added;
+        bool whole = false;
+        switch (outcome.lists[i].list) {
+        case RebuildList::Clients:
+            whole = missingRecords(clients, names.clients.items(), makeName, added, adding[i]);
+            break;
+        case RebuildList::Categories:
+            whole = missingRecords(categories, names.categories.items(), makeName, added, adding[i]);
+            break;
+        case RebuildList::Jobs:
+            whole = missingRecords(jobs, names.jobs.items(), makeName, added, adding[i]);
+            break;
+        case RebuildList::Employees:
+            whole = missingRecords(employees, names.employees.items(), makeEmployee, added, adding[i]);
+            break;
+        }
+        if (!whole)
+            return std::nullopt;
+        return added;
+    });
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        outcome.lists[i].status = held[i].status;
+        outcome.lists[i].added = held[i].first > 0 ? adding[i] : 0;
     }
     return outcome;
 }

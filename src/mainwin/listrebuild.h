@@ -5,9 +5,9 @@
 // invoice (0 when it has none). Names are compared trimmed and without
 // regard to case, and a list only gains the names it lacks, appended after its records.
 //
-// The entry file is read once, and each list file is opened once, held while it is read
-// and extended by one append of all its missing names, and closed; a list that cannot be
-// opened or extended is left as it was and the others are still rebuilt.
+// The entry file is read once, and the list files are opened once, together, held while
+// each is read and extended by one append of all its missing names, and closed; a list that
+// cannot be opened or extended is left as it was and the others are still rebuilt.
 
 #include <cstdint>
 #include <filesystem>

@@ -49,6 +49,24 @@ bool RecordFile::fail(std::string what) const
     return false;
 }
 
+FileStatus RecordFile::open(const std::filesystem::path& name)
+{
+    bool created = false;
+    if (const FileStatus s = openHandle(name, created); s != FileStatus::Ok)
+        return s;
+    // A new file is on disk only once its folder is: without this, a power cut could take
+    // the file, and a line reported posted to it, with the folder's cache. Flushed before
+    // the lock, so that whoever gets the file first finds it durable.
+    if (created) {
+        if (std::string err = sidefile::flushFolderOf(name); !err.empty()) {
+            closeHandle();
+            m_error = std::move(err);
+            return FileStatus::Failed;
+        }
+    }
+    return lockAndRecover();
+}
+
 std::int64_t RecordFile::sizeForRead(std::int64_t first, std::int64_t howMany, std::string& out) const
 {
     const bool inRange = isOpen() && first >= 1 && howMany >= 1;

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,30 @@ public:
     bool removeRecord(std::int64_t n);
     // True after an append whose failure could not be taken back.
     bool stateUnknown() const { return m_stateUnknown; }
+
+    // One file of extendEach: the caller's RecordFile (closed) and the name to open it by;
+    // extendEach fills in the rest.
+    struct Extension {
+        RecordFile* file = nullptr;
+        std::filesystem::path name;
+        FileStatus status = FileStatus::Ok; // Ok: opened, read, extended as decided and closed
+        std::int64_t first = 0;             // the first appended record's number; 0 when none was
+    };
+    // What to append to file i of extendEach, which is then open and held: whole records,
+    // or nothing; nullopt when the file could not be read as it had to be (it then fails,
+    // unchanged).
+    using ExtensionDecision = std::function<std::optional<std::string>(std::size_t i)>;
+    // Several files extended together by one action (the F10 list rebuild's four lists),
+    // each with its own outcome, as open(), append() and close() would extend it, but with
+    // their flushes gathered: every file is opened and locked (a missing one created),
+    // `decide` tells what each is to gain, every note is written down, then the folder (for
+    // the files and notes that had to be created) and the notes are flushed at once; then
+    // every file's records are written, and flushed at once; then each file is closed. A
+    // new file is locked before its folder is flushed, and no file is let go before that
+    // flush, so whoever gets one next finds it durable. `status` Failed with `first` set:
+    // the records are in, but closing failed. Each file comes at most once.
+    static void extendEach(std::vector<Extension>& files, const ExtensionDecision& decide);
+
     // The name the file was opened by.
     const std::filesystem::path& name() const { return m_name; }
 
@@ -97,6 +122,21 @@ public:
 
 private:
     bool fail(std::string what) const;
+    // The two halves of open(): the handle (the file created when missing, which `created`
+    // tells), then, once a new file's folder is flushed, the lock and the recovery.
+    FileStatus openHandle(const std::filesystem::path& name, bool& created);
+    FileStatus lockAndRecover();
+    // An append between its steps (see extendEach).
+    struct AppendStep {
+        std::int64_t total = 0;  // records before it
+        std::int64_t before = 0; // bytes before it
+    };
+    // The checks, then the note written down (flushed and closed by the caller).
+    bool writeAppendNote(std::string_view bytes, AppendStep& step, sidefile::InPlaceWrite& note);
+    // The records written and flushed, or taken back; the first one's number, 0 on failure.
+    std::int64_t writeAppended(std::string_view bytes, const AppendStep& step);
+    // After the write or flush of appended records failed: the file cut back; always 0.
+    std::int64_t takeBackAppend(const AppendStep& step);
     // How many records a read from `first` gives (0 outside the file, -1 when the size
     // cannot be had), with `out` sized for them.
     std::int64_t sizeForRead(std::int64_t first, std::int64_t howMany, std::string& out) const;
@@ -106,7 +146,11 @@ private:
     bool readAt(std::int64_t offset, char* into, std::size_t size) const;
     bool writeAt(std::int64_t offset, std::string_view bytes);
     bool truncateTo(std::int64_t size);
-    bool flushData();
+    bool flushData() { return askFlush() && syncData(); }
+    // A flush in its two halves: the fault seam asked (on the caller's thread), then the
+    // system call alone, which extendEach makes for several files at once.
+    bool askFlush();
+    bool syncData();
     // Lets the system start writing these bytes to disk now, so that the flush that follows
     // finds less to do; only a hint, never a failure.
     void startWriteback(std::int64_t offset, std::int64_t length);

@@ -96,17 +96,17 @@ using Change = RecordIoChange::Kind;
 
 } // namespace
 
-FileStatus RecordFile::open(const std::filesystem::path& name)
+FileStatus RecordFile::openHandle(const std::filesystem::path& name, bool& created)
 {
     close();
     m_stateUnknown = false;
+    created = false;
     // The file is never replaced or removed by anyone holding it, so the file we lock is
     // the file of that name.
     if (recordIoChangeRefused({Change::Open, name})) {
         m_error = systemError("open", name, EIO);
         return FileStatus::Failed;
     }
-    bool created = false;
     int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -121,25 +121,20 @@ FileStatus RecordFile::open(const std::filesystem::path& name)
         // open itself with a sharing violation, which arrives as EBUSY.
         return (err == EBUSY || err == ETXTBSY) ? FileStatus::InUse : FileStatus::Failed;
     }
-    // A new file is on disk only once its folder is: without this, a power cut could take
-    // the file, and a line reported posted to it, with the folder's cache. Flushed before
-    // the lock, so that whoever gets the file first finds it durable.
-    if (created) {
-        if (std::string err = sidefile::flushFolderOf(name); !err.empty()) {
-            ::close(fd);
-            m_error = std::move(err);
-            return FileStatus::Failed;
-        }
-    }
-    (void)recordIoFails(RecordIoStep::Opened);
-    if (!lockWhole(fd)) {
-        const int err = errno;
-        ::close(fd);
-        m_error = systemError("lock", name, err);
-        return (err == EAGAIN || err == EACCES) ? FileStatus::InUse : FileStatus::Failed;
-    }
     m_fd = fd;
     m_name = name;
+    return FileStatus::Ok;
+}
+
+FileStatus RecordFile::lockAndRecover()
+{
+    (void)recordIoFails(RecordIoStep::Opened);
+    if (!lockWhole(m_fd)) {
+        const int err = errno;
+        closeHandle();
+        m_error = systemError("lock", m_name, err);
+        return (err == EAGAIN || err == EACCES) ? FileStatus::InUse : FileStatus::Failed;
+    }
     m_error.clear();
     if (!recover()) {
         closeHandle();
@@ -252,10 +247,15 @@ bool RecordFile::truncateTo(std::int64_t size)
     return true;
 }
 
-bool RecordFile::flushData()
+bool RecordFile::askFlush()
 {
     if (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, m_name}))
         return fail(systemError("flush", m_name, EIO));
+    return true;
+}
+
+bool RecordFile::syncData()
+{
     if (::fdatasync(m_fd) != 0)
         return fail(systemError("flush", m_name, errno));
     return true;
@@ -423,21 +423,29 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
     return {};
 }
 
-std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like,
-                         std::string_view bytes)
+InPlaceWrite::~InPlaceWrite()
 {
+    (void)close();
+}
+
+std::string InPlaceWrite::write(const std::filesystem::path& name, const std::filesystem::path& like,
+                                std::string_view bytes)
+{
+    (void)close();
+    m_name = name;
+    m_created = false;
     if (recordIoChangeRefused({Change::Open, name}))
         return failure("open", name, EIO);
-    bool created = false;
     int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        created = fd >= 0;
+        m_created = fd >= 0;
     }
     if (fd < 0)
         return failure("open", name, errno);
+    m_fd = fd;
     struct stat st {};
-    if (created && ::stat(like.c_str(), &st) == 0)
+    if (m_created && ::stat(like.c_str(), &st) == 0)
         (void)::fchmod(fd, st.st_mode & 0666);
     // Only the change seam is asked here, not the step faults: a test failing every write or
     // flush of the record file means that file's, and this side file has failures of its own.
@@ -453,24 +461,47 @@ std::string writeInPlace(const std::filesystem::path& name, const std::filesyste
         return 0;
     };
     const auto size = static_cast<std::int64_t>(bytes.size());
-    std::string err;
     if (::fstat(fd, &st) != 0)
-        err = failure("size of", name, errno);
-    else if (st.st_size != size && recordIoChangeRefused({Change::Truncate, name, size}))
-        err = failure("set the size of", name, EIO);
-    else if (st.st_size != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
-        err = failure("set the size of", name, errno);
-    else if (recordIoChangeRefused({Change::Write, name, 0, bytes}))
-        err = failure("write", name, EIO);
-    else if (const int e = put())
-        err = failure("write", name, e);
-    else if (recordIoChangeRefused({Change::Flush, name}))
-        err = failure("flush", name, EIO);
-    else if (::fdatasync(fd) != 0)
-        err = failure("flush", name, errno);
-    if (::close(fd) != 0 && err.empty() && errno != EINTR)
-        err = failure("close", name, errno);
-    return err.empty() && created ? flushFolderOf(name) : err;
+        return failure("size of", name, errno);
+    if (st.st_size != size && recordIoChangeRefused({Change::Truncate, name, size}))
+        return failure("set the size of", name, EIO);
+    if (st.st_size != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        return failure("set the size of", name, errno);
+    if (recordIoChangeRefused({Change::Write, name, 0, bytes}))
+        return failure("write", name, EIO);
+    if (const int e = put())
+        return failure("write", name, e);
+    if (recordIoChangeRefused({Change::Flush, name}))
+        return failure("flush", name, EIO);
+    return {};
+}
+
+std::string InPlaceWrite::flush()
+{
+    if (::fdatasync(m_fd) != 0)
+        return failure("flush", m_name, errno);
+    return {};
+}
+
+std::string InPlaceWrite::close()
+{
+    if (m_fd < 0)
+        return {};
+    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
+        return failure("close", m_name, errno);
+    return {};
+}
+
+std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like,
+                         std::string_view bytes)
+{
+    InPlaceWrite file;
+    std::string err = file.write(name, like, bytes);
+    if (err.empty())
+        err = file.flush();
+    if (std::string closed = file.close(); err.empty())
+        err = std::move(closed);
+    return err.empty() && file.created() ? flushFolderOf(name) : err;
 }
 
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)

@@ -90,22 +90,27 @@ std::string failure(const std::string& what, const std::filesystem::path& name, 
 
 } // namespace
 
-FileStatus RecordFile::open(const std::filesystem::path& name)
+FileStatus RecordFile::openHandle(const std::filesystem::path& name, bool& created)
 {
     close();
     m_stateUnknown = false;
+    created = false;
     HANDLE h = openExclusive(name);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         m_error = winError("open", name, err);
         return isInUse(err) ? FileStatus::InUse : FileStatus::Failed;
     }
-    // A new file is on disk only once its folder is, so that a line posted to it survives a power cut.
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
-        flushFolder(name);
-    (void)recordIoFails(RecordIoStep::Opened);
+    created = GetLastError() != ERROR_ALREADY_EXISTS;
     m_handle = h;
     m_name = name;
+    return FileStatus::Ok;
+}
+
+// Share mode 0: the handle is the lock, taken with the open.
+FileStatus RecordFile::lockAndRecover()
+{
+    (void)recordIoFails(RecordIoStep::Opened);
     m_error.clear();
     if (!recover()) {
         closeHandle();
@@ -215,10 +220,15 @@ bool RecordFile::truncateTo(std::int64_t size)
     return true;
 }
 
-bool RecordFile::flushData()
+bool RecordFile::askFlush()
 {
     if (recordIoFails(RecordIoStep::Flush))
         return fail(winError("flush", m_name, ERROR_IO_DEVICE));
+    return true;
+}
+
+bool RecordFile::syncData()
+{
     if (!FlushFileBuffers(static_cast<HANDLE>(m_handle)))
         return fail(winError("flush", m_name, GetLastError()));
     return true;
@@ -299,23 +309,54 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
     return {};
 }
 
-std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path&, std::string_view bytes)
+InPlaceWrite::~InPlaceWrite()
 {
+    (void)close();
+}
+
+std::string InPlaceWrite::write(const std::filesystem::path& name, const std::filesystem::path&, std::string_view bytes)
+{
+    (void)close();
+    m_name = name;
+    m_created = false;
     HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failure("open", name, GetLastError());
-    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-    std::string err;
+    m_created = GetLastError() != ERROR_ALREADY_EXISTS;
+    m_handle = h;
     DWORD put = 0;
     if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())
-        err = failure("write", name, GetLastError());
-    else if (!SetEndOfFile(h))
-        err = failure("set the size of", name, GetLastError());
-    else if (!FlushFileBuffers(h))
-        err = failure("flush", name, GetLastError());
-    if (!CloseHandle(h) && err.empty())
-        err = failure("close", name, GetLastError());
-    if (err.empty() && created)
+        return failure("write", name, GetLastError());
+    if (!SetEndOfFile(h))
+        return failure("set the size of", name, GetLastError());
+    return {};
+}
+
+std::string InPlaceWrite::flush()
+{
+    if (!FlushFileBuffers(static_cast<HANDLE>(m_handle)))
+        return failure("flush", m_name, GetLastError());
+    return {};
+}
+
+std::string InPlaceWrite::close()
+{
+    if (!m_handle)
+        return {};
+    if (!CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr))))
+        return failure("close", m_name, GetLastError());
+    return {};
+}
+
+std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like, std::string_view bytes)
+{
+    InPlaceWrite file;
+    std::string err = file.write(name, like, bytes);
+    if (err.empty())
+        err = file.flush();
+    if (std::string closed = file.close(); err.empty())
+        err = std::move(closed);
+    if (err.empty() && file.created())
         flushFolder(name);
     return err;
 }

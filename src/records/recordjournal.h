@@ -213,6 +213,32 @@ std::string readWhole(const std::filesystem::path& name, std::string& out, bool&
 // returns, the bytes are on disk under the name.
 std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like,
                          std::string_view bytes);
+// writeInPlace in its steps, so that several such files can be flushed at once (on threads
+// of their own) and share one flush of their folder. write() opens the file, creating it
+// when missing, writes the bytes over it and tells the change seam of the flush to come;
+// flush() makes the bytes durable and asks nothing of the seam, so it may run on another
+// thread; close() ends it (the destructor closes too). Until the folder of a file that
+// had to be created is flushed, its name may not be on disk.
+class InPlaceWrite {
+public:
+    InPlaceWrite() = default;
+    ~InPlaceWrite();
+    InPlaceWrite(const InPlaceWrite&) = delete;
+    InPlaceWrite& operator=(const InPlaceWrite&) = delete;
+    std::string write(const std::filesystem::path& name, const std::filesystem::path& like, std::string_view bytes);
+    bool created() const { return m_created; }
+    std::string flush();
+    std::string close();
+
+private:
+    std::filesystem::path m_name;
+    bool m_created = false;
+#ifdef _WIN32
+    void* m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+};
 // Replaces `to` if it exists.
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to);
 // A missing file is no failure.

@@ -1,5 +1,5 @@
 // Power cuts simulated at every change the record layer makes while deleting, marking,
-// restoring and posting (see simulateddisk.h): whatever reached the disk, once the files are
+// restoring, posting and rebuilding the lists (see simulateddisk.h): whatever reached the disk, once the files are
 // next opened each is byte for byte the old or the new one: a line reported as posted is
 // there, and a line being posted is whole or absent, never torn. A kill keeps the system's cache, so only this shows that the flushes (of the files
 // and of the folder around the journal's arrival and removal) are in the right places.
@@ -16,6 +16,7 @@
 #include "backup/backup.h"
 #include "faultlines.h"
 #include "faultscope.h"
+#include "mainwin/listrebuild.h"
 #include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
@@ -406,4 +407,39 @@ TEST(PowerCut, postingToAFileWithLinesNeverLosesALineReportedPosted)
 {
     PowerCutCase c = postingCase("posting to a file with lines", 7);
     cutRepeatedly(c, 5001);
+}
+
+// The F10 list rebuild creates the missing lists under one flush of their folder and settles
+// the four appends together: each list still gains all of its missing names or none, never a
+// torn record, and a rebuild reported complete is on disk whole.
+TEST(PowerCut, rebuildingTheListsLeavesEachListWithoutOrWithAllItsNewNames)
+{
+    std::string lines;
+    for (int i = 1; i <= 120; ++i) {
+        EntryRecord r = test::faultLine(1 + i % 5, i);
+        r.ClientName = "Client " + std::to_string(i % 40);
+        r.CategoryName = "Category " + std::to_string(i % 9);
+        r.JobName = i % 3 ? "Job " + std::to_string(i % 25) : " N/A";
+        lines += encode(r);
+    }
+    // One list with names of its own, the others missing.
+    const Folder before = {{"time01.hvt", lines},
+                           {"clients.dat", names(3, "Client")},
+                           {"category.dat", ""},
+                           {"jobnames.dat", ""},
+                           {"employ.dat", ""}};
+    Folder after;
+    {
+        test::TempDir scratch(test::TempDir::quickBase());
+        setFolder(scratch.path(), before);
+        ASSERT_TRUE(RebuildListFiles(scratch.path()).complete());
+        for (const auto& [name, bytes] : before)
+            after[name] = readBytes(scratch / name);
+    }
+    PowerCutCase c;
+    c.name = "list rebuild";
+    c.states = {before, after};
+    c.fileByFile = true;
+    c.run = [](const fs::path& data) { return RebuildListFiles(data).complete() ? 1 : 0; };
+    cutRepeatedly(c, 6001);
 }
