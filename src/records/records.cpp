@@ -138,7 +138,7 @@ std::string padded(std::string_view bytes, std::size_t length)
 
 } // namespace
 
-bool storedIsInvoice(const char* comment)
+bool storedIsInvoiceTrimmed(const char* comment)
 {
     // Spaces are the same byte in the code page and in UTF-8, and "Invoice" is plain ASCII,
     // so the stored bytes answer as the decoded text would.

@@ -83,7 +83,12 @@ inline std::int64_t storedInt64(const char* at)
     return storedLittleEndian<std::int64_t>(at);
 }
 // A stored text field trimmed of spaces equals "Invoice" (the invoice test on stored bytes).
-bool storedIsInvoice(const char* comment30);
+bool storedIsInvoiceTrimmed(const char* comment30);
+inline bool storedIsInvoice(const char* comment30)
+{
+    // Nearly every comment is told apart by its first byte; the scan tests one a line.
+    return (comment30[0] == 'I' || comment30[0] == ' ') && storedIsInvoiceTrimmed(comment30);
+}
 
 // A stored 30-byte name field as four overlapping words, compared and hashed a word at a time.
 struct StoredName {

@@ -208,12 +208,14 @@ TEST(RecordFormats, InvoiceTestIsTheTrimmedComment)
     } cases[] = {
         {"Invoice", true},   {"  Invoice   ", true}, {"invoice", false},
         {"INVOICE", false},  {"Invoice.", false},    {"Invoice 12", false},
-        {"", false},
+        {"", false},         {"Xnvoice", false},     {" Invoicf", false},
     };
     for (const auto& c : cases) {
         EntryRecord r;
         r.Comment = c.comment;
         EXPECT_EQ(decodeEntry(encode(r)).isInvoice(), c.invoice) << '"' << c.comment << '"';
+        // The scans' test on the stored bytes answers the same.
+        EXPECT_EQ(storedIsInvoice(encode(r).data() + entryoffset::Comment), c.invoice) << '"' << c.comment << '"';
     }
 }
 
