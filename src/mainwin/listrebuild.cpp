@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "records/readahead.h"
 #include "records/records.h"
 #include "records/text.h"
 
@@ -191,25 +192,29 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
     if (total < 0)
         return FileStatus::Failed;
     empty = total == 0;
-    // The stored bytes a block at a time: only the four names, the rate and the comment
-    // are looked at.
+    // The stored bytes a block at a time, read a block ahead: only the four names, the rate
+    // and the comment are looked at, which costs about what the read does.
     namespace at = entryoffset;
-    constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
-    std::string block;
-    for (std::int64_t first = 1; first <= total; first += kBlock) {
-        const std::int64_t want = std::min(kBlock, total - first + 1);
-        if (file.raw().readRange(first, want, block) != want)
-            return FileStatus::Failed;
-        for (std::int64_t i = 0; i < want; ++i) {
-            const char* e = block.data() + static_cast<std::size_t>(i) * EntryRecord::kLength;
-            const std::int64_t line = first + i;
-            names.clients.add(e + at::ClientName, storedInt16(e + at::ClientNo), line, {});
-            names.categories.add(e + at::CategoryName, storedInt16(e + at::CategoryNo), line, {});
-            names.jobs.add(e + at::JobName, storedInt16(e + at::JobNo), line, {});
-            names.employees.add(e + at::EmployeeName, storedInt16(e + at::EmployeeNo), line,
-                                Currency::fromRaw(storedInt64(e + at::Rate)), !storedIsInvoice(e + at::Comment));
+    std::int64_t line = 0;
+    {
+        BlockReadAhead blocks(file.raw(), total, TypedRecordFile<EntryRecord>::kScanBlock);
+        std::string_view block;
+        while (blocks.next(block)) {
+            for (std::size_t off = 0; off < block.size(); off += EntryRecord::kLength) {
+                const char* e = block.data() + off;
+                ++line;
+                names.clients.add(e + at::ClientName, storedInt16(e + at::ClientNo), line, {});
+                names.categories.add(e + at::CategoryName, storedInt16(e + at::CategoryNo), line, {});
+                names.jobs.add(e + at::JobName, storedInt16(e + at::JobNo), line, {});
+                names.employees.add(e + at::EmployeeName, storedInt16(e + at::EmployeeNo), line,
+                                    Currency::fromRaw(storedInt64(e + at::Rate)), !storedIsInvoice(e + at::Comment));
+            }
         }
+        if (blocks.failed())
+            return FileStatus::Failed;
     }
+    if (line != total)
+        return FileStatus::Failed; // never a shorter file
     file.close();
     return FileStatus::Ok;
 }

@@ -2,6 +2,7 @@
 // on random ones, the in-use cases, and the messages and switches of the about box.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <random>
 #include <string>
@@ -260,6 +261,44 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildWhenNumbersFollowNamesLoosely)
         plainRebuild(plain.path());
         for (const char* file : kListFiles)
             ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file << ", seed " << seed;
+    }
+}
+
+// An entry file of several read blocks, read a block ahead: the same lists as the line-by-line
+// rebuild, names first met in the last block too; a read failing in any block rebuilds nothing.
+TEST(ListRebuild, AFileOfSeveralBlocksAgreesAndAFailedReadRebuildsNothing)
+{
+    std::mt19937 rng(7);
+    std::vector<EntryRecord> lines;
+    const auto kBlock = static_cast<int>(TypedRecordFile<EntryRecord>::kScanBlock);
+    for (int i = 0; i < 2 * kBlock + 500; ++i) {
+        const int k = static_cast<int>(rng() % 300);
+        lines.push_back(line("Staff " + std::to_string(k % 37), "Client " + std::to_string(k),
+                             "Category " + std::to_string(k % 11), rng() % 2 ? " N/A" : "Job " + std::to_string(k % 53),
+                             static_cast<double>(rng() % 3) * 20));
+    }
+    lines.push_back(line("Late, Staff", "Late Client", "Late Category", "Late Job", 55));
+    test::TempDir fast, plain;
+    for (const test::TempDir* dir : {&fast, &plain})
+        dir->writeFile("time01.hvt", entries(lines));
+    ASSERT_TRUE(RebuildListFiles(fast.path()).complete());
+    plainRebuild(plain.path());
+    for (const char* file : kListFiles)
+        ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file;
+
+    for (const int failing : {1, 2, 3}) {
+        test::TempDir dir;
+        dir.writeFile("time01.hvt", entries(lines));
+        RebuildOutcome outcome;
+        {
+            std::atomic<int> reads = 0;
+            test::FaultScope fault([&](RecordIoStep s) { return s == RecordIoStep::Read && ++reads == failing; });
+            outcome = RebuildListFiles(dir.path());
+        }
+        EXPECT_EQ(outcome.entryFile, FileStatus::Failed) << failing;
+        EXPECT_TRUE(outcome.lists.empty()) << failing;
+        for (const char* file : kListFiles)
+            EXPECT_FALSE(std::filesystem::exists(dir / file)) << file << ", read " << failing;
     }
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// A large file's records read in blocks, in order, on a thread of its own one block ahead of
+// the caller, so that copying a block out of the system's cache overlaps the work on the
+// block before. For a scan whose work per record is about what the read costs (the F10
+// list rebuild), that is most of the read's time taken off.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "recordfile.h"
+
+namespace horavia {
+
+class BlockReadAhead {
+public:
+    // Records 1 to `total` of the open `file`, `block` records at a time. The file is read
+    // by the thread alone until this object is gone: the caller must not use it meanwhile.
+    BlockReadAhead(const RecordFile& file, std::int64_t total, std::int64_t block);
+    ~BlockReadAhead();
+    BlockReadAhead(const BlockReadAhead&) = delete;
+    BlockReadAhead& operator=(const BlockReadAhead&) = delete;
+
+    // The next block's bytes, valid until the next call; false at the end and after a read
+    // that failed or gave fewer records than asked for (failed() then tells).
+    bool next(std::string_view& bytes);
+    bool failed() const { return m_failed; }
+
+private:
+    struct Slot {
+        std::string bytes;
+        bool full = false;
+        bool good = false;
+    };
+    void run();
+    // Reads block k into its slot; false when the read fell short.
+    bool readBlock(std::int64_t k, Slot& slot) const;
+
+    const RecordFile& m_file;
+    const std::int64_t m_total;
+    const std::int64_t m_block;
+    const std::int64_t m_blocks;
+    Slot m_slots[2];
+    std::int64_t m_handed = 0; // blocks given to the caller
+    bool m_failed = false;
+    bool m_stop = false;
+    bool m_threaded = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+};
+
+} // namespace horavia
