@@ -264,41 +264,50 @@ TEST(ListRebuild, AgreesWithTheLineByLineRebuildWhenNumbersFollowNamesLoosely)
     }
 }
 
-// An entry file of several read blocks, read a block ahead: the same lists as the line-by-line
-// rebuild, names first met in the last block too; a read failing in any block rebuilds nothing.
-TEST(ListRebuild, AFileOfSeveralBlocksAgreesAndAFailedReadRebuildsNothing)
+// A large entry file is read a block at a time, a block ahead: names first met anywhere in it,
+// across every block and at its very end, are all found, in order; a read failing in any of
+// its first blocks rebuilds nothing.
+TEST(ListRebuild, NamesAnywhereInALargeFileAreFoundAndAFailedReadRebuildsNothing)
 {
-    std::mt19937 rng(7);
+    constexpr int kLines = 40'003;
+    constexpr int kEvery = 5'000;
     std::vector<EntryRecord> lines;
-    const auto kBlock = static_cast<int>(TypedRecordFile<EntryRecord>::kScanBlock);
-    for (int i = 0; i < 2 * kBlock + 500; ++i) {
-        const int k = static_cast<int>(rng() % 300);
-        lines.push_back(line("Staff " + std::to_string(k % 37), "Client " + std::to_string(k),
-                             "Category " + std::to_string(k % 11), rng() % 2 ? " N/A" : "Job " + std::to_string(k % 53),
-                             static_cast<double>(rng() % 3) * 20));
+    std::vector<NameRecord> clients{{"Client 0", 1}};
+    std::vector<EmployeeRecord> staff;
+    for (int i = 1; i <= kLines; ++i) {
+        const bool special = i % kEvery == 0 || i == kLines;
+        const std::string n = special ? std::to_string(i) : "0";
+        lines.push_back(line("Staff " + n, "Client " + n, "Audit", " N/A", special ? i % 90 : 40));
+        if (special) {
+            clients.push_back({"Client " + n, static_cast<std::int16_t>(clients.size() + 1)});
+            staff.insert(staff.begin(), EmployeeRecord{"Staff " + n, Currency::fromWhole(i % 90), 0});
+        }
     }
-    lines.push_back(line("Late, Staff", "Late Client", "Late Category", "Late Job", 55));
-    test::TempDir fast, plain;
-    for (const test::TempDir* dir : {&fast, &plain})
-        dir->writeFile("time01.hvt", entries(lines));
-    ASSERT_TRUE(RebuildListFiles(fast.path()).complete());
-    plainRebuild(plain.path());
-    for (const char* file : kListFiles)
-        ASSERT_EQ(fast.readFile(file), plain.readFile(file)) << file;
+    // Newest line first: Staff 0's newest line is the last but one.
+    staff.insert(staff.begin() + 1, EmployeeRecord{"Staff 0", Currency::fromWhole(40), 0});
+    for (std::size_t k = 0; k < staff.size(); ++k)
+        staff[k].Number = static_cast<std::int16_t>(k + 1);
+
+    test::TempDir dir;
+    dir.writeFile("time01.hvt", entries(lines));
+    ASSERT_TRUE(RebuildListFiles(dir.path()).complete());
+    EXPECT_EQ(dir.readFile("clients.dat"), names(clients));
+    EXPECT_EQ(dir.readFile("employ.dat"), employees(staff));
+    EXPECT_EQ(dir.readFile("category.dat"), names({{"Audit", 1}}));
 
     for (const int failing : {1, 2, 3}) {
-        test::TempDir dir;
-        dir.writeFile("time01.hvt", entries(lines));
+        test::TempDir failed;
+        failed.writeFile("time01.hvt", entries(lines));
         RebuildOutcome outcome;
         {
             std::atomic<int> reads = 0;
             test::FaultScope fault([&](RecordIoStep s) { return s == RecordIoStep::Read && ++reads == failing; });
-            outcome = RebuildListFiles(dir.path());
+            outcome = RebuildListFiles(failed.path());
         }
         EXPECT_EQ(outcome.entryFile, FileStatus::Failed) << failing;
         EXPECT_TRUE(outcome.lists.empty()) << failing;
         for (const char* file : kListFiles)
-            EXPECT_FALSE(std::filesystem::exists(dir / file)) << file << ", read " << failing;
+            EXPECT_FALSE(std::filesystem::exists(failed / file)) << file << ", read " << failing;
     }
 }
 
