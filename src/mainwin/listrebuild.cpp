@@ -193,14 +193,11 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
         return FileStatus::Failed;
     empty = total == 0;
     // The stored bytes a block at a time, read a block ahead: only the four names, the rate
-    // and the comment are looked at, which costs about what the read does. Blocks of a few
-    // megabytes, so that the two threads hand over rarely: on a busy machine each handover
-    // can wait for a thread to be scheduled, and small blocks then made the scan slower.
+    // and the comment are looked at, which costs about what the read does.
     namespace at = entryoffset;
-    constexpr std::int64_t kAheadBlock = 16 * TypedRecordFile<EntryRecord>::kScanBlock;
     std::int64_t line = 0;
     {
-        BlockReadAhead blocks(file.raw(), total, kAheadBlock);
+        BlockReadAhead blocks(file.raw(), total, kReadAheadRecords);
         std::string_view block;
         while (blocks.next(block)) {
             for (std::size_t off = 0; off < block.size(); off += EntryRecord::kLength) {

@@ -2,7 +2,7 @@
 // A large file's records read in blocks, in order, on a thread of its own one block ahead of
 // the caller, so that copying a block out of the system's cache overlaps the work on the
 // block before. For a scan whose work per record is about what the read costs (the F10
-// list rebuild), that is most of the read's time taken off.
+// list rebuild, the On Screen report), that is most of the read's time taken off.
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +14,11 @@
 #include "recordfile.h"
 
 namespace horavia {
+
+// Lines a block for the scans read ahead: a few megabytes of entry lines, so that the two
+// threads hand over rarely. On a busy machine each handover can wait for a thread to be
+// scheduled, and blocks of a thousand lines then made a scan slower than no read-ahead.
+inline constexpr std::int64_t kReadAheadRecords = 16'384;
 
 class BlockReadAhead {
 public:

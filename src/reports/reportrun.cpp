@@ -1,6 +1,9 @@
 #include "reportrun.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "records/readahead.h"
 
 namespace horavia {
 
@@ -34,43 +37,47 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     std::int64_t nextReport = 0;
 
     ReportTotals& totals = result.totals;
-    // The stored bytes are looked at directly, a block at a time: only what the selection
-    // tests and the row shows is read, and names are decoded once per distinct spelling.
-    constexpr std::int64_t kBlock = TypedRecordFile<EntryRecord>::kScanBlock;
+    // The stored bytes are looked at directly, a block at a time, read a block ahead: only
+    // what the selection tests and the row shows is read, and names are decoded once per
+    // distinct spelling.
     constexpr std::size_t kLength = EntryRecord::kLength;
-    std::string block;
-    for (std::int64_t first = 1; first <= count; first += kBlock) {
-        const std::int64_t want = std::min(kBlock, count - first + 1);
-        const std::int64_t got = file.raw().readRange(first, want, block);
-        if (got < want) {
-            // A read failed part way: the rows so far stay, without totals.
-            grid.releaseSpareRoom();
-            result.status = FileStatus::Failed;
-            result.error = file.lastError();
-            return result;
-        }
-        for (std::int64_t i = 0; i < got; ++i) {
-            const char* e = block.data() + static_cast<std::size_t>(i) * kLength;
-            const std::int64_t n = first + i;
-            if (!test.storedPassesMarkAndDate(e))
-                continue;
-            if (progress.advance && n >= nextReport) {
-                progress.advance(n);
-                nextReport = n + step;
-            }
-            if (!test.storedPassesFilters(e))
-                continue;
-            grid.addStoredEntry(e, n);
-            ++totals.listed;
-            // A total that does not fit would be shown wrong: the run stops instead.
-            if (!addExactly(totals.hours, Currency::fromRaw(storedInt64(e + entryoffset::Hours))) ||
-                !addExactly(totals.charge, Currency::fromRaw(storedInt64(e + entryoffset::Charge)))) {
-                grid.releaseSpareRoom();
-                result.status = FileStatus::Failed;
-                result.error = kTotalTooLarge;
-                return result;
+    bool readFailed = false;
+    {
+        BlockReadAhead blocks(file.raw(), count, kReadAheadRecords);
+        std::string_view block;
+        std::int64_t n = 0;
+        while (blocks.next(block)) {
+            for (std::size_t at = 0; at < block.size(); at += kLength) {
+                const char* e = block.data() + at;
+                ++n;
+                if (!test.storedPassesMarkAndDate(e))
+                    continue;
+                if (progress.advance && n >= nextReport) {
+                    progress.advance(n);
+                    nextReport = n + step;
+                }
+                if (!test.storedPassesFilters(e))
+                    continue;
+                grid.addStoredEntry(e, n);
+                ++totals.listed;
+                // A total that does not fit would be shown wrong: the run stops instead.
+                if (!addExactly(totals.hours, Currency::fromRaw(storedInt64(e + entryoffset::Hours))) ||
+                    !addExactly(totals.charge, Currency::fromRaw(storedInt64(e + entryoffset::Charge)))) {
+                    grid.releaseSpareRoom();
+                    result.status = FileStatus::Failed;
+                    result.error = kTotalTooLarge;
+                    return result;
+                }
             }
         }
+        readFailed = blocks.failed();
+    }
+    if (readFailed) {
+        // A read failed part way: the rows so far stay, without totals.
+        grid.releaseSpareRoom();
+        result.status = FileStatus::Failed;
+        result.error = file.lastError();
+        return result;
     }
     grid.releaseSpareRoom();
     file.close();

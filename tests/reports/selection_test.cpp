@@ -5,6 +5,7 @@
 #include "faultscope.h"
 #include "fileholder.h"
 #include "records/itemtext.h"
+#include "records/readahead.h"
 #include "records/recordjournal.h"
 #include "reports/reports.h"
 #include "scriptedmodal.h"
@@ -209,7 +210,7 @@ TEST_F(ReportRun, AFileInUseEndsTheRunWithoutTotals)
 
 TEST_F(ReportRun, AReadFailureEndsTheRunWithoutTotals)
 {
-    std::vector<Line> lines(3000, dated(20050101));
+    std::vector<Line> lines(2 * kReadAheadRecords + 100, dated(20050101));
     test::writeEntries(file, lines);
     int reads = 0;
     // The first block reads; the second fails. The open reads the last posted line once
@@ -219,7 +220,7 @@ TEST_F(ReportRun, AReadFailureEndsTheRunWithoutTotals)
     const auto result = RunOnScreenReport(file, selection, grid);
     EXPECT_EQ(result.status, FileStatus::Failed);
     EXPECT_FALSE(result.error.empty());
-    EXPECT_EQ(grid.entries().size(), static_cast<std::size_t>(TypedRecordFile<EntryRecord>::kScanBlock));
+    EXPECT_EQ(grid.entries().size(), static_cast<std::size_t>(kReadAheadRecords));
     for (int r = 1; r < grid.rowCount(); ++r)
         EXPECT_NE(grid.cellText(r, kCategoryColumn), "Totals");
 }
