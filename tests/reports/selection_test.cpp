@@ -6,7 +6,6 @@
 #include "fileholder.h"
 #include "records/itemtext.h"
 #include "records/readahead.h"
-#include "records/recordjournal.h"
 #include "reports/reports.h"
 #include "scriptedmodal.h"
 #include "tempdir.h"
@@ -210,13 +209,15 @@ TEST_F(ReportRun, AFileInUseEndsTheRunWithoutTotals)
 
 TEST_F(ReportRun, AReadFailureEndsTheRunWithoutTotals)
 {
-    std::vector<Line> lines(2 * kReadAheadRecords + 100, dated(20050101));
-    test::writeEntries(file, lines);
+    // Written whole, without a line-by-line post: the file spans three blocks.
+    const std::string line = encode(test::entryOf(dated(20050101)));
+    std::string bytes;
+    for (std::int64_t i = 0; i < 2 * kReadAheadRecords + 100; ++i)
+        bytes += line;
+    dir.writeFile("time01.hvt", bytes);
     int reads = 0;
-    // The first block reads; the second fails. The open reads the last posted line once
-    // first, to check it against the note its append left.
-    const int before = std::filesystem::exists(appendIntentNameFor(file)) ? 1 : 0;
-    test::FaultScope fault([&reads, before](RecordIoStep s) { return s == RecordIoStep::Read && ++reads > before + 1; });
+    // The first block reads; the second fails.
+    test::FaultScope fault([&reads](RecordIoStep s) { return s == RecordIoStep::Read && ++reads > 1; });
     const auto result = RunOnScreenReport(file, selection, grid);
     EXPECT_EQ(result.status, FileStatus::Failed);
     EXPECT_FALSE(result.error.empty());
