@@ -211,10 +211,8 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
             }
         }
         if (blocks.failed())
-            return FileStatus::Failed;
+            return FileStatus::Failed; // a read that stops early too: never a shorter file
     }
-    if (line != total)
-        return FileStatus::Failed; // never a shorter file
     file.close();
     return FileStatus::Ok;
 }

@@ -12,7 +12,6 @@ BlockReadAhead::BlockReadAhead(const RecordFile& file, std::int64_t total, std::
         return; // nothing to overlap
     try {
         m_thread = std::thread([this] { run(); });
-        m_threaded = true;
     } catch (const std::system_error&) {
         // No thread to be had: each block is read when it is asked for.
     }
@@ -20,7 +19,7 @@ BlockReadAhead::BlockReadAhead(const RecordFile& file, std::int64_t total, std::
 
 BlockReadAhead::~BlockReadAhead()
 {
-    if (!m_threaded)
+    if (!m_thread.joinable())
         return;
     {
         const std::lock_guard lock(m_mutex);
@@ -65,7 +64,7 @@ bool BlockReadAhead::next(std::string_view& bytes)
     if (m_failed || m_handed >= m_blocks)
         return false;
     Slot& slot = m_slots[m_handed % 2];
-    if (!m_threaded) {
+    if (!m_thread.joinable()) {
         slot.good = readBlock(m_handed, slot);
     } else {
         std::unique_lock lock(m_mutex);

@@ -52,7 +52,6 @@ private:
     std::int64_t m_handed = 0; // blocks given to the caller
     bool m_failed = false;
     bool m_stop = false;
-    bool m_threaded = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_thread;

@@ -68,13 +68,8 @@ std::int64_t RecordFile::append(std::string_view bytes)
     sidefile::InPlaceWrite note;
     if (!writeAppendNote(bytes, step, note))
         return 0;
-    std::string err = note.flush();
-    if (std::string closed = note.close(); err.empty())
-        err = std::move(closed);
     // A new note counts only once its name is on disk too.
-    if (err.empty() && note.created())
-        err = sidefile::flushFolderOf(appendIntentNameFor(m_name));
-    if (!err.empty())
+    if (std::string err = note.finish(); !err.empty())
         return fail(std::move(err)), 0; // the file itself is untouched
     return writeAppended(bytes, step);
 }

@@ -348,19 +348,6 @@ std::string InPlaceWrite::close()
     return {};
 }
 
-std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like, std::string_view bytes)
-{
-    InPlaceWrite file;
-    std::string err = file.write(name, like, bytes);
-    if (err.empty())
-        err = file.flush();
-    if (std::string closed = file.close(); err.empty())
-        err = std::move(closed);
-    if (err.empty() && file.created())
-        flushFolder(name);
-    return err;
-}
-
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -348,6 +348,14 @@ std::string readWhole(const std::filesystem::path& name, std::string& out, bool&
     });
 }
 
+std::string InPlaceWrite::finish()
+{
+    std::string err = flush();
+    if (std::string closed = close(); err.empty())
+        err = std::move(closed);
+    return err.empty() && m_created ? flushFolderOf(m_name) : err;
+}
+
 } // namespace sidefile
 
 } // namespace horavia

@@ -208,17 +208,15 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
                          const std::function<bool(std::string_view)>& each);
 // The same, gathered whole: only for small files.
 std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists);
-// A small file's whole contents, written over it in place and flushed; a file that had to
-// be created gets the access rights of `like` and its folder is flushed too. Once this
-// returns, the bytes are on disk under the name.
-std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like,
-                         std::string_view bytes);
-// writeInPlace in its steps, so that several such files can be flushed at once (on threads
-// of their own) and share one flush of their folder. write() opens the file, creating it
-// when missing, writes the bytes over it and tells the change seam of the flush to come;
-// flush() makes the bytes durable and asks nothing of the seam, so it may run on another
-// thread; close() ends it (the destructor closes too). Until the folder of a file that
-// had to be created is flushed, its name may not be on disk.
+// A small file's whole contents written over it in place, in steps, so that several such
+// files can be flushed at once (on threads of their own) and share one flush of their
+// folder. write() opens the file, creating it when missing (with the access rights of
+// `like`), writes the bytes over it and tells the change seam of the flush to come; flush()
+// makes the bytes durable and asks nothing of the seam, so it may run on another thread;
+// close() ends it (the destructor closes too). Until the folder of a file that had to be
+// created is flushed, its name may not be on disk. finish() is the three for one file:
+// flushed, closed and, when created, its folder flushed; once it returns, the bytes are on
+// disk under the name.
 class InPlaceWrite {
 public:
     InPlaceWrite() = default;
@@ -229,6 +227,7 @@ public:
     bool created() const { return m_created; }
     std::string flush();
     std::string close();
+    std::string finish();
 
 private:
     std::filesystem::path m_name;

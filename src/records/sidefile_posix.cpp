@@ -273,18 +273,6 @@ std::string InPlaceWrite::close()
     return {};
 }
 
-std::string writeInPlace(const std::filesystem::path& name, const std::filesystem::path& like,
-                         std::string_view bytes)
-{
-    InPlaceWrite file;
-    std::string err = file.write(name, like, bytes);
-    if (err.empty())
-        err = file.flush();
-    if (std::string closed = file.close(); err.empty())
-        err = std::move(closed);
-    return err.empty() && file.created() ? flushFolderOf(name) : err;
-}
-
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (recordIoChangeRefused({Change::Rename, from, 0, {}, &to}))
