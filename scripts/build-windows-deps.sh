@@ -62,6 +62,26 @@ if [ -f "$prefix/.complete" ]; then
     exit 0
 fi
 
+# A finished build of exactly this key may be kept beside the project (shared/windows-deps/, see its
+# README): checked against its sum and unpacked into the cache instead of compiling for 40 minutes.
+kept="${HORAVIA_KEPT_DEPS:-$(cd .. && pwd)/shared/windows-deps}"
+if [ -f "$kept/$key.tar.xz" ] && [ -f "$kept/$key.sha256" ]; then
+    if (cd "$kept" && sha256sum --quiet -c "$key.sha256" >&2); then
+        log "unpacking the kept build $kept/$key.tar.xz into $cache_root"
+        rm -rf "$prefix"
+        tar -xJf "$kept/$key.tar.xz" -C "$cache_root"
+        if [ -f "$prefix/.complete" ]; then
+            echo "$prefix"
+            exit 0
+        fi
+        log "the kept archive held no finished build under $key: building instead"
+    else
+        log "the kept archive $kept/$key.tar.xz does not match its sum: building instead"
+    fi
+else
+    log "no kept build for $key in $kept: building"
+fi
+
 log "building Qt $qt_version and libzip $zip_version for Windows into $prefix (first time only)"
 started=$(date +%s)
 work="$cache_root/$key.work"
