@@ -11,6 +11,7 @@
 
 #include "recordfault.h"
 #include "recordfile.h"
+#include "win32path.h"
 
 namespace horavia {
 namespace {
@@ -35,8 +36,8 @@ bool isInUse(DWORD err)
 // Share mode 0: any other open of the file fails with a sharing violation.
 HANDLE openExclusive(const std::filesystem::path& name)
 {
-    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool seekTo(HANDLE h, std::int64_t offset)
@@ -74,7 +75,7 @@ void flushFolder(const std::filesystem::path& file)
 {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
-    HANDLE dir = CreateFileW(folder.c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE dir = CreateFileW(win32::longPathName(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (dir != INVALID_HANDLE_VALUE) {
@@ -251,8 +252,8 @@ std::string Output::create(const std::filesystem::path& name, const std::filesys
     m_name = name;
     m_written = 0;
     m_reuse = reuse;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, reuse ? OPEN_ALWAYS : CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           reuse ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failure("create", name, GetLastError());
     m_handle = h;
@@ -287,8 +288,8 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
                          const std::function<bool(std::string_view)>& each)
 {
     exists = false;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         return err == ERROR_FILE_NOT_FOUND ? std::string() : failure("open", name, err);
@@ -319,7 +320,8 @@ std::string InPlaceWrite::write(const std::filesystem::path& name, const std::fi
     (void)close();
     m_name = name;
     m_created = false;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failure("open", name, GetLastError());
     m_created = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -350,14 +352,15 @@ std::string InPlaceWrite::close()
 
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(win32::longPathName(from).c_str(), win32::longPathName(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return failure("rename", from, GetLastError());
     return {};
 }
 
 std::string remove(const std::filesystem::path& name)
 {
-    if (!DeleteFileW(name.c_str())) {
+    if (!DeleteFileW(win32::longPathName(name).c_str())) {
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_NOT_FOUND)
             return failure("remove", name, err);
