@@ -5,7 +5,8 @@
 ; folder the user chooses in the program is never named.
 ;
 ; Defines given by make-setup.sh: VERSION, STAGE (the staged folder), OUTFILE, FILES (the include that
-; installs and names each staged file), FOLDERS (the include that names each staged sub-folder).
+; installs and names each staged file), FOLDERS (the include that names each staged sub-folder), and
+; ICON (the program's icon file) when the build made one.
 
 Unicode true
 Target amd64-unicode
@@ -29,6 +30,10 @@ BrandingText "${PRODUCT} ${VERSION}"
 !include "x64.nsh"
 
 !define MUI_ABORTWARNING
+; The program's clock icon (drawn by the build, build-win/resources/horavia.ico) on the setup too.
+!ifdef ICON
+    !define MUI_ICON "${ICON}"
+!endif
 !define MUI_FINISHPAGE_RUN "$INSTDIR\horavia.exe"
 !define MUI_FINISHPAGE_RUN_NOTCHECKED
 !insertmacro MUI_PAGE_WELCOME
@@ -106,7 +111,7 @@ Section "Horavia"
 
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortCut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\horavia.exe" "" "$INSTDIR\horavia.exe" 0
-    CreateShortCut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\Uninstall.exe"
+    CreateShortCut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\Uninstall.exe" "" "$INSTDIR\Uninstall.exe" 0
     !insertmacro ScriptFile "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
     !insertmacro ScriptFile "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"
     ; The uninstaller and its script go last; its working copy in the temporary folder removes them.
