@@ -65,6 +65,22 @@ Var FolderKey
     WriteINIStr "${SCRIPT}" "Folders" "$FolderKey" "${PATH}"
 !macroend
 
+; Every file the program can make in one folder of its own.
+!macro InstallationFiles FOLDER
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat"
+    !insertmacro ScriptFile "${FOLDER}\horavia.ini"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.new"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.new"
+    !insertmacro ScriptFile "${FOLDER}\horavia.ini.new"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.hva"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.hvj"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.hvj.new"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.hva"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.hvj"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.hvj.new"
+!macroend
+
 Function .onInit
     SetRegView 64
     SetShellVarContext all
@@ -98,14 +114,11 @@ Section "Horavia"
     !include "${FILES}"
 
     ; The files the program keeps for this installation, beside it or, where it cannot write there,
-    ; in the user's local application data.
-    !insertmacro ScriptFile "$INSTDIR\saveddir.dat"
-    !insertmacro ScriptFile "$INSTDIR\employee.dat"
-    !insertmacro ScriptFile "$INSTDIR\horavia.ini"
+    ; in the user's local application data: each with the name it is written under before it takes
+    ; its place, and the notes and journals an earlier version left beside the two record files.
+    !insertmacro InstallationFiles "$INSTDIR"
     SetShellVarContext current
-    !insertmacro ScriptFile "$LOCALAPPDATA\${PRODUCT}\saveddir.dat"
-    !insertmacro ScriptFile "$LOCALAPPDATA\${PRODUCT}\employee.dat"
-    !insertmacro ScriptFile "$LOCALAPPDATA\${PRODUCT}\horavia.ini"
+    !insertmacro InstallationFiles "$LOCALAPPDATA\${PRODUCT}"
     StrCpy $0 "$LOCALAPPDATA\${PRODUCT}"
     SetShellVarContext all
 
