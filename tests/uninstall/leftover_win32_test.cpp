@@ -57,14 +57,14 @@ void allowDeleting(const std::string& key)
     RegCloseKey(handle);
 }
 
-struct Run {
+struct Installed {
     TempFolder root;
     std::string install = root / "Example App";
     std::string work = root / "work\\";
     std::string registry = "Software\\" + uniqueName("HoraviaLeftover");
     ScriptedUi ui;
 
-    Run()
+    Installed()
     {
         makeFolder(install);
         makeFolder(install + "\\data");
@@ -74,7 +74,7 @@ struct Run {
         writeFile(install + "\\data\\kept.dat", "data");
         EXPECT_EQ(run("reg add \"HKCU\\" + registry + "\\Example\\Settings\" /v Left /d 10 /f"), 0);
     }
-    ~Run() { run("reg delete \"HKCU\\" + registry + "\" /f"); }
+    ~Installed() { run("reg delete \"HKCU\\" + registry + "\" /f"); }
 
     void uninstall(bool userFileInData)
     {
@@ -98,28 +98,28 @@ struct Run {
 
 TEST(UninstallLeftovers, aCompleteRemovalKeepsTheScriptsMessage)
 {
-    Run run;
-    run.uninstall(false);
-    ASSERT_EQ(run.ui.shown.size(), 1u);
-    EXPECT_EQ(run.ui.shown[0].text, "Example was removed.");
-    EXPECT_EQ(run.ui.shown[0].icon, UninstallUi::Icon::Information);
-    EXPECT_FALSE(exists(run.install));
-    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, run.registry + "\\Example"));
+    Installed removal;
+    removal.uninstall(false);
+    ASSERT_EQ(removal.ui.shown.size(), 1u);
+    EXPECT_EQ(removal.ui.shown[0].text, "Example was removed.");
+    EXPECT_EQ(removal.ui.shown[0].icon, UninstallUi::Icon::Information);
+    EXPECT_FALSE(exists(removal.install));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, removal.registry + "\\Example"));
 }
 
 TEST(UninstallLeftovers, whatCouldNotBeRemovedIsNamedInTheClosingMessage)
 {
-    Run run;
+    Installed removal;
     // Another process holds main.dat open, shared with no one.
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION holder;
-    std::string line = "\"" + hostPath(SLEEPER_EXE) + "\" hold \"" + run.install + "\\main.dat\" sleep 60000";
+    std::string line = "\"" + hostPath(SLEEPER_EXE) + "\" hold \"" + removal.install + "\\main.dat\" sleep 60000";
     ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                                &startup, &holder));
     bool held = false;
     for (int i = 0; i < 200 && !held; ++i) {
-        HANDLE probe = CreateFileA((run.install + "\\main.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        HANDLE probe = CreateFileA((removal.install + "\\main.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         held = probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
         if (probe != INVALID_HANDLE_VALUE)
@@ -128,10 +128,10 @@ TEST(UninstallLeftovers, whatCouldNotBeRemovedIsNamedInTheClosingMessage)
             Sleep(50);
     }
     ASSERT_TRUE(held);
-    const std::string lockedKey = run.registry + "\\Example\\Settings";
+    const std::string lockedKey = removal.registry + "\\Example\\Settings";
     ASSERT_TRUE(forbidDeleting(lockedKey));
 
-    run.uninstall(true);
+    removal.uninstall(true);
 
     TerminateProcess(holder.hProcess, 0);
     WaitForSingleObject(holder.hProcess, 5000);
@@ -139,16 +139,16 @@ TEST(UninstallLeftovers, whatCouldNotBeRemovedIsNamedInTheClosingMessage)
     CloseHandle(holder.hProcess);
     allowDeleting(lockedKey);
 
-    ASSERT_EQ(run.ui.shown.size(), 1u);
-    const std::string& text = run.ui.shown[0].text;
-    EXPECT_EQ(run.ui.shown[0].icon, UninstallUi::Icon::Warning);
+    ASSERT_EQ(removal.ui.shown.size(), 1u);
+    const std::string& text = removal.ui.shown[0].text;
+    EXPECT_EQ(removal.ui.shown[0].icon, UninstallUi::Icon::Warning);
     EXPECT_EQ(text.find("Example was removed."), std::string::npos);
     EXPECT_THAT(text, HasSubstr("4 items could not be removed:\n"));
-    EXPECT_THAT(text, HasSubstr("HKEY_CURRENT_USER\\" + run.registry + "\\Example (access denied)\n"));
-    EXPECT_THAT(text, HasSubstr(run.install + "\\main.dat (in use)\n"));
-    EXPECT_THAT(text, HasSubstr(run.install + "\\data (not empty)\n"));
-    EXPECT_THAT(text, HasSubstr(run.install + " (not empty)\n"));
+    EXPECT_THAT(text, HasSubstr("HKEY_CURRENT_USER\\" + removal.registry + "\\Example (access denied)\n"));
+    EXPECT_THAT(text, HasSubstr(removal.install + "\\main.dat (in use)\n"));
+    EXPECT_THAT(text, HasSubstr(removal.install + "\\data (not empty)\n"));
+    EXPECT_THAT(text, HasSubstr(removal.install + " (not empty)\n"));
     // What could go went: the other file and the key's values.
-    EXPECT_FALSE(exists(run.install + "\\readme.txt"));
-    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, run.registry + "\\Example"));
+    EXPECT_FALSE(exists(removal.install + "\\readme.txt"));
+    EXPECT_TRUE(keyExists(HKEY_CURRENT_USER, removal.registry + "\\Example"));
 }
