@@ -26,4 +26,4 @@ for flag in (HAS_NAME, HAS_RELATIVE_PATH, HAS_WORKING_DIR, HAS_ARGUMENTS, HAS_IC
     text = data[at + 2:at + 2 + count * width].decode("utf-16-le" if width == 2 else "cp1252")
     at += 2 + count * width
     if flag == HAS_ICON:
-        print(f"{text},{index}")
+        print(f"{text.rstrip(chr(0))},{index}")
