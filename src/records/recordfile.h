@@ -134,7 +134,9 @@ public:
     // every file's records are written, and flushed at once; then each file is closed. A
     // new file is locked before its folder is flushed, and no file is let go before that
     // flush, so whoever gets one next finds it durable. `status` Failed with `first` set:
-    // the records are in, but closing failed. Each file comes at most once.
+    // the records are in, but closing failed. Each file comes at most once. A file held
+    // elsewhere is InUse at once, without the open's wait: the caller may try those again
+    // through retryWhileInUse, once the others are let go.
     static void extendEach(std::vector<Extension>& files, const ExtensionDecision& decide);
 
     // The name the file was opened by.
