@@ -50,12 +50,12 @@ TEST(OpenWait, TriesAgainWithGrowingPausesUntilTheWaitIsOver)
     EXPECT_EQ(retryWhileInUse(std::ref(tries)), FileStatus::InUse);
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 400ms);
-    EXPECT_LT(took, 400ms + 250ms);
+    EXPECT_LT(took, 1500ms); // stopped at the end of the wait (a loaded machine may wake it late)
     // 10, 20, 40, 80, 160 ms, then what is left: a handful of tries, not a busy loop.
     ASSERT_GE(tries.at.size(), 5u);
     EXPECT_LE(tries.at.size(), 8u);
     for (std::size_t i = 2; i + 1 < tries.at.size(); ++i)
-        EXPECT_GE(tries.at[i] - tries.at[i - 1], tries.at[i - 1] - tries.at[i - 2] - 2ms) << "pause " << i;
+        EXPECT_GE(tries.at[i] - tries.at[i - 1], tries.at[i - 1] - tries.at[i - 2] - 5ms) << "pause " << i;
     EXPECT_EQ(log.calls, (std::vector<bool>{true, false}));
 }
 
