@@ -10,6 +10,7 @@
 #include "faultscope.h"
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -128,5 +129,5 @@ TEST(AppendNote, AJournalSupersedesTheNote)
     EXPECT_TRUE(f.close());
     EXPECT_EQ(dir.readFile("time01.hvt"), kOld + marked);
     EXPECT_FALSE(fs::exists(dir / "time01.hvt.hva"));
-    EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+    EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
 }

@@ -12,6 +12,7 @@
 #include "faultscope.h"
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -143,7 +144,7 @@ TEST(JournalStream, ADeletionFromAFileOfManyChunks)
         ASSERT_TRUE(f.removeRecord(2)) << f.lastError();
         EXPECT_TRUE(f.close());
         EXPECT_TRUE(dir.readFile("time01.hvt") == without(before, 2));
-        EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
     }
     for (const RecordIoStep failing : {RecordIoStep::Read, RecordIoStep::Write}) {
         test::TempDir dir;
@@ -168,7 +169,7 @@ TEST(JournalStream, ADeletionFromAFileOfManyChunks)
         ASSERT_EQ(again.open(dir / "time01.hvt"), FileStatus::Ok) << again.lastError();
         EXPECT_TRUE(again.close());
         EXPECT_TRUE(dir.readFile("time01.hvt") == without(before, 2)) << static_cast<int>(failing);
-        EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
     }
     {
         // A read of the tail failing while it is being journalled: nothing has changed, and
@@ -185,7 +186,7 @@ TEST(JournalStream, ADeletionFromAFileOfManyChunks)
         EXPECT_EQ(f.lastError().find("next opened"), std::string::npos) << f.lastError();
         EXPECT_TRUE(f.close());
         EXPECT_TRUE(dir.readFile("time01.hvt") == before);
-        EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
         EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj.new"));
     }
 }
@@ -340,7 +341,7 @@ TEST(SpareJournal, FailuresAroundTheSpareLeaveTheFileOldOrNew)
     std::vector<Case> cases{
         {"writing over the spare fails", RecordIoFault([](RecordIoStep s) { return s == RecordIoStep::Write; }), {},
          false, false},
-        {"the journal cannot be taken away", RecordIoFault([](RecordIoStep s) { return s == RecordIoStep::Remove; }),
+        {"the journal cannot be taken away", RecordIoFault([](RecordIoStep s) { return s == RecordIoStep::Retire; }),
          {}, true, true},
         {"the folder flush after the spare's rename fails", nth(RecordIoStep::FolderFlush, 2), {}, true, false},
     };

@@ -22,6 +22,7 @@
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
 #include "records/text.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -36,13 +37,13 @@ std::string nameBytes(const std::string& text, std::int16_t number)
 
 using test::FaultScope;
 
-// The files beside which nothing may be left; the last append's note (".hva", see
-// recordjournal.h) stays beside its file until the next rewrite and is not counted.
+// The files beside which nothing may be left; the journal and the append note (see
+// recordjournal.h) stay beside their file and are not counted: what they hold is.
 std::vector<fs::path> filesIn(const fs::path& folder)
 {
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() != ".hva")
+        if (!test::isSideFile(e.path()))
             names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
@@ -119,8 +120,8 @@ TEST(Rewrite, JournalFlushedAndNamedBeforeTheFileChanges)
     using S = RecordIoStep;
     // After the size query: the tail read into the journal, and once the journal is in
     // place read again to be moved up within the file.
-    const std::vector<S> expected{S::Read, S::Write, S::Flush,    S::Rename, S::FolderFlush, S::Apply,
-                                  S::Read, S::Write, S::Truncate, S::Flush,  S::Remove,      S::FolderFlush};
+    const std::vector<S> expected{S::Read, S::Write, S::Flush,    S::Commit, S::FolderFlush, S::Apply,
+                                  S::Read, S::Write, S::Truncate, S::Flush,  S::Retire,      S::FolderFlush};
     ASSERT_GE(steps.size(), expected.size());
     EXPECT_EQ(std::vector<S>(steps.end() - static_cast<long>(expected.size()), steps.end()), expected);
     EXPECT_EQ(besideAtApply, (std::vector<fs::path>{"time01.hvt", "time01.hvt.hvj"}));
@@ -137,7 +138,7 @@ TEST(Rewrite, AFailureBeforeTheJournalIsInPlaceLeavesTheOldFile)
 {
     // Each the first time it comes: the journal's write, its flush, its rename, the folder.
     for (const RecordIoStep failing :
-         {RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Rename, RecordIoStep::FolderFlush}) {
+         {RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Commit, RecordIoStep::FolderFlush}) {
         test::TempDir dir;
         const std::string old = nameBytes("Kept", 1);
         dir.writeFile("category.dat", old);
@@ -178,7 +179,7 @@ TEST(Rewrite, AFailureWhileTheFileChangesIsCompletedByTheNextOpen)
         }
         EXPECT_NE(f.lastError().find("next opened"), std::string::npos) << f.lastError();
         f.close();
-        EXPECT_TRUE(fs::exists(dir / "jobnames.dat.hvj"));
+        EXPECT_TRUE(test::journalCommitted(dir / "jobnames.dat.hvj"));
         RecordFile again(NameRecord::kLength);
         ASSERT_EQ(again.open(dir / "jobnames.dat"), FileStatus::Ok) << again.lastError();
         EXPECT_EQ(again.count(), 2);

@@ -13,6 +13,7 @@
 #include "records/text.h"
 #include "reports/reports.h"
 #include "scriptedmodal.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -97,7 +98,7 @@ TEST_F(Deleting, TheOnlyEntryLeavesTheFileEmpty)
     report({numbered(1)});
     ASSERT_TRUE(pressDelete(1));
     EXPECT_EQ(dir.readFile("time01.hvt"), "");
-    EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj"));
+    EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
     EXPECT_EQ(modal.texts().back(), "Time entry deleted.");
     rerun();
     EXPECT_TRUE(grid.entries().empty());
@@ -183,7 +184,7 @@ TEST_F(Deleting, AFileHeldByAnotherMachineIsReportedAndLeftAlone)
 TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
 {
     for (RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Read, RecordIoStep::Write, RecordIoStep::Flush,
-                              RecordIoStep::Rename, RecordIoStep::FolderFlush}) {
+                              RecordIoStep::Commit, RecordIoStep::FolderFlush}) {
         report({numbered(1), numbered(2), numbered(3)});
         const std::string before = dir.readFile("time01.hvt");
         modal.messages.clear();
@@ -194,7 +195,7 @@ TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
         EXPECT_EQ(modal.texts().back().rfind("The entry could not be deleted: ", 0), 0u) << static_cast<int>(step);
         EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
         EXPECT_EQ(dir.readFile("time01.hvt"), before) << static_cast<int>(step);
-        EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
         EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj.new"));
     }
 }
