@@ -213,7 +213,11 @@ bool RecordFile::writeAppendNote(std::string_view bytes, AppendStep& step)
     std::string context(static_cast<std::size_t>(std::min(step.before, kIntentContext)), '\0');
     if (!readAt(step.before - static_cast<std::int64_t>(context.size()), context.data(), context.size()))
         return false;
-    AppendIntent intent{step.before, static_cast<std::int64_t>(bytes.size()), checksumOf(bytes), checksumOf(context)};
+    AppendIntent intent;
+    intent.before = step.before;
+    intent.length = static_cast<std::int64_t>(bytes.size());
+    intent.checksum = checksumOf(bytes);
+    intent.context = checksumOf(context);
     intent.identity = identity();
     intent.generation = m_generation;
     const std::string note = encodeAppendIntent(intent);

@@ -207,7 +207,9 @@ bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t final
         err = m_journal.flush(true);
     if (!err.empty()) {
         // Not surely committed, nor surely not: withdrawn if possible, else completed later.
-        if (retireJournal(m_generation, false))
+        JournalHeader withdrawn;
+        withdrawn.generation = m_generation;
+        if (retireJournal(withdrawn, false))
             return fail(err);
         m_unfinishedHeader = header;
         m_unfinished = Unfinished::Redo;
@@ -222,7 +224,7 @@ bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t final
     }
     // The file is new and flushed: a journal that cannot be retired now is only redone, to the
     // same result, by the next open, as long as nothing else changes the file first.
-    if (recordIoFails(RecordIoStep::Retire) || !retireJournal(header.generation, journalBytes(spans) >= spareJournalFrom())) {
+    if (recordIoFails(RecordIoStep::Retire) || !retireJournal(header, journalBytes(spans) >= spareJournalFrom())) {
         m_unfinishedHeader = header;
         m_unfinished = Unfinished::Retire;
     }
@@ -237,7 +239,7 @@ bool RecordFile::mayChange()
         return true;
     const std::string undone = "the last change to " + m_name.string() + " will be completed when it is next opened";
     const bool done = m_unfinished == Unfinished::Redo ? redoJournal(m_unfinishedHeader)
-                                                        : retireJournal(m_unfinishedHeader.generation, true);
+                                                        : retireJournal(m_unfinishedHeader, true);
     if (!done)
         return fail(undone + "; nothing more is changed until then (" + m_error + ")");
     m_unfinished = Unfinished::None;

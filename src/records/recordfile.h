@@ -179,7 +179,7 @@ private:
     bool redoJournal(const JournalHeader& header);
     bool redoEarlierVersion();
     // The header written "retired" and flushed; a small journal cut back to its header.
-    bool retireJournal(std::uint64_t generation, bool large);
+    bool retireJournal(const JournalHeader& done, bool large);
     // Keeps the line the last append wrote down if it is whole, else cuts the file back to
     // the size before it (see recordjournal.h).
     bool settleAppend(bool journalHasHeader);

@@ -112,7 +112,7 @@ bool RecordFile::redoJournal(const JournalHeader& header)
     if (!truncateTo(redo.finalSize()) || !flushData())
         return false;
     m_generation = header.generation;
-    return retireJournal(header.generation, header.bodyLength >= spareJournalFrom());
+    return retireJournal(header, header.bodyLength >= spareJournalFrom());
 }
 
 // An earlier version's journal took its name only once it was whole and flushed.
@@ -134,10 +134,12 @@ bool RecordFile::redoEarlierVersion()
     if (!truncateTo(redo.finalSize()) || !flushData())
         return false;
     // Its note, if any, is older than the journal: void by the new generation.
-    return retireJournal(m_generation = 1, false);
+    JournalHeader done;
+    done.generation = m_generation = 1;
+    return retireJournal(done, false);
 }
 
-bool RecordFile::retireJournal(std::uint64_t generation, bool large)
+bool RecordFile::retireJournal(const JournalHeader& done, bool large)
 {
     if (!m_journal.writable()) {
         // Made anew instead: empty, it holds nothing to redo.
@@ -146,9 +148,9 @@ bool RecordFile::retireJournal(std::uint64_t generation, bool large)
         m_generation = 0;
         return true;
     }
-    JournalHeader retired;
+    JournalHeader retired = done;
+    retired.committed = false;
     retired.identity = identity();
-    retired.generation = generation;
     std::string err = m_journal.writeAt(0, encodeJournalHeader(retired), true);
     if (err.empty())
         err = m_journal.flush(true);
