@@ -17,6 +17,7 @@
 #include "faultlines.h"
 #include "faultscope.h"
 #include "mainwin/listrebuild.h"
+#include "realflushes.h"
 #include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
@@ -94,17 +95,14 @@ bool endsWith(const std::string& name, const std::string& end)
 }
 
 // The data files as the next user reads them; a side file left over fails the test.
-Folder dataFiles(const fs::path& data, const Folder& anyState, bool spare = false)
+Folder dataFiles(const fs::path& data, const Folder& anyState)
 {
     Folder now;
     for (const auto& entry : fs::directory_iterator(data)) {
-        // The last append's note stays beside its file until the next rewrite, and so does the
-        // spare journal of a large rewrite.
+        // The journal and the append note stay beside their file.
         std::string name = entry.path().filename().string();
-        if (endsWith(name, ".hva"))
+        if (endsWith(name, ".hva") || endsWith(name, ".hvj"))
             name.resize(name.size() - 4);
-        else if (spare && endsWith(name, ".hvj.new"))
-            name.resize(name.size() - 8);
         EXPECT_TRUE(anyState.count(name)) << entry.path().filename() << " left in the folder";
     }
     for (const auto& [name, bytes] : anyState)
@@ -143,11 +141,16 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
         setFolder(data, first);
         test::SimulatedDisk disk(data, seed);
         disk.refuse(c.refuse);
+        const test::RealFlushes before = test::realFlushes();
         ASSERT_EQ(c.run(data), last);
         ASSERT_EQ(disk.blindSpot(), "");
+        // Every flush the simulated disk counted on was made for real, and no other.
+        const test::RealFlushes made = test::realFlushes();
+        EXPECT_EQ(made.files - before.files, disk.fileFlushes()) << "file flushes announced but not made";
+        EXPECT_EQ(made.folders - before.folders, disk.folderFlushes()) << "folder flushes announced but not made";
         changes = disk.changes();
-        ASSERT_EQ(dataFiles(data, first, c.spare), c.states.back())
-            << describe(dataFiles(data, first, c.spare), c.states);
+        ASSERT_EQ(dataFiles(data, first), c.states.back())
+            << describe(dataFiles(data, first), c.states);
     }
 
     int old = 0, reached = 0, torn = 0, lostNames = 0, cutRecoveries = 0;
@@ -182,7 +185,7 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
         openEach(data, first);
         if (testing::Test::HasFatalFailure())
             return;
-        const Folder now = dataFiles(data, first, c.spare);
+        const Folder now = dataFiles(data, first);
         if (c.fileByFile) {
             for (const auto& [name, bytes] : now) {
                 const bool isNew = bytes == c.states.back().at(name);
