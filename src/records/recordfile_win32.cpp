@@ -235,6 +235,11 @@ std::filesystem::path RecordFile::finalName() const
             return m_name;
         if (n < buffer.size()) {
             buffer.resize(n);
+            // The plain form ("C:\...", "\\server\share\..."), as every other name here is given.
+            if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0)
+                buffer = L"\\" + buffer.substr(7);
+            else if (buffer.rfind(L"\\\\?\\", 0) == 0)
+                buffer = buffer.substr(4);
             return std::filesystem::path(buffer);
         }
         buffer.resize(n + 1);
@@ -260,8 +265,9 @@ bool deletePending()
 
 HANDLE openSide(const std::filesystem::path& name, DWORD access, DWORD disposition)
 {
-    // Share mode 0, like the data file; a reparse point (a link) is opened itself, not followed.
-    return CreateFileW(name.c_str(), access, 0, nullptr, disposition,
+    // Others may read it (a scanner, someone looking) but not write or delete it while the data
+    // file's lock holder uses it; a reparse point (a link) is opened itself, not followed.
+    return CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 

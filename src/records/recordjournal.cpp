@@ -155,7 +155,10 @@ bool decodeAppendIntent(std::string_view bytes, AppendIntent& intent)
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (before > kMax || length > kMax - before)
         return false;
-    intent = {static_cast<std::int64_t>(before), static_cast<std::int64_t>(length), getU64(bytes.data() + 20)};
+    intent = AppendIntent{};
+    intent.before = static_cast<std::int64_t>(before);
+    intent.length = static_cast<std::int64_t>(length);
+    intent.checksum = getU64(bytes.data() + 20);
     intent.earlierVersion = earlier;
     if (!earlier) {
         intent.context = getU64(bytes.data() + 28);

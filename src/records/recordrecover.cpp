@@ -215,12 +215,13 @@ bool RecordFile::adoptStrandedAside()
     const std::int64_t size = byteSize();
     if (size != 0)
         return size > 0;
-    std::ifstream in(aside, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        return true; // still held by an old version's replacer
+    std::string bytes;
+    {
+        std::ifstream in(aside, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } // closed before it is removed
     if (bytes.empty())
-        return true;
+        return true; // still held by an old version's replacer, or nothing to take back
     if (!replaceContents(bytes))
         return false;
     (void)sidefile::remove(aside);
