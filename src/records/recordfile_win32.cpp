@@ -1,5 +1,6 @@
-// Record files on Windows: share mode 0 for the exclusive open; rewrites change the file in
-// place (see recordjournal.h), so the name is never missing for a moment.
+// Record files on Windows: share mode 0 for the exclusive open, and a lock over the whole file
+// for everyone else; rewrites change the file in place (see recordjournal.h), so the name is
+// never missing for a moment.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 #include "recordfault.h"
 #include "recordfile.h"
+#include "win32path.h"
 
 namespace horavia {
 namespace {
@@ -32,11 +34,32 @@ bool isInUse(DWORD err)
     return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
 }
 
-// Share mode 0: any other open of the file fails with a sharing violation.
+// Share mode 0: any other open of the file by Windows fails with a sharing violation.
 HANDLE openExclusive(const std::filesystem::path& name)
 {
-    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Share modes bind Windows machines only. A Linux machine on the same folder (the server
+// giving it over NFS as well as SMB, or a program on the server's own disk) sees only byte-range
+// locks, and its lock is one over the whole file (see recordfile_posix.cpp): so is this one,
+// from offset 0 over the largest length there is. Fails at once with ERROR_LOCK_VIOLATION when
+// someone else holds any part of it.
+bool lockWhole(HANDLE h)
+{
+    OVERLAPPED at{};
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0;
+}
+
+// Closing the handle releases the lock too, but only when the system gets round to it (its
+// documentation asks programs to unlock first), and a network client may put the close off.
+// Let go explicitly, once every change is flushed (each change flushes before it returns).
+// Nothing to report when it fails: the file was not locked, or the close lets go anyway.
+void unlockWhole(HANDLE h)
+{
+    OVERLAPPED at{};
+    UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &at);
 }
 
 bool seekTo(HANDLE h, std::int64_t offset)
@@ -93,10 +116,16 @@ FileStatus RecordFile::openHandle(const std::filesystem::path& name, bool& creat
     return FileStatus::Ok;
 }
 
-// Share mode 0: the handle is the lock, taken with the open.
+// The open already keeps other Windows opens out; the lock keeps out everyone else.
 FileStatus RecordFile::lockAndRecover()
 {
     (void)recordIoFails(RecordIoStep::Opened);
+    if (!lockWhole(static_cast<HANDLE>(m_handle))) {
+        const DWORD err = GetLastError();
+        closeHandle();
+        m_error = winError("lock", m_name, err);
+        return isInUse(err) ? FileStatus::InUse : FileStatus::Failed;
+    }
     m_error.clear();
     if (!recover()) {
         closeHandle();
@@ -109,8 +138,11 @@ void RecordFile::closeHandle()
 {
     m_journal.close();
     m_note.close();
-    if (m_handle)
-        CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr)));
+    if (!m_handle)
+        return;
+    HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
+    unlockWhole(h);
+    CloseHandle(h);
 }
 
 bool RecordFile::isOpen() const
@@ -125,7 +157,9 @@ bool RecordFile::close()
     if (!m_handle)
         return true;
     const bool injected = recordIoFails(RecordIoStep::Close);
-    const BOOL closed = CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr)));
+    HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
+    unlockWhole(h);
+    const BOOL closed = CloseHandle(h);
     if (injected || !closed)
         return fail(winError("close", m_name, injected ? ERROR_IO_DEVICE : GetLastError()));
     return true;
@@ -267,7 +301,7 @@ HANDLE openSide(const std::filesystem::path& name, DWORD access, DWORD dispositi
 {
     // Others may read it (a scanner, someone looking) but not write or delete it while the data
     // file's lock holder uses it; a reparse point (a link) is opened itself, not followed.
-    return CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+    return CreateFileW(win32::longPathName(name).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -344,7 +378,7 @@ std::string File::open(const std::filesystem::path& name, Native, bool& inUse)
 std::string File::replace(Native like)
 {
     close();
-    if (!DeleteFileW(m_name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    if (!DeleteFileW(win32::longPathName(m_name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
         return displayName(m_name) + " cannot be written or replaced by this user (error " +
                std::to_string(GetLastError()) + "): give the users of the folder write access to it, or remove it";
     bool inUse = false;
@@ -422,7 +456,7 @@ void File::startWriteback(std::int64_t, std::int64_t) {}
 
 std::string remove(const std::filesystem::path& name)
 {
-    if (!DeleteFileW(name.c_str())) {
+    if (!DeleteFileW(win32::longPathName(name).c_str())) {
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
             return failure("remove", name, err);
@@ -457,7 +491,7 @@ std::string flushFolderOf(const std::filesystem::path& file)
         return failure("flush the folder of", file, ERROR_IO_DEVICE);
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
-    HANDLE dir = CreateFileW(folder.c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE dir = CreateFileW(win32::longPathName(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     DWORD err = ERROR_SUCCESS;
