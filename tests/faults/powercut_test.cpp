@@ -5,11 +5,13 @@
 // and of the folder around the journal's arrival and removal) are in the right places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -445,4 +447,57 @@ TEST(PowerCut, rebuildingTheListsLeavesEachListWithoutOrWithAllItsNewNames)
     c.fileByFile = true;
     c.run = [](const fs::path& data) { return RebuildListFiles(data).complete() ? 1 : 0; };
     cutRepeatedly(c, 6001);
+}
+
+// Another machine takes a list the rebuild has just created, before the rebuild locks it: that
+// list's folder is flushed at once, for the other machine may post to it; the notes of the
+// other new lists still reach the disk, with their names, before those lists grow.
+TEST(PowerCut, aRebuildWhoseNewListAnotherMachineTookLeavesTheOthersWhole)
+{
+    std::string lines;
+    for (int i = 1; i <= 60; ++i) {
+        EntryRecord r = test::faultLine(1 + i % 5, i);
+        r.ClientName = "Client " + std::to_string(i % 20);
+        r.CategoryName = "Category " + std::to_string(i % 9);
+        r.JobName = i % 3 ? "Job " + std::to_string(i % 25) : " N/A";
+        lines += encode(r);
+    }
+    const Folder before = {{"time01.hvt", lines}, {"clients.dat", ""}, {"category.dat", ""},
+                           {"jobnames.dat", ""},  {"employ.dat", ""}};
+    // The rebuild, with "clients.dat" taken by another machine as the rebuild locks its first list.
+    const auto run = [](const fs::path& data) {
+        std::optional<RecordFile> other;
+        bool taking = false;
+        test::FaultScope takeIt([&](RecordIoStep step) {
+            if (step == RecordIoStep::Opened && !other && !taking) {
+                taking = true;
+                other.emplace(NameRecord::kLength);
+                (void)other->open(data / "clients.dat");
+            }
+            return false;
+        });
+        const RebuildOutcome outcome = RebuildListFiles(data);
+        if (other)
+            other->close();
+        // Every list but the taken one rebuilt.
+        return !outcome.lists.empty() && std::all_of(outcome.lists.begin(), outcome.lists.end(), [](const ListRebuild& l) {
+            return l.file == "clients.dat" ? l.status == FileStatus::InUse : l.status == FileStatus::Ok;
+        });
+    };
+    Folder after;
+    {
+        test::TempDir scratch(test::TempDir::quickBase());
+        setFolder(scratch.path(), before);
+        EXPECT_TRUE(run(scratch.path())); // all but the taken list
+        for (const auto& [name, bytes] : before)
+            after[name] = readBytes(scratch / name);
+    }
+    ASSERT_TRUE(after.at("clients.dat").empty());
+    ASSERT_FALSE(after.at("category.dat").empty());
+    PowerCutCase c;
+    c.name = "list rebuild with a list taken";
+    c.states = {before, after};
+    c.fileByFile = true;
+    c.run = [run](const fs::path& data) { return run(data) ? 1 : 0; };
+    cutRepeatedly(c, 7001);
 }
