@@ -215,6 +215,13 @@ private:
 #endif
 };
 
+// True when a change reported as failed takes effect all the same: its journal was committed,
+// and the next open of the file completes it (rewrite() then says so in lastError()).
+inline bool completedAtNextOpen(std::string_view error)
+{
+    return error.find("will be completed when") != std::string_view::npos;
+}
+
 // Typed view over a RecordFile for one record type.
 template <typename Record> class TypedRecordFile {
 public:

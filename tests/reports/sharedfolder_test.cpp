@@ -60,15 +60,15 @@ int runAs(uid_t uid, gid_t gid, const std::function<bool()>& work)
     return WEXITSTATUS(status);
 }
 
-struct FileIdentity {
+struct FileOwnership {
     uid_t owner;
     gid_t group;
     mode_t mode;
     ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileOwnership&) const = default;
 };
 
-FileIdentity identityOf(const std::filesystem::path& p)
+FileOwnership identityOf(const std::filesystem::path& p)
 {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -105,7 +105,7 @@ TEST(SharedFolder, ADeletionAndAMarkingByOneUserLeaveTheFileToTheOthers)
                         return true;
                     }),
               0);
-    const FileIdentity made = identityOf(file);
+    const FileOwnership made = identityOf(file);
     EXPECT_EQ(made.owner, userA);
     EXPECT_EQ(made.group, group);
     EXPECT_EQ(made.mode, 0664u);
