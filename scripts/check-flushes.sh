@@ -28,7 +28,7 @@ patterns=(
 )
 sites=$(cd "$work/src" && for p in "${patterns[@]}"; do
     grep -nP "${p%%=*}" $(ls src/records/*.cpp | grep -v _win32) | grep -v '^\S*:\s*//' | grep -vP '^[^:]+:\d+:(std::string|bool) [A-Za-z:]+\(' |
-        sed "s|\$|	$p|"
+        while IFS= read -r hit; do printf '%s\t%s\n' "$hit" "$p"; done
 done)
 printf '%s\n' "call site | test that failed"
 printf '%s\n' "--- | ---"
@@ -40,7 +40,7 @@ while IFS=$'\t' read -r where pattern; do
     regex=${pattern%%=*}
     stand=${pattern#*=}
     rm -rf "$work/src/src/records" && cp -r "$src/src/records" "$work/src/src/records"
-    python3 - "$work/src/$file" "$line" "$regex" "$stand" <<'PY'
+    if ! python3 - "$work/src/$file" "$line" "$regex" "$stand" <<'PY'
 import re, sys
 path, line, regex, stand = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 lines = open(path).read().split('\n')
@@ -49,6 +49,10 @@ assert new != lines[line - 1], (path, line)
 lines[line - 1] = new
 open(path, 'w').write('\n'.join(lines))
 PY
+    then
+        printf '%s | %s\n' "$file:$line" "(pattern did not apply)"
+        continue
+    fi
     code=$(sed -n "${line}p" "$src/$file" | sed 's/^ *//')
     if ! nice cmake --build "$work/build" -j2 --target records_test powercut_test >"$work/build.log" 2>&1; then
         printf '%s | %s\n' "$file:$line \`$code\`" "(does not build)"
