@@ -19,6 +19,7 @@
 #include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -133,8 +134,20 @@ TEST(SharedFolder, ADeletionAndAMarkingByOneUserLeaveTheFileToTheOthers)
     EXPECT_EQ(identityOf(file), made);
     std::vector<std::filesystem::path> beside;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        beside.push_back(e.path());
-    EXPECT_EQ(beside, std::vector<std::filesystem::path>{file}); // no journal left behind
+        if (!test::isSideFile(e.path()))
+            beside.push_back(e.path());
+    EXPECT_EQ(beside, std::vector<std::filesystem::path>{file});
+    // The journal and the note stay, with nothing left to redo, in the data file's group and mode.
+    std::filesystem::path journal = file;
+    journal += ".hvj";
+    EXPECT_FALSE(test::journalCommitted(journal));
+    for (const char* side : {".hvj", ".hva"}) {
+        std::filesystem::path p = file;
+        p += side;
+        const FileOwnership got = identityOf(p);
+        EXPECT_EQ(got.group, group) << side;
+        EXPECT_EQ(got.mode, 0664u) << side;
+    }
 
     // User A can still open the file and post to it.
     ASSERT_EQ(runAs(userA, group, [&] { return appendRecord(file, entry(20050105, 1, 5, 225)) == FileStatus::Ok; }), 0);
