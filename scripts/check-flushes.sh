@@ -8,9 +8,9 @@
 set -uo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/horavia-flushcheck}
-rm -rf "$work/src"
 mkdir -p "$work/src"
-(cd "$src" && git ls-files -z | xargs -0 cp --parents -t "$work/src")
+# Copied with their times kept, so that a build directory left by an earlier run stays current.
+(cd "$src" && git ls-files -z | xargs -0 cp -p --parents -t "$work/src")
 export CCACHE_BASEDIR=$work CCACHE_DIR=${CCACHE_DIR:-/root/.ccache}
 cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHORAVIA_BENCH=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null || exit 1
@@ -22,7 +22,7 @@ patterns=(
     '::fsync\(fd\)=0'
     'durable::flushFile\([^;]*?\)(?=;| *!)=std::string()'
     'durable::flushFolderOf\([^;]*?\)(?=;|\)| *!)=std::string()'
-    'flushData\(\)=true'
+    '(\w+\.)?flushData\(\)=true'
     'm_journal\.flush\(true\)=std::string()'
     'm_note\.flush\(false\)=std::string()'
 )
@@ -39,7 +39,8 @@ while IFS=$'\t' read -r where pattern; do
     line=${rest%%:*}
     regex=${pattern%%=*}
     stand=${pattern#*=}
-    rm -rf "$work/src/src/records" && cp -r "$src/src/records" "$work/src/src/records"
+    # Only the file taken apart is put back afterwards (its time kept), so each round rebuilds one file.
+    cp -p "$src/$file" "$work/src/$file.orig"
     if ! python3 - "$work/src/$file" "$line" "$regex" "$stand" <<'PY'
 import re, sys
 path, line, regex, stand = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
@@ -51,19 +52,22 @@ open(path, 'w').write('\n'.join(lines))
 PY
     then
         printf '%s | %s\n' "$file:$line" "(pattern did not apply)"
+        mv "$work/src/$file.orig" "$work/src/$file" && touch "$work/src/$file"
         continue
     fi
     code=$(sed -n "${line}p" "$src/$file" | sed 's/^ *//')
     if ! nice cmake --build "$work/build" -j2 --target records_test powercut_test >"$work/build.log" 2>&1; then
         printf '%s | %s\n' "$file:$line \`$code\`" "(does not build)"
+        mv "$work/src/$file.orig" "$work/src/$file" && touch "$work/src/$file"
         continue
     fi
     failed=""
     for t in powercut_test records_test; do
         out=$(cd "$work/build" && timeout 900 "./tests/$t" 2>&1)
-        f=$(printf '%s\n' "$out" | grep -oP '^\[  FAILED  \] \K[A-Za-z0-9_.]+' | sort -u | head -3 | paste -sd, -)
+        f=$(printf '%s\n' "$out" | grep -oP '^\[  FAILED  \] \K[A-Za-z0-9_]+\.[A-Za-z0-9_]+' | sort -u | head -3 | paste -sd, -)
         [ -n "$f" ] && failed="$failed${failed:+, }$f"
     done
     printf '%s | %s\n' "$file:$line \`$code\`" "${failed:-NONE}"
+    mv "$work/src/$file.orig" "$work/src/$file" && touch "$work/src/$file"
 done <<<"$sites"
 rm -rf "$work/src/src/records" && cp -r "$src/src/records" "$work/src/src/records"

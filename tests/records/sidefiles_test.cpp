@@ -12,6 +12,7 @@
 #endif
 
 #include "faultscope.h"
+#include "fileholder.h"
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
 #include "sidefiles.h"
@@ -194,5 +195,30 @@ TEST(SideFiles, TheSideFilesFollowTheDataFilesModeAndGroup)
     EXPECT_TRUE(viaLink.close());
     EXPECT_FALSE(fs::exists(dir / "alias.hvt.hvj"));
     EXPECT_FALSE(fs::exists(dir / "alias.hvt.hva"));
+}
+#endif
+
+#ifdef _WIN32
+// A virus scanner, indexer or backup agent holding a side file makes the file in use for that
+// moment, never a failure; once it lets go the post goes through.
+TEST(SideFiles, AnotherProgramHoldingASideFileIsInUseThenLetsGo)
+{
+    test::TempDir dir;
+    dir.writeFile("time01.hvt", numbered(2));
+    {
+        RecordFile first(230); // makes the side files
+        ASSERT_EQ(first.open(dir / "time01.hvt"), FileStatus::Ok) << first.lastError();
+        EXPECT_TRUE(first.close());
+    }
+    for (const char* side : {"time01.hvt.hva", "time01.hvt.hvj"}) {
+        test::FileHolder scanner(dir / side);
+        ASSERT_TRUE(scanner.holding()) << side;
+        RecordFile f(230);
+        EXPECT_EQ(f.open(dir / "time01.hvt"), FileStatus::InUse) << side << ": " << f.lastError();
+        scanner.release();
+        ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << side << ": " << f.lastError();
+        EXPECT_GT(f.append(records('n', 1)), 0) << f.lastError();
+        EXPECT_TRUE(f.close());
+    }
 }
 #endif
