@@ -11,6 +11,7 @@ work=${1:-/tmp/horavia-flushcheck}
 mkdir -p "$work/src"
 # Copied with their times kept, so that a build directory left by an earlier run stays current.
 (cd "$src" && git ls-files -z | xargs -0 cp -p --parents -t "$work/src")
+touch "$work/src"/src/records/*.cpp # whatever an interrupted run left built is rebuilt
 export CCACHE_BASEDIR=$work CCACHE_DIR=${CCACHE_DIR:-/root/.ccache}
 cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHORAVIA_BENCH=OFF \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null || exit 1
