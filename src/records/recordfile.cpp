@@ -211,9 +211,11 @@ bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t final
         withdrawn.generation = m_generation;
         if (retireJournal(withdrawn, false))
             return fail(err);
+        // Whether the commit reached the disk is not known: this open completes the change before
+        // any other, and the next open does if the commit is there.
         m_unfinishedHeader = header;
         m_unfinished = Unfinished::Redo;
-        return fail(err + " (the change will be completed when " + m_name.string() + " is next opened)");
+        return fail(err + " (the change may yet be completed when " + m_name.string() + " is next opened)");
     }
     m_generation = header.generation;
     (void)recordIoFails(RecordIoStep::Apply);
