@@ -5,6 +5,7 @@
 # failed. A row "NONE" means a flush that no test needs: a gap. Not part of the default test
 # command (it builds once per call site); run it after changing the record layer.
 #   scripts/check-flushes.sh [work-dir]     (default: /tmp/horavia-flushcheck)
+# FLUSH_SITES=regex limits the run to the call sites ("file:line") it matches.
 set -uo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/horavia-flushcheck}
@@ -19,27 +20,28 @@ cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Each pattern (a Python regex) with what stands in for the call: the flush "succeeds" without
 # being made.
 patterns=(
-    '::fdatasync\(fd\)=0'
-    '::fsync\(fd\)=0'
-    'durable::flushFile\([^;]*?\)(?=;| *!)=std::string()'
-    'durable::flushFolderOf\([^;]*?\)(?=;|\)| *!)=std::string()'
-    '(\w+\.)?flushData\(\)=true'
-    'm_journal\.flush\(true\)=std::string()'
-    'm_note\.flush\(false\)=std::string()'
+    '::fdatasync\(fd\)@@0'
+    '::fsync\(fd\)@@0'
+    'durable::flushFile\([^;]*?\)(?=;| *!)@@std::string()'
+    'durable::flushFolderOf\([^;]*?\)(?=;|\)| *!)@@std::string()'
+    '(\w+\.)?flushData\(\)@@true'
+    'm_journal\.flush\(true\)@@std::string()'
+    '([\w\[\]]+(\.|->))*m_note\.flush\(false\)@@std::string()'
 )
 sites=$(cd "$work/src" && for p in "${patterns[@]}"; do
-    grep -nP "${p%%=*}" $(ls src/records/*.cpp | grep -v _win32) | grep -v '^\S*:\s*//' | grep -vP '^[^:]+:\d+:(std::string|bool) [A-Za-z:]+\(' |
+    grep -nP "${p%%@@*}" $(ls src/records/*.cpp | grep -v _win32) | grep -v '^\S*:\s*//' | grep -vP '^[^:]+:\d+:(std::string|bool) [A-Za-z:]+\(' |
         while IFS= read -r hit; do printf '%s\t%s\n' "$hit" "$p"; done
 done)
 printf '%s\n' "call site | test that failed"
 printf '%s\n' "--- | ---"
 while IFS=$'\t' read -r where pattern; do
     [ -n "$where" ] || continue
+    [[ -z "${FLUSH_SITES:-}" || "$where" =~ $FLUSH_SITES ]] || continue
     file=${where%%:*}
     rest=${where#*:}
     line=${rest%%:*}
-    regex=${pattern%%=*}
-    stand=${pattern#*=}
+    regex=${pattern%%@@*}
+    stand=${pattern#*@@}
     # Only the file taken apart is put back afterwards (its time kept), so each round rebuilds one file.
     cp -p "$src/$file" "$work/src/$file.orig"
     if ! python3 - "$work/src/$file" "$line" "$regex" "$stand" <<'PY'
