@@ -1,8 +1,6 @@
 #include "personalise.h"
 
-#include <system_error>
-
-#include "records/recordfile.h"
+#include "records/installationfile.h"
 #include "records/records.h"
 #include "records/text.h"
 
@@ -18,30 +16,16 @@ PersonaliseResult PersonaliseMachine(ProgramState& state, int keyCode, std::stri
     if (keyCode != kKeyF8 || state.PersonalisedEmployee || trimSpaces(employeeItem).empty())
         return {};
 
-    // The file is named by its full path, so the data folder stays the current directory.
-    const std::filesystem::path file = personalisationFile(state);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0) {
-        std::filesystem::remove(file, ec);
-        if (ec)
-            return {PersonaliseOutcome::Failed, ec.message()};
-    }
-
+    // The file is named by its full path, so the data folder stays the current directory. It is
+    // replaced whole: it is the old one (empty) or the new record, never a torn record.
     EmployeeRecord record;
     record.Name = leftChars(employeeItem, kNameWidth);
-    TypedRecordFile<EmployeeRecord> f;
-    const FileStatus status = f.open(file);
+    std::string error;
+    const FileStatus status = replaceInstallationFile(personalisationFile(state), encode(record), &error);
     if (status == FileStatus::InUse)
         return {PersonaliseOutcome::Failed, "The file is being used by another program."};
     if (status != FileStatus::Ok)
-        return {PersonaliseOutcome::Failed, f.lastError()};
-    if (!f.write(1, record) || !f.close()) {
-        std::string error = f.lastError();
-        f.close();
-        // A torn record must not personalise the machine at the next start.
-        std::filesystem::remove(file, ec);
         return {PersonaliseOutcome::Failed, error};
-    }
 
     state.PersonalisedEmployee = record.Name + std::string(kNameWidth - textLength(record.Name), ' ');
     return {PersonaliseOutcome::Personalised, {}};
