@@ -317,7 +317,12 @@ ZipResult putInPlace(StagedFiles& staged, std::size_t* written)
                 break;
             }
         }
-        if (!readStaged(staged.files[i].temp, bytes) || !held[i].replaceContents(bytes)) {
+        if (!readStaged(staged.files[i].temp, bytes)) {
+            result = ZipResult::WriteFailed;
+            break;
+        }
+        // A replacement whose journal is committed is restored: the next open completes it.
+        if (!held[i].replaceContents(bytes) && !completedAtNextOpen(held[i].lastError())) {
             result = ZipResult::WriteFailed;
             break;
         }

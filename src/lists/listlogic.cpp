@@ -85,7 +85,9 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
     const std::int64_t total = f.count();
     if (total < 0 || n > total)
         return {SaveResult::Outcome::Failed, 0};
-    if (!f.write(n, make(editedName, false, 0)))
+    // A rename whose journal is committed is saved: the next open of the list (the form's own
+    // reload) completes it.
+    if (!f.write(n, make(editedName, false, 0)) && !completedAtNextOpen(f.lastError()))
         return failedWrite(file, f);
     f.close();
     return {SaveResult::Outcome::Renamed, n};

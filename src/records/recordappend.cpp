@@ -12,9 +12,8 @@ namespace horavia {
 namespace {
 
 // Runs the jobs at once, the first on this thread and each other on a thread of its own: a
-// disk takes several flushes given together in about the time of one. A job other than the
-// first only makes system calls on handles of its own; the fault seam is asked on this
-// thread, before.
+// disk takes several flushes given together in about the time of one. Each job makes system
+// calls on handles of its own; the fault seam takes its asks one at a time.
 void runTogether(const std::vector<std::function<void()>>& jobs)
 {
     std::vector<std::thread> helpers;
@@ -32,29 +31,34 @@ void runTogether(const std::vector<std::function<void()>>& jobs)
         helper.join();
 }
 
-// A folder in which extendEach made names (files or notes) that must reach the disk.
+// A folder in which extendEach made names (files or notes) that must reach the disk. A name
+// made after the folder was flushed makes it pending again: a flush made early for one file
+// does not cover a note created afterwards.
 struct NewNames {
     std::filesystem::path folder;
     std::filesystem::path member; // a file in it, to name it by
-    bool flushed = false;
-    std::string error; // why the flush failed
+    bool pending = false;
+    std::string error; // why the last flush failed
 };
 
 std::size_t folderOf(std::vector<NewNames>& folders, const std::filesystem::path& file)
 {
     const std::filesystem::path folder = file.parent_path();
-    const auto found = std::find_if(folders.begin(), folders.end(), [&](const NewNames& f) { return f.folder == folder; });
-    if (found != folders.end())
-        return static_cast<std::size_t>(found - folders.begin());
-    folders.push_back({folder, file, false, {}});
-    return folders.size() - 1;
+    auto found = std::find_if(folders.begin(), folders.end(), [&](const NewNames& f) { return f.folder == folder; });
+    if (found == folders.end()) {
+        folders.push_back({folder, file, false, {}});
+        found = folders.end() - 1;
+    }
+    found->pending = true;
+    return static_cast<std::size_t>(found - folders.begin());
 }
 
-void flushOnce(NewNames& folder)
+void flushPending(NewNames& folder)
 {
-    if (!folder.flushed)
-        folder.error = sidefile::flushFolderOf(folder.member);
-    folder.flushed = true;
+    if (!folder.pending)
+        return;
+    folder.error = durable::flushFolderOf(folder.member);
+    folder.pending = false;
 }
 
 constexpr std::size_t kNone = ~std::size_t{0};
@@ -65,11 +69,16 @@ std::int64_t RecordFile::append(std::string_view bytes)
 {
     m_stateUnknown = false;
     AppendStep step;
-    sidefile::InPlaceWrite note;
-    if (!writeAppendNote(bytes, step, note))
+    if (!writeAppendNote(bytes, step))
         return 0;
+    std::string err = m_note.flush(false);
     // A new note counts only once its name is on disk too.
-    if (std::string err = note.finish(); !err.empty())
+    if (err.empty() && m_note.created()) {
+        err = durable::flushFolderOf(m_note.name());
+        if (err.empty())
+            m_note.nameFlushed();
+    }
+    if (!err.empty())
         return fail(std::move(err)), 0; // the file itself is untouched
     return writeAppended(bytes, step);
 }
@@ -86,19 +95,22 @@ void RecordFile::extendEach(std::vector<Extension>& files, const ExtensionDecisi
         if (created)
             fileFolder[i] = folderOf(folders, files[i].name);
     }
-    for (Extension& e : files)
-        if (e.status == FileStatus::Ok)
-            e.status = e.file->lockAndRecover();
+    for (Extension& e : files) {
+        if (e.status != FileStatus::Ok)
+            continue;
+        e.status = e.file->lockAndRecover();
+        if (e.status == FileStatus::Failed && e.file->m_sideInUse)
+            e.status = FileStatus::InUse;
+    }
     // A new file that someone else got first may be posted to at once: its folder is flushed
     // now, as open() would have flushed it before anyone could get the file.
     for (std::size_t i = 0; i < n; ++i)
         if (fileFolder[i] != kNone && files[i].status != FileStatus::Ok)
-            flushOnce(folders[fileFolder[i]]);
+            flushPending(folders[fileFolder[i]]);
 
     // What each file is to gain, and its note written down.
     std::vector<std::string> bytes(n);
     std::vector<AppendStep> steps(n);
-    std::vector<sidefile::InPlaceWrite> notes(n);
     std::vector<std::size_t> noteFolder(n, kNone);
     std::vector<char> going(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -114,33 +126,31 @@ void RecordFile::extendEach(std::vector<Extension>& files, const ExtensionDecisi
         file.m_stateUnknown = false;
         if (bytes[i].empty())
             continue;
-        going[i] = file.writeAppendNote(bytes[i], steps[i], notes[i]);
+        going[i] = file.writeAppendNote(bytes[i], steps[i]);
         if (!going[i])
             files[i].status = FileStatus::Failed;
-        else if (notes[i].created())
-            noteFolder[i] = folderOf(folders, appendIntentNameFor(file.m_name));
+        else if (file.m_note.created())
+            noteFolder[i] = folderOf(folders, file.m_note.name());
     }
 
     // Before any file grows: the new names and every note flushed, at once.
     std::vector<std::string> noteError(n);
     std::vector<std::function<void()>> jobs;
-    if (std::any_of(folders.begin(), folders.end(), [](const NewNames& f) { return !f.flushed; }))
-        jobs.emplace_back([&folders] { // first, so on this thread: it asks the seam
-            for (NewNames& folder : folders)
-                flushOnce(folder);
-        });
+    for (NewNames& folder : folders)
+        if (folder.pending)
+            jobs.emplace_back([&folder] { flushPending(folder); });
     for (std::size_t i = 0; i < n; ++i)
         if (going[i])
-            jobs.emplace_back([&notes, &noteError, i] { noteError[i] = notes[i].flush(); });
+            jobs.emplace_back([&files, &noteError, i] { noteError[i] = files[i].file->m_note.flush(false); });
     runTogether(jobs);
     for (std::size_t i = 0; i < n; ++i) {
         std::string err;
         if (going[i]) {
             err = std::move(noteError[i]);
-            if (std::string closed = notes[i].close(); err.empty())
-                err = std::move(closed);
             if (err.empty() && noteFolder[i] != kNone)
                 err = folders[noteFolder[i]].error;
+            if (err.empty())
+                files[i].file->m_note.nameFlushed();
         }
         // A new file whose name may not be on disk takes nothing.
         if (err.empty() && fileFolder[i] != kNone && files[i].status == FileStatus::Ok)
@@ -159,9 +169,9 @@ void RecordFile::extendEach(std::vector<Extension>& files, const ExtensionDecisi
         if (!going[i])
             continue;
         RecordFile& file = *files[i].file;
-        written[i] = file.writeAt(steps[i].before, bytes[i]) && file.askFlush();
+        written[i] = file.writeAt(steps[i].before, bytes[i]);
         if (written[i])
-            jobs.emplace_back([&file, &synced, i] { synced[i] = file.syncData(); });
+            jobs.emplace_back([&file, &synced, i] { synced[i] = file.flushData(); });
     }
     runTogether(jobs);
     for (std::size_t i = 0; i < n; ++i) {
@@ -180,8 +190,12 @@ void RecordFile::extendEach(std::vector<Extension>& files, const ExtensionDecisi
             e.status = FileStatus::Failed;
 }
 
-bool RecordFile::writeAppendNote(std::string_view bytes, AppendStep& step, sidefile::InPlaceWrite& note)
+bool RecordFile::writeAppendNote(std::string_view bytes, AppendStep& step)
 {
+    if (!isOpen())
+        return fail("append: the file is not open");
+    if (!mayChange())
+        return false;
     const std::int64_t total = count();
     if (total < 0)
         return false; // never a guessed position
@@ -191,11 +205,29 @@ bool RecordFile::writeAppendNote(std::string_view bytes, AppendStep& step, sidef
         return false;
     step.total = total;
     step.before = total * static_cast<std::int64_t>(m_length);
-    const std::filesystem::path intent = appendIntentNameFor(m_name);
     if (recordIoFails(RecordIoStep::Intent))
-        return fail("write " + intent.string() + ": injected failure");
-    const AppendIntent written{step.before, static_cast<std::int64_t>(bytes.size()), checksumOf(bytes)};
-    if (std::string err = note.write(intent, m_name, encodeAppendIntent(written)); !err.empty())
+        return fail("write " + m_note.name().string() + ": injected failure");
+    if (!makeWritable(m_note))
+        return false;
+    // The bytes just before the line, so that a file copied back over this one is not judged by this note.
+    std::string context(static_cast<std::size_t>(std::min(step.before, kIntentContext)), '\0');
+    if (!readAt(step.before - static_cast<std::int64_t>(context.size()), context.data(), context.size()))
+        return false;
+    AppendIntent intent;
+    intent.before = step.before;
+    intent.length = static_cast<std::int64_t>(bytes.size());
+    intent.checksum = checksumOf(bytes);
+    intent.context = checksumOf(context);
+    intent.identity = identity();
+    intent.generation = m_generation;
+    const std::string note = encodeAppendIntent(intent);
+    std::int64_t size = 0;
+    std::string err = m_note.size(size);
+    if (err.empty() && size != static_cast<std::int64_t>(note.size()))
+        err = m_note.truncate(static_cast<std::int64_t>(note.size()));
+    if (err.empty())
+        err = m_note.writeAt(0, note, false);
+    if (!err.empty())
         return fail(std::move(err)); // the file itself is untouched
     return true;
 }
@@ -220,45 +252,6 @@ std::int64_t RecordFile::takeBackAppend(const AppendStep& step)
     fail(error + "; it could not be taken back either, so it is not known whether the line is in " +
          m_name.string());
     return 0;
-}
-
-bool RecordFile::settleAppend()
-{
-    const std::filesystem::path intent = appendIntentNameFor(m_name);
-    std::string bytes;
-    bool exists = false;
-    if (std::string err = sidefile::readWhole(intent, bytes, exists); !err.empty())
-        return fail(err);
-    if (!exists)
-        return true;
-    AppendIntent note;
-    if (decodeAppendIntent(bytes, note)) {
-        const std::int64_t size = byteSize();
-        if (size < 0)
-            return false;
-        // Only a size between the two the append knew can be its own; any other means the
-        // file has moved on since and the note says nothing about it.
-        const std::int64_t after = note.before + note.length;
-        if (size > note.before && size <= after) {
-            std::string line(static_cast<std::size_t>(size - note.before), '\0');
-            if (!readAt(note.before, line.data(), line.size()))
-                return false;
-            const bool whole = size == after && checksumOf(line) == note.checksum;
-            if (!whole && !(truncateTo(note.before) && flushData()))
-                return false;
-        }
-        // Kept: the next append writes over it in place.
-        return true;
-    }
-    // A damaged note was never flushed whole, so its append had not begun.
-    return dropAppendIntent();
-}
-
-bool RecordFile::dropAppendIntent()
-{
-    if (std::string err = sidefile::remove(appendIntentNameFor(m_name)); !err.empty())
-        return fail(err);
-    return true;
 }
 
 } // namespace horavia

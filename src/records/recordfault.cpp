@@ -1,6 +1,7 @@
 #include "recordfault.h"
 #include "recordjournal.h"
 
+#include <mutex>
 #include <utility>
 
 namespace horavia {
@@ -15,6 +16,12 @@ RecordIoWatch& currentWatch()
     static RecordIoWatch watch;
     return watch;
 }
+// extendEach flushes several files on threads of their own, each through the seam.
+std::recursive_mutex& seamMutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
 std::int64_t& currentSpareFrom()
 {
     static std::int64_t bytes = -1;
@@ -24,11 +31,13 @@ std::int64_t& currentSpareFrom()
 
 void setRecordIoWatch(RecordIoWatch watch)
 {
+    std::lock_guard<std::recursive_mutex> hold(seamMutex());
     currentWatch() = std::move(watch);
 }
 
 bool recordIoChangeRefused(const RecordIoChange& change)
 {
+    std::lock_guard<std::recursive_mutex> hold(seamMutex());
     const RecordIoWatch& watch = currentWatch();
     return watch && watch(change);
 }
@@ -46,11 +55,13 @@ std::int64_t spareJournalFrom()
 
 void setRecordIoFault(RecordIoFault fault)
 {
+    std::lock_guard<std::recursive_mutex> hold(seamMutex());
     currentFault() = std::move(fault);
 }
 
 bool recordIoFails(RecordIoStep step)
 {
+    std::lock_guard<std::recursive_mutex> hold(seamMutex());
     const RecordIoFault& fault = currentFault();
     return fault && fault(step);
 }

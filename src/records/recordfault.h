@@ -14,16 +14,18 @@ enum class RecordIoStep {
     Read,
     Write,
     Flush,       // to disk: an appended line, a journal, a rewritten file
-    Rename,      // a rewrite's journal taking its final name
+    Commit,      // a rewrite's journal marked committed (its header written and flushed)
     Close,
     Opened,      // an open has the file but has not yet taken its lock: a test may act or wait
                  // here, the answer is ignored
     Truncate,    // a rewrite or a failed append setting the file's final size
-    Remove,      // a rewrite's journal going once the file is changed
-    FolderFlush, // making the journal's arrival or removal durable
+    Retire,      // a rewrite's journal marked retired once the file is changed
+    FolderFlush, // making a new journal's or note's name durable
     Apply,       // a rewrite's journal is in place and the file is about to change: a test may
                  // act or wait here, the answer is ignored
     Intent,      // an append writing down, beside the file, what it is about to add
+    Lookup,      // a side file's plain open, before any create: true makes it answer "no such
+                 // file" whether or not there is one, as a stale cache of names would
 };
 
 // Asked before each step; true makes that step fail as an I/O error would.
@@ -32,7 +34,7 @@ using RecordIoFault = std::function<bool(RecordIoStep)>;
 // Empty (the default) means no step fails.
 void setRecordIoFault(RecordIoFault fault);
 
-// Used by the record file code.
+// Used by the record file code; safe from several threads at once (asks are made one at a time).
 bool recordIoFails(RecordIoStep step);
 
 // A change the record file code is about to make to the disk, told in full to a test that

@@ -4,6 +4,8 @@
 #include "recordfile.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -11,6 +13,17 @@
 
 namespace horavia {
 namespace {
+
+// A new, random generation, never 0 (a journal that never held a header) nor the last one.
+std::uint64_t nextGeneration(std::uint64_t last)
+{
+    static std::mt19937_64 random{std::random_device{}() ^
+                                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::uint64_t g = 0;
+    while (g == 0 || g == last)
+        g = random();
+    return g;
+}
 
 using std::chrono::milliseconds;
 
@@ -81,7 +94,9 @@ RecordFile::~RecordFile()
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : m_length(other.m_length), m_error(std::move(other.m_error)), m_name(std::move(other.m_name)),
-      m_stateUnknown(other.m_stateUnknown)
+      m_stateUnknown(other.m_stateUnknown), m_journal(std::move(other.m_journal)), m_note(std::move(other.m_note)),
+      m_generation(other.m_generation), m_unfinishedHeader(other.m_unfinishedHeader),
+      m_unfinished(std::exchange(other.m_unfinished, Unfinished::None)), m_sideInUse(other.m_sideInUse)
 {
 #ifdef _WIN32
     m_handle = std::exchange(other.m_handle, nullptr);
@@ -98,6 +113,12 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept
         m_error = std::move(other.m_error);
         m_name = std::move(other.m_name);
         m_stateUnknown = other.m_stateUnknown;
+        m_journal = std::move(other.m_journal);
+        m_note = std::move(other.m_note);
+        m_generation = other.m_generation;
+        m_unfinishedHeader = other.m_unfinishedHeader;
+        m_unfinished = std::exchange(other.m_unfinished, Unfinished::None);
+        m_sideInUse = other.m_sideInUse;
 #ifdef _WIN32
         m_handle = std::exchange(other.m_handle, nullptr);
 #else
@@ -129,13 +150,22 @@ FileStatus RecordFile::openOnce(const std::filesystem::path& name)
     // the file, and a line reported posted to it, with the folder's cache. Flushed before
     // the lock, so that whoever gets the file first finds it durable.
     if (created) {
-        if (std::string err = sidefile::flushFolderOf(name); !err.empty()) {
+        if (std::string err = durable::flushFolderOf(name); !err.empty()) {
             closeHandle();
             m_error = std::move(err);
             return FileStatus::Failed;
         }
     }
-    return lockAndRecover();
+    const FileStatus s = lockAndRecover();
+    // Another program (a virus scanner, a backup agent) holding a side file: in use, not broken.
+    return s == FileStatus::Failed && m_sideInUse ? FileStatus::InUse : s;
+}
+
+bool RecordFile::flushData()
+{
+    if (std::string err = durable::flushFile(handle(), m_name, true); !err.empty())
+        return fail(std::move(err));
+    return true;
 }
 
 std::int64_t RecordFile::sizeForRead(std::int64_t first, std::int64_t howMany, std::string& out) const
@@ -220,48 +250,69 @@ bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t final
 {
     if (!isOpen())
         return fail("rewrite: the file is not open");
-    const std::filesystem::path scratch = journalScratchFor(m_name);
-    const std::filesystem::path journal = journalNameFor(m_name);
-    // The journal's folder flush makes this removal durable before the file changes.
-    if (!dropAppendIntent())
+    if (!mayChange() || !makeWritable(m_journal))
         return false;
-    // Written down whole and flushed under a scratch name; only the rename makes it count.
-    bool written = writeJournal(scratch, spans, finalSize);
-    std::string err;
-    if (written && recordIoFails(RecordIoStep::Rename))
-        err = "rename " + journal.string() + ": injected failure";
-    if (written && err.empty())
-        err = sidefile::rename(scratch, journal);
-    if (!written || !err.empty()) {
-        (void)sidefile::remove(scratch);
-        return written ? fail(err) : false;
-    }
-    err = recordIoFails(RecordIoStep::FolderFlush) ? "flush the folder of " + m_name.string() + ": injected failure"
-                                                    : sidefile::flushFolderOf(m_name);
-    if (!err.empty()) {
-        // Not surely durable: withdrawn, so a power cut cannot bring it back later, after
-        // others have changed the file.
-        if (sidefile::remove(journal).empty())
+    // Written down whole and flushed while the header still says there is nothing to redo.
+    JournalHeader header;
+    if (!writeJournal(spans, finalSize, header))
+        return false;
+    // A journal this open made counts only once its name is on disk.
+    if (m_journal.created()) {
+        if (std::string err = recordIoFails(RecordIoStep::FolderFlush)
+                                  ? "flush the folder of " + m_name.string() + ": injected failure"
+                                  : durable::flushFolderOf(m_journal.name());
+            !err.empty())
             return fail(err);
-        return fail(err + " (the change will be completed when " + m_name.string() + " is next opened)");
+        m_journal.nameFlushed();
     }
+    // The commit: from here on the change is decided.
+    header.committed = true;
+    header.identity = identity();
+    header.generation = nextGeneration(m_generation);
+    std::string err = recordIoFails(RecordIoStep::Commit) ? "commit the journal of " + m_name.string() + ": injected failure"
+                                                          : m_journal.writeAt(0, encodeJournalHeader(header), true);
+    if (err.empty())
+        err = m_journal.flush(true);
+    if (!err.empty()) {
+        // Not surely committed, nor surely not: withdrawn if possible, else completed later.
+        JournalHeader withdrawn;
+        withdrawn.generation = m_generation;
+        if (retireJournal(withdrawn, false))
+            return fail(err);
+        // Whether the commit reached the disk is not known: this open completes the change before
+        // any other, and the next open does if the commit is there.
+        m_unfinishedHeader = header;
+        m_unfinished = Unfinished::Redo;
+        return fail(err + " (the change may yet be completed when " + m_name.string() + " is next opened)");
+    }
+    m_generation = header.generation;
     (void)recordIoFails(RecordIoStep::Apply);
-    if (!applySpans(spans, finalSize))
+    if (!applySpans(spans, finalSize)) {
+        m_unfinishedHeader = header;
+        m_unfinished = Unfinished::Redo;
         return fail(m_error + " (the change will be completed when " + m_name.string() + " is next opened)");
-    // The file is new and flushed: a journal that cannot be taken away now is only redone, to
-    // the same result, by the next open.
-    if (recordIoFails(RecordIoStep::Remove))
-        return true;
-    if (journalBytes(spans) >= spareJournalFrom() && sidefile::rename(journal, scratch).empty()) {
-        // Kept as the next large rewrite's spare, once surely no longer the journal on disk.
-        if (!recordIoFails(RecordIoStep::FolderFlush) && sidefile::flushFolderOf(m_name).empty())
-            return true;
-        (void)sidefile::remove(scratch);
-    } else if (!sidefile::remove(journal).empty()) {
-        return true;
     }
-    if (!recordIoFails(RecordIoStep::FolderFlush))
-        (void)sidefile::flushFolderOf(m_name);
+    // The file is new and flushed: a journal that cannot be retired now is only redone, to the
+    // same result, by the next open, as long as nothing else changes the file first.
+    if (recordIoFails(RecordIoStep::Retire) || !retireJournal(header, journalBytes(spans) >= spareJournalFrom())) {
+        m_unfinishedHeader = header;
+        m_unfinished = Unfinished::Retire;
+    }
+    return true;
+}
+
+// What a rewrite left undone is done first; otherwise the next open's redo would cut off or
+// overwrite what this open changes meanwhile.
+bool RecordFile::mayChange()
+{
+    if (m_unfinished == Unfinished::None)
+        return true;
+    const std::string undone = "the last change to " + m_name.string() + " will be completed when it is next opened";
+    const bool done = m_unfinished == Unfinished::Redo ? redoJournal(m_unfinishedHeader)
+                                                        : retireJournal(m_unfinishedHeader, true);
+    if (!done)
+        return fail(undone + "; nothing more is changed until then (" + m_error + ")");
+    m_unfinished = Unfinished::None;
     return true;
 }
 
@@ -273,16 +324,15 @@ std::int64_t RecordFile::journalBytes(const std::vector<Span>& spans)
     return bytes;
 }
 
-bool RecordFile::writeJournal(const std::filesystem::path& scratch, const std::vector<Span>& spans,
-                              std::int64_t finalSize)
+bool RecordFile::writeJournal(const std::vector<Span>& spans, std::int64_t finalSize, JournalHeader& header)
 {
-    sidefile::Output out;
-    // A large journal goes over the spare the last one left, if any (see recordjournal.h).
-    std::string err = out.create(scratch, m_name, journalBytes(spans) >= spareJournalFrom());
-    if (!err.empty())
-        return fail(err);
+    std::string err;
+    std::int64_t at = kJournalBodyAt;
     JournalWriter writer(finalSize, spans.size(), [&](std::string_view bytes) {
-        err = out.write(bytes);
+        err = m_journal.writeAt(at, bytes, true);
+        if (err.empty())
+            m_journal.startWriteback(at, static_cast<std::int64_t>(bytes.size()));
+        at += static_cast<std::int64_t>(bytes.size());
         return err.empty();
     });
     std::string chunk;
@@ -305,13 +355,25 @@ bool RecordFile::writeJournal(const std::filesystem::path& scratch, const std::v
     for (const Span& s : spans)
         if (!journalSpan(s))
             break;
-    if (readFailed)
-        return false;
-    if (!writer.finish())
-        return fail(err.empty() ? "the journal of " + m_name.string() + " was not written as announced" : err);
-    if (err = out.finish(); !err.empty())
-        return fail(err);
-    return true;
+    bool written = !readFailed && writer.finish();
+    if (!written && !readFailed)
+        fail(err.empty() ? "the journal of " + m_name.string() + " was not written as announced" : err);
+    header.bodyLength = writer.written();
+    header.bodyChecksum = writer.checksum();
+    // What a longer journal left past this one goes, unless this one is large: then its space
+    // is kept for the next (see recordjournal.h).
+    std::int64_t size = 0;
+    if (written && header.bodyLength < spareJournalFrom() && (err = m_journal.size(size)).empty() &&
+        size > kJournalBodyAt + header.bodyLength)
+        err = m_journal.truncate(kJournalBodyAt + header.bodyLength);
+    if (written && err.empty())
+        err = m_journal.flush(true);
+    if (written && !err.empty())
+        written = fail(err);
+    // A disk that filled up gets its space back: the header still says there is nothing to redo.
+    if (!written)
+        (void)m_journal.truncate(kJournalBodyAt);
+    return written;
 }
 
 bool RecordFile::applySpans(const std::vector<Span>& spans, std::int64_t finalSize)
@@ -339,89 +401,6 @@ bool RecordFile::copyWithin(std::int64_t from, std::int64_t to, std::int64_t len
         startWriteback(to + at, n);
         done += n;
     }
-    return true;
-}
-
-bool RecordFile::recover()
-{
-    const std::filesystem::path scratch = journalScratchFor(m_name);
-    const std::filesystem::path journal = journalNameFor(m_name);
-    // Never made it to its name: the file was not touched. A large one is left as the spare of
-    // the next large rewrite, which writes over it.
-    std::error_code ec;
-    const auto scratchSize = std::filesystem::file_size(scratch, ec);
-    if (ec || scratchSize < static_cast<std::uintmax_t>(spareJournalFrom()))
-        if (std::string err = sidefile::remove(scratch); !err.empty())
-            return fail(err);
-    bool redone = false;
-    if (!redoJournal(journal, redone))
-        return false;
-    return (redone ? dropAppendIntent() : settleAppend()) && adoptStrandedAside();
-}
-
-// A journal under its name was flushed before the rename; a damaged one means the disk did
-// not keep that promise, and guessing could damage the file further. So it is read twice:
-// checked whole first, then applied.
-bool RecordFile::redoJournal(const std::filesystem::path& journal, bool& redone)
-{
-    bool exists = false;
-    redone = false;
-    JournalReader check;
-    if (std::string err = sidefile::readInChunks(journal, exists, [&](std::string_view b) { return check.feed(b); });
-        !err.empty())
-        return fail(err);
-    if (!exists)
-        return true;
-    const std::string damaged =
-        journal.string() + " is damaged; " + m_name.string() + " is not used until it is looked at";
-    if (!check.finish())
-        return fail(damaged);
-    JournalReader redo([this](std::int64_t offset, std::string_view b) { return writeAt(offset, b); });
-    if (std::string err = sidefile::readInChunks(journal, exists, [&](std::string_view b) { return redo.feed(b); });
-        !err.empty())
-        return fail(err);
-    if (!redo.finish())
-        return redo.refusedByCaller() ? false : fail(damaged);
-    if (!truncateTo(redo.finalSize()) || !flushData())
-        return false;
-    redone = true;
-    // An append's note is older than the journal and no longer describes the file's end. Its
-    // removal is made durable first: were the journal's removal kept by a power cut and the
-    // note's lost, the next open would judge the rewritten file by the note.
-    if (!dropAppendIntent())
-        return false;
-    if (std::string err = sidefile::flushFolderOf(m_name); !err.empty())
-        return fail(err);
-    if (std::string err = sidefile::remove(journal); !err.empty())
-        return fail(err);
-    if (std::string err = sidefile::flushFolderOf(m_name); !err.empty())
-        return fail(err);
-    return true;
-}
-
-// Earlier versions replaced a file on Windows by renaming it aside to "<name>.replaced"
-// first; one that stopped between the two renames left the whole file there and none (or,
-// once someone posted, a new one) under the name. An empty file takes the aside contents
-// back; a file that has lines of its own is left alone with the aside file beside it, since
-// which lines belong where cannot be known, and nothing here removes the aside file unless
-// its contents are safely under the name.
-bool RecordFile::adoptStrandedAside()
-{
-    std::filesystem::path aside = m_name;
-    aside += ".replaced";
-    std::error_code ec;
-    if (!std::filesystem::exists(aside, ec))
-        return true;
-    const std::int64_t size = byteSize();
-    if (size != 0)
-        return size > 0;
-    std::string bytes;
-    bool exists = false;
-    if (!sidefile::readWhole(aside, bytes, exists).empty() || !exists || bytes.empty())
-        return true; // still held by an old version's replacer, or nothing to take back
-    if (!replaceContents(bytes))
-        return false;
-    (void)sidefile::remove(aside);
     return true;
 }
 

@@ -158,8 +158,8 @@ private:
         std::int64_t total = 0;  // records before it
         std::int64_t before = 0; // bytes before it
     };
-    // The checks, then the note written down (flushed and closed by the caller).
-    bool writeAppendNote(std::string_view bytes, AppendStep& step, sidefile::InPlaceWrite& note);
+    // The checks, then the note written down (flushed by the caller).
+    bool writeAppendNote(std::string_view bytes, AppendStep& step);
     // The records written and flushed, or taken back; the first one's number, 0 on failure.
     std::int64_t writeAppended(std::string_view bytes, const AppendStep& step);
     // After the write or flush of appended records failed: the file cut back; always 0.
@@ -173,11 +173,8 @@ private:
     bool readAt(std::int64_t offset, char* into, std::size_t size) const;
     bool writeAt(std::int64_t offset, std::string_view bytes);
     bool truncateTo(std::int64_t size);
-    bool flushData() { return askFlush() && syncData(); }
-    // A flush in its two halves: the fault seam asked (on the caller's thread), then the
-    // system call alone, which extendEach makes for several files at once.
-    bool askFlush();
-    bool syncData();
+    // The file's bytes and size to disk, through the one durable flush (recordjournal.h).
+    bool flushData();
     // Lets the system start writing these bytes to disk now, so that the flush that follows
     // finds less to do; only a hint, never a failure.
     void startWriteback(std::int64_t offset, std::int64_t length);
@@ -195,31 +192,62 @@ private:
     bool rewriteSpans(const std::vector<Span>& spans, std::int64_t finalSize);
     // The bytes the spans' journal carries, headers aside.
     static std::int64_t journalBytes(const std::vector<Span>& spans);
-    bool writeJournal(const std::filesystem::path& scratch, const std::vector<Span>& spans, std::int64_t finalSize);
+    // The body written and flushed; `header` gets its length and checksum.
+    bool writeJournal(const std::vector<Span>& spans, std::int64_t finalSize, JournalHeader& header);
     bool applySpans(const std::vector<Span>& spans, std::int64_t finalSize);
     bool copyWithin(std::int64_t from, std::int64_t to, std::int64_t length);
-    // Once the lock is held: finishes or drops what a rewrite that stopped left beside the file.
+    // Once the lock is held: opens the side files and finishes or drops what a rewrite or an
+    // append that stopped left in them (see recordjournal.h).
     bool recover();
-    // `redone` tells whether a journal was found and applied.
-    bool redoJournal(const std::filesystem::path& journal, bool& redone);
+    bool openSideFile(sidefile::File& file, const std::filesystem::path& name);
+    // A side file this account cannot write, made anew now that its content is no longer needed.
+    bool makeWritable(sidefile::File& file);
+    // The committed journal's body put into the file again, the file flushed, the journal retired.
+    bool redoJournal(const JournalHeader& header);
+    bool redoEarlierVersion();
+    // The header written "retired" and flushed; a small journal cut back to its header.
+    bool retireJournal(const JournalHeader& done, bool large);
     // Keeps the line the last append wrote down if it is whole, else cuts the file back to
-    // the size before it; then drops the note (see recordjournal.h).
-    bool settleAppend();
-    // A note that no longer describes the file's end must not outlive a rewrite.
-    bool dropAppendIntent();
+    // the size before it (see recordjournal.h).
+    bool settleAppend(bool journalHasHeader);
+    // A change may follow: false, with the reason, when an earlier change of this open still
+    // has to be completed and cannot be now (see unfinished below).
+    bool mayChange();
     bool adoptStrandedAside();
     void closeHandle();
+    // Per system: the data file's identity and final name (links resolved), and its handle.
+    FileIdentity identity() const;
+    std::filesystem::path finalName() const;
+    sidefile::Native handle() const;
+
+    // What a rewrite of this open left undone: its journal committed but the file not surely
+    // changed (Redo), or the file changed but the journal not surely retired (Retire). Until
+    // it is completed no other change is made: the next open would redo the journal over it.
+    enum class Unfinished { None, Redo, Retire };
 
     std::size_t m_length;
     mutable std::string m_error;
     std::filesystem::path m_name;
     bool m_stateUnknown = false;
+    sidefile::File m_journal;
+    sidefile::File m_note;
+    std::uint64_t m_generation = 0; // the journal's, as the open found or last left it
+    JournalHeader m_unfinishedHeader;
+    Unfinished m_unfinished = Unfinished::None;
+    bool m_sideInUse = false; // the last open failed because another program held a side file
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
     int m_fd = -1;
 #endif
 };
+
+// True when a change reported as failed takes effect all the same: its journal was committed,
+// and the next open of the file completes it (rewrite() then says so in lastError()).
+inline bool completedAtNextOpen(std::string_view error)
+{
+    return error.find("will be completed when") != std::string_view::npos;
+}
 
 // Typed view over a RecordFile for one record type.
 template <typename Record> class TypedRecordFile {

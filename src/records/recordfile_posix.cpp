@@ -88,8 +88,39 @@ FileStatus RecordFile::lockAndRecover()
 
 void RecordFile::closeHandle()
 {
+    m_journal.close();
+    m_note.close();
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
+}
+
+sidefile::Native RecordFile::handle() const
+{
+    return m_fd;
+}
+
+FileIdentity RecordFile::identity() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return {};
+    return {1, static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// Opened through a link, the file's side files are still beside the file itself, where an
+// open by its own name looks for them.
+std::filesystem::path RecordFile::finalName() const
+{
+    struct stat st {};
+    if (::lstat(m_name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return m_name;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(m_name, ec);
+    struct stat mine {}, there {};
+    if (ec || ::fstat(m_fd, &mine) != 0 || ::stat(real.c_str(), &there) != 0 || mine.st_dev != there.st_dev ||
+        mine.st_ino != there.st_ino)
+        return m_name;
+    return real;
 }
 
 bool RecordFile::isOpen() const
@@ -99,6 +130,8 @@ bool RecordFile::isOpen() const
 
 bool RecordFile::close()
 {
+    m_journal.close();
+    m_note.close();
     if (m_fd < 0)
         return true;
     const bool injected = recordIoFails(RecordIoStep::Close);
@@ -187,20 +220,6 @@ bool RecordFile::truncateTo(std::int64_t size)
     while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         if (errno != EINTR)
             return fail(systemError("set the size of", m_name, errno));
-    return true;
-}
-
-bool RecordFile::askFlush()
-{
-    if (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, m_name}))
-        return fail(systemError("flush", m_name, EIO));
-    return true;
-}
-
-bool RecordFile::syncData()
-{
-    if (::fdatasync(m_fd) != 0)
-        return fail(systemError("flush", m_name, errno));
     return true;
 }
 

@@ -92,20 +92,6 @@ bool writeAll(HANDLE h, std::string_view bytes, std::int64_t base)
     return true;
 }
 
-// Not every file system can flush a folder; renames are written through anyway.
-void flushFolder(const std::filesystem::path& file)
-{
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
-    HANDLE dir = CreateFileW(win32::longPathName(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (dir != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(dir);
-        CloseHandle(dir);
-    }
-}
-
 std::string failure(const std::string& what, const std::filesystem::path& name, DWORD err)
 {
     return winError(what, name, err);
@@ -150,6 +136,8 @@ FileStatus RecordFile::lockAndRecover()
 
 void RecordFile::closeHandle()
 {
+    m_journal.close();
+    m_note.close();
     if (!m_handle)
         return;
     HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
@@ -164,6 +152,8 @@ bool RecordFile::isOpen() const
 
 bool RecordFile::close()
 {
+    m_journal.close();
+    m_note.close();
     if (!m_handle)
         return true;
     const bool injected = recordIoFails(RecordIoStep::Close);
@@ -254,160 +244,271 @@ bool RecordFile::truncateTo(std::int64_t size)
     return true;
 }
 
-bool RecordFile::askFlush()
+sidefile::Native RecordFile::handle() const
 {
-    if (recordIoFails(RecordIoStep::Flush))
-        return fail(winError("flush", m_name, ERROR_IO_DEVICE));
-    return true;
+    return m_handle;
 }
 
-bool RecordFile::syncData()
+FileIdentity RecordFile::identity() const
 {
-    if (!FlushFileBuffers(static_cast<HANDLE>(m_handle)))
-        return fail(winError("flush", m_name, GetLastError()));
-    return true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!m_handle || !GetFileInformationByHandle(static_cast<HANDLE>(m_handle), &info))
+        return {};
+    return {2, (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The long, true-case name of the locked file: a short (8.3) name, a case variant or a link
+// would otherwise put the side files where an open by the real name never looks.
+std::filesystem::path RecordFile::finalName() const
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 2; ++tries) {
+        const DWORD n = GetFinalPathNameByHandleW(static_cast<HANDLE>(m_handle), buffer.data(),
+                                                  static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+        if (n == 0)
+            return m_name;
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            // The plain form ("C:\...", "\\server\share\..."), as every other name here is given.
+            if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0)
+                buffer = L"\\" + buffer.substr(7);
+            else if (buffer.rfind(L"\\\\?\\", 0) == 0)
+                buffer = buffer.substr(4);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(n + 1);
+    }
+    return m_name;
 }
 
 // FlushFileBuffers alone decides when the bytes go to disk.
 void RecordFile::startWriteback(std::int64_t, std::int64_t) {}
 
+namespace {
+
+// A file being deleted (by a program that opened it for deletion) answers every open with
+// "access denied" until the last handle goes; for the side files that is no file at all.
+bool deletePending()
+{
+    using RtlGetLastNtStatusFn = LONG(WINAPI*)();
+    static const auto get = reinterpret_cast<RtlGetLastNtStatusFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+    constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+    return get && get() == kStatusDeletePending;
+}
+
+HANDLE openSide(const std::filesystem::path& name, DWORD access, DWORD disposition)
+{
+    // Others may read it (a scanner, someone looking) but not write or delete it while the data
+    // file's lock holder uses it; a reparse point (a link) is opened itself, not followed.
+    return CreateFileW(win32::longPathName(name).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+} // namespace
+
 namespace sidefile {
 
-Output::~Output()
+File::File(File&& other) noexcept
+    : m_name(std::move(other.m_name)), m_writable(other.m_writable), m_created(other.m_created),
+      m_handle(std::exchange(other.m_handle, nullptr))
+{
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_name = std::move(other.m_name);
+        m_writable = other.m_writable;
+        m_created = other.m_created;
+        m_handle = std::exchange(other.m_handle, nullptr);
+    }
+    return *this;
+}
+
+bool File::isOpen() const
+{
+    return m_handle != nullptr;
+}
+
+void File::close()
 {
     if (m_handle)
-        CloseHandle(static_cast<HANDLE>(m_handle));
+        CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr)));
 }
 
-// The journal inherits the folder's access rights, as the record file did when it was made.
-std::string Output::create(const std::filesystem::path& name, const std::filesystem::path&, bool reuse)
+// The side file inherits the folder's access rights, as the data file did when it was made.
+std::string File::open(const std::filesystem::path& name, Native, bool& inUse)
 {
-    m_name = name;
-    m_written = 0;
-    m_reuse = reuse;
-    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           reuse ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return failure("create", name, GetLastError());
-    m_handle = h;
-    return {};
-}
-
-std::string Output::write(std::string_view bytes)
-{
-    if (!writeAll(static_cast<HANDLE>(m_handle), bytes, m_written))
-        return failure("write", m_name, GetLastError());
-    m_written += static_cast<std::int64_t>(bytes.size());
-    return {};
-}
-
-std::string Output::finish()
-{
-    HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
-    std::string err;
-    // What an earlier, longer file left past the end goes.
-    if (m_reuse && (!seekTo(h, m_written) || !SetEndOfFile(h)))
-        err = failure("set the size of", m_name, GetLastError());
-    else if (recordIoFails(RecordIoStep::Flush))
-        err = failure("flush", m_name, ERROR_IO_DEVICE);
-    else if (!FlushFileBuffers(h))
-        err = failure("flush", m_name, GetLastError());
-    if (!CloseHandle(h) && err.empty())
-        err = failure("close", m_name, GetLastError());
-    return err;
-}
-
-std::string readInChunks(const std::filesystem::path& name, bool& exists,
-                         const std::function<bool(std::string_view)>& each)
-{
-    exists = false;
-    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD err = GetLastError();
-        return err == ERROR_FILE_NOT_FOUND ? std::string() : failure("open", name, err);
-    }
-    exists = true;
-    std::string buffer(kJournalChunk, '\0');
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            const DWORD err = GetLastError();
-            CloseHandle(h);
-            return failure("read", name, err);
-        }
-        if (got == 0 || !each(std::string_view(buffer.data(), got)))
-            break;
-    }
-    CloseHandle(h);
-    return {};
-}
-
-InPlaceWrite::~InPlaceWrite()
-{
-    (void)close();
-}
-
-std::string InPlaceWrite::write(const std::filesystem::path& name, const std::filesystem::path&, std::string_view bytes)
-{
-    (void)close();
+    close();
+    inUse = false;
     m_name = name;
     m_created = false;
-    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return failure("open", name, GetLastError());
-    m_created = GetLastError() != ERROR_ALREADY_EXISTS;
+    m_writable = true;
+    HANDLE h = openSide(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    DWORD err = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (h != INVALID_HANDLE_VALUE)
+        m_created = err != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (h == INVALID_HANDLE_VALUE && err == ERROR_ACCESS_DENIED) {
+        if (deletePending()) {
+            // Gone as soon as its holder lets go: until then it is in use.
+            inUse = true;
+            return winError("open", name, err) + " (being deleted)";
+        }
+        h = openSide(name, GENERIC_READ, OPEN_EXISTING);
+        m_writable = false;
+        if (h == INVALID_HANDLE_VALUE)
+            err = GetLastError();
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        inUse = isInUse(err);
+        return winError("open", name, err);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(h);
+        return displayName(name) + " is not a regular file; remove it so that it can be made anew";
+    }
     m_handle = h;
-    DWORD put = 0;
-    if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())
-        return failure("write", name, GetLastError());
-    if (!SetEndOfFile(h))
-        return failure("set the size of", name, GetLastError());
     return {};
 }
 
-std::string InPlaceWrite::flush()
+std::string File::replace(Native like)
 {
-    if (!FlushFileBuffers(static_cast<HANDLE>(m_handle)))
-        return failure("flush", m_name, GetLastError());
+    close();
+    if (!DeleteFileW(win32::longPathName(m_name).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return displayName(m_name) + " cannot be written or replaced by this user (error " +
+               std::to_string(GetLastError()) + "): give the users of the folder write access to it, or remove it";
+    bool inUse = false;
+    if (std::string err = open(m_name, like, inUse); !err.empty())
+        return err;
+    if (!m_writable)
+        return displayName(m_name) + " cannot be written by this user";
     return {};
 }
 
-std::string InPlaceWrite::close()
+std::string File::readAt(std::int64_t offset, char* into, std::size_t size, std::size_t& got) const
 {
-    if (!m_handle)
+    got = 0;
+    HANDLE h = static_cast<HANDLE>(m_handle);
+    if (!seekTo(h, offset))
+        return failure("read", m_name, GetLastError());
+    while (got < size) {
+        DWORD n = 0;
+        if (!ReadFile(h, into + got, static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30)), &n, nullptr))
+            return failure("read", m_name, GetLastError());
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return {};
+}
+
+std::string File::size(std::int64_t& bytes) const
+{
+    LARGE_INTEGER li;
+    if (!GetFileSizeEx(static_cast<HANDLE>(m_handle), &li))
+        return failure("size of", m_name, GetLastError());
+    bytes = li.QuadPart;
+    return {};
+}
+
+std::string File::writeAt(std::int64_t offset, std::string_view bytes, bool stepFaults)
+{
+    if (!m_writable)
+        return failure("write", m_name, ERROR_ACCESS_DENIED);
+    HANDLE h = static_cast<HANDLE>(m_handle);
+    if (stepFaults) {
+        if (!writeAll(h, bytes, offset))
+            return failure("write", m_name, GetLastError());
         return {};
-    if (!CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr))))
-        return failure("close", m_name, GetLastError());
+    }
+    // The note's own failures are its own: the record file's write step is not asked.
+    if (!seekTo(h, offset))
+        return failure("write", m_name, GetLastError());
+    for (std::size_t done = 0; done < bytes.size();) {
+        DWORD put = 0;
+        if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30)),
+                       &put, nullptr) ||
+            put == 0)
+            return failure("write", m_name, put == 0 ? ERROR_IO_DEVICE : GetLastError());
+        done += put;
+    }
     return {};
 }
 
-std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
+std::string File::truncate(std::int64_t size)
 {
-    if (!MoveFileExW(win32::longPathName(from).c_str(), win32::longPathName(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return failure("rename", from, GetLastError());
+    HANDLE h = static_cast<HANDLE>(m_handle);
+    if (!seekTo(h, size) || !SetEndOfFile(h))
+        return failure("set the size of", m_name, GetLastError());
     return {};
 }
+
+std::string File::flush(bool stepFaults)
+{
+    return durable::flushFile(m_handle, m_name, stepFaults);
+}
+
+void File::startWriteback(std::int64_t, std::int64_t) {}
 
 std::string remove(const std::filesystem::path& name)
 {
     if (!DeleteFileW(win32::longPathName(name).c_str())) {
         const DWORD err = GetLastError();
-        if (err != ERROR_FILE_NOT_FOUND)
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
             return failure("remove", name, err);
     }
     return {};
 }
 
-std::string flushFolderOf(const std::filesystem::path& file)
+} // namespace sidefile
+
+namespace durable {
+
+std::string flushFile(sidefile::Native handle, const std::filesystem::path& name, bool stepFaults)
 {
-    flushFolder(file);
+    if (stepFaults && recordIoFails(RecordIoStep::Flush))
+        return failure("flush", name, ERROR_IO_DEVICE);
+    if (recordIoChangeRefused({RecordIoChange::Kind::Flush, name}))
+        return failure("flush", name, ERROR_IO_DEVICE);
+    if (!FlushFileBuffers(static_cast<HANDLE>(handle)))
+        return failure("flush", name, GetLastError());
     return {};
 }
 
-} // namespace sidefile
+// A folder is flushed where the file system allows it (NTFS, for a handle with write access).
+// Where it does not (FAT, network redirectors: "invalid function", "not supported", or
+// "access denied" for a folder handle opened for writing), a new name is made durable by the
+// flush of the new file itself, which every caller makes before relying on the name: NTFS
+// logs the name with the file's own metadata, and an SMB server flushes the file it was
+// asked to. Other failures are reported.
+std::string flushFolderOf(const std::filesystem::path& file)
+{
+    if (recordIoChangeRefused({RecordIoChange::Kind::FolderFlush, file}))
+        return failure("flush the folder of", file, ERROR_IO_DEVICE);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+    HANDLE dir = CreateFileW(win32::longPathName(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DWORD err = ERROR_SUCCESS;
+    if (dir == INVALID_HANDLE_VALUE) {
+        err = GetLastError();
+    } else {
+        if (!FlushFileBuffers(dir))
+            err = GetLastError();
+        CloseHandle(dir);
+    }
+    if (err == ERROR_SUCCESS || err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SUPPORTED ||
+        err == ERROR_ACCESS_DENIED || err == ERROR_INVALID_PARAMETER)
+        return {};
+    return failure("flush the folder of", file, err);
+}
+
+} // namespace durable
 
 } // namespace horavia
 

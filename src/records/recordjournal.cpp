@@ -107,30 +107,100 @@ std::uint64_t checksumOf(std::string_view bytes)
 namespace {
 constexpr std::string_view kIntentMagic = "HVA1";
 constexpr std::size_t kIntentSize = 4 + 8 + 8 + 8 + 8; // magic, before, length, line checksum, checksum
+// magic, before, length, line checksum, context checksum, system, identity, generation, checksum
+constexpr std::string_view kIntentMagic2 = "HVA2";
+constexpr std::size_t kIntentSize2 = 4 + 8 + 8 + 8 + 8 + 4 + 8 + 8 + 8;
+constexpr std::string_view kHeaderMagic = "HVJ2";
+// magic, state, system, identity, generation, body length, body checksum, checksum, padding
+constexpr std::size_t kHeaderUsed = 4 + 4 + 4 + 8 + 8 + 8 + 8 + 8;
+constexpr std::uint32_t kCommitted = 0x434F4D54; // "TMOC": not a value zeros or a retired header could hold
+constexpr std::uint32_t kRetired = 0x52455452;
+
+void putU32(std::string& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t getU32(const char* at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(at);
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
 } // namespace
 
 std::string encodeAppendIntent(const AppendIntent& intent)
 {
-    std::string out(kIntentMagic);
+    std::string out(kIntentMagic2);
     putU64(out, static_cast<std::uint64_t>(intent.before));
     putU64(out, static_cast<std::uint64_t>(intent.length));
     putU64(out, intent.checksum);
+    putU64(out, intent.context);
+    putU32(out, intent.identity.system);
+    putU64(out, intent.identity.id);
+    putU64(out, intent.generation);
     putU64(out, checksumOf(out));
     return out;
 }
 
 bool decodeAppendIntent(std::string_view bytes, AppendIntent& intent)
 {
-    if (bytes.size() != kIntentSize || bytes.substr(0, 4) != kIntentMagic ||
-        getU64(bytes.data() + kIntentSize - 8) != checksumOf(bytes.substr(0, kIntentSize - 8)))
+    const bool earlier = bytes.size() == kIntentSize && bytes.substr(0, 4) == kIntentMagic;
+    const std::size_t size = earlier ? kIntentSize : kIntentSize2;
+    if (bytes.size() != size || (!earlier && bytes.substr(0, 4) != kIntentMagic2) ||
+        getU64(bytes.data() + size - 8) != checksumOf(bytes.substr(0, size - 8)))
         return false;
     const std::uint64_t before = getU64(bytes.data() + 4);
     const std::uint64_t length = getU64(bytes.data() + 12);
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (before > kMax || length > kMax - before)
         return false;
-    intent = {static_cast<std::int64_t>(before), static_cast<std::int64_t>(length), getU64(bytes.data() + 20)};
+    intent = AppendIntent{};
+    intent.before = static_cast<std::int64_t>(before);
+    intent.length = static_cast<std::int64_t>(length);
+    intent.checksum = getU64(bytes.data() + 20);
+    intent.earlierVersion = earlier;
+    if (!earlier) {
+        intent.context = getU64(bytes.data() + 28);
+        intent.identity = {getU32(bytes.data() + 36), getU64(bytes.data() + 40)};
+        intent.generation = getU64(bytes.data() + 48);
+    }
     return true;
+}
+
+std::string encodeJournalHeader(const JournalHeader& header)
+{
+    std::string out(kHeaderMagic);
+    putU32(out, header.committed ? kCommitted : kRetired);
+    putU32(out, header.identity.system);
+    putU64(out, header.identity.id);
+    putU64(out, header.generation);
+    putU64(out, static_cast<std::uint64_t>(header.bodyLength));
+    putU64(out, header.bodyChecksum);
+    putU64(out, checksumOf(out));
+    out.resize(kJournalHeaderSize, '\0');
+    return out;
+}
+
+JournalStart decodeJournalHeader(std::string_view first, JournalHeader& header)
+{
+    header = {};
+    if (first.size() >= 4 && first.substr(0, 4) == kMagic)
+        return JournalStart::EarlierVersion;
+    if (first.size() < kHeaderUsed || first.substr(0, 4) != kHeaderMagic ||
+        getU64(first.data() + kHeaderUsed - 8) != checksumOf(first.substr(0, kHeaderUsed - 8)))
+        return JournalStart::Nothing;
+    const std::uint32_t state = getU32(first.data() + 4);
+    const std::uint64_t length = getU64(first.data() + 28);
+    if ((state != kCommitted && state != kRetired) ||
+        length > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - kJournalBodyAt))
+        return JournalStart::Nothing;
+    header.committed = state == kCommitted;
+    header.identity = {getU32(first.data() + 8), getU64(first.data() + 12)};
+    header.generation = getU64(first.data() + 20);
+    header.bodyLength = static_cast<std::int64_t>(length);
+    header.bodyChecksum = getU64(first.data() + 36);
+    return JournalStart::Header;
 }
 
 // Layout: magic, final size, patch count, then per patch offset, length, bytes; then the
@@ -148,6 +218,7 @@ JournalWriter::JournalWriter(std::int64_t finalSize, std::uint64_t patchCount, O
 bool JournalWriter::put(std::string_view bytes)
 {
     m_sum.add(bytes);
+    m_written += static_cast<std::int64_t>(bytes.size());
     if (bytes.size() >= kJournalChunk / 2) {
         // Large runs go straight out rather than through the buffer.
         m_failed = m_failed || !flush() || !m_out(bytes);
@@ -201,6 +272,7 @@ bool JournalWriter::finish()
     std::string trailer;
     putU64(trailer, m_sum.value());
     trailer += kEnd;
+    m_written += static_cast<std::int64_t>(trailer.size());
     m_buffer += trailer; // not part of what the checksum covers
     m_failed = !flush();
     return !m_failed;
@@ -336,26 +408,5 @@ bool decodeJournal(std::string_view in, std::vector<RecordPatch>& patches, std::
     finalSize = r.finalSize();
     return true;
 }
-
-namespace sidefile {
-
-std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists)
-{
-    out.clear();
-    return readInChunks(name, exists, [&out](std::string_view b) {
-        out += b;
-        return true;
-    });
-}
-
-std::string InPlaceWrite::finish()
-{
-    std::string err = flush();
-    if (std::string closed = close(); err.empty())
-        err = std::move(closed);
-    return err.empty() && m_created ? flushFolderOf(m_name) : err;
-}
-
-} // namespace sidefile
 
 } // namespace horavia

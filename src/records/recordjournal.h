@@ -1,52 +1,81 @@
 #pragma once
-// The redo journal behind every rewrite of a shared record file. A rewrite never renames,
-// removes or re-creates the file itself: other machines may be opening it at any moment,
-// and a new file would also lose its owner, group and access rights. Instead the whole
-// change is first written down beside the file, then applied in place through the handle
-// that holds the lock.
+// The redo journal behind every rewrite of a shared record file, and the note an append
+// writes down first. A rewrite never renames, removes or re-creates the file itself: other
+// machines may be opening it at any moment, and a new file would also lose its owner, group
+// and access rights. Instead the whole change is first written down beside the file, then
+// applied in place through the handle that holds the lock.
 //
-// The states a file can be in, and what the next exclusive open does about each:
+// The two side files, "<name>.hvj" (journal) and "<name>.hva" (append note), are made once
+// and then kept: they are never removed, renamed or made anew, so whether one exists says
+// nothing. Network clients cache "no such file" answers for seconds, so a machine deciding
+// by a name's absence could miss a crashed rewrite; an open of an existing file, by
+// contrast, is checked with the server (NFS close-to-open, SMB leases). So after taking the
+// data file's lock every open opens both by name (an exclusive create where the name seems
+// missing, so absence is confirmed by the server, never by a cache) and judges them by what
+// they hold. The journal starts with a header (kJournalHeaderSize bytes, alone in the first
+// kJournalBodyAt bytes) naming the data file (its identity, see FileIdentity), a generation,
+// the state "committed" or "retired", the body's length and checksum, and its own checksum;
+// the body (the change) follows at kJournalBodyAt. Committing and retiring a journal is a
+// flushed write of that header, never a create, rename or delete.
 //
-//   state (files beside "time01.hvt")          meaning                      next open
-//   ------------------------------------------ ---------------------------- ----------------------------
-//   neither side file                          old or new, complete         nothing
-//   "time01.hvt.hvj.new" (scratch journal)     crash while writing it down, removes the scratch, unless
-//                                              or the spare a large rewrite it is a spare (at least
-//                                              left: the file is old or new spareJournalFrom() bytes)
-//   "time01.hvt.hvj" (complete journal)        crash after the journal took redoes it (the same bytes at
-//                                              its name: the file may be    the same places, then the
-//                                              part old, part new           size), flushes, removes it
+//   journal ("time01.hvt.hvj") holds     meaning                             next open
+//   ----------------------------------- ----------------------------------- --------------------------------
+//   nothing, zeros, or a header whose    never used, or the power failed     nothing; generation 0
+//     checksum fails                       while a header was written: a
+//                                          commit (file untouched yet) or a
+//                                          retirement (file already new)
+//   header "retired"                     the last rewrite finished           nothing; its generation counts
+//   header "committed", body intact,     a rewrite stopped after its commit: redoes the body (same bytes at
+//     identity that of the file or         the file is part old, part new      the same places, then the size),
+//     not comparable                                                           flushes the file, retires the
+//                                                                              header (flushed)
+//   header "committed", identity of      the journal of a file that has      refuses to open, naming both
+//     another file (same kind of system)   since been replaced (a copy put      (redoing could garble it,
+//                                          back by a sync tool)                 dropping could lose the change)
+//   header "committed", body damaged     the disk did not keep its promise   refuses to open, naming both
+//   an earlier version's whole journal   it stopped after its journal took   redoes it, then writes a retired
+//     ("HVJ1" at the start)                its name                            header over it
+//   an earlier version's torn journal    the disk broke that version's       refuses to open, naming both
+//                                          promise
+//   "<name>.hvj.new" (earlier version's  its scratch or spare, never a       removed (a failure to remove it
+//     scratch, any content)                journal                             is ignored)
 //
-// The journal takes its final name only once it is written and flushed, and a rename is
-// atomic, so a journal under that name is always complete; its checksum still guards
-// against a file system that keeps the rename but not the bytes. Redoing is idempotent, so
-// a crash during recovery is recovered the same way. Only a process holding the file's
-// lock ever writes, applies or removes its journal.
+//   note ("time01.hvt.hva") holds        meaning                             next open
+//   ----------------------------------- ----------------------------------- --------------------------------
+//   nothing, torn, another generation,   no append of this file since its    nothing (the next append writes
+//     identity of another file, or the     last rewrite was in flight; or the  over it)
+//     bytes before its line differ         file was replaced or copied back
+//   a note of this file and generation,  an append may have been cut short   keeps the line if whole, else
+//     the file's size between the two                                          cuts the file back to the size
+//     sizes the append knew                                                    before it (flushed)
+//   an earlier version's note ("HVA1")   as that version wrote it, before    as that version did, unless the
+//                                          any rewrite by this one             journal holds a header
 //
-// A large journal (a deletion near the start of a big entry file journals most of it) is not
-// removed once the file is changed: it goes back to the scratch name, flushed there like a
-// removal, and the next large rewrite writes its journal over it in place. Freeing that much
-// disk space costs about as much as writing it, and a file system that discards freed blocks
-// (SSDs, virtual disks) makes whoever frees them wait; space written over is neither freed
-// nor allocated again. The spare is only ever a scratch: it is never redone, and an open by
-// an earlier version of the program removes it like any scratch. A spare that is not surely
-// under the scratch name on disk (its folder flush failed) is removed instead, so that no
-// rewrite writes into a file the disk may still hold as the journal.
-//
-// The journal's name is the file's whole name plus a suffix, so two different files never
-// share one (case-differing names in a case-sensitive folder stay apart; a short name
-// stays in its folder).
+// The steps of a rewrite: the body is written while the header still says "retired" (or
+// nothing) and flushed; then the header "committed" with a new random generation, flushed
+// (a journal made by this open has its folder flushed first, so its name is on disk too);
+// then the file is changed and flushed; then the header "retired", flushed, before any
+// other change to the file. A torn header therefore only ever comes from a moment when
+// there is nothing to redo. Redoing is idempotent, so a crash during recovery is recovered
+// the same way. Only a process holding the data file's lock reads or writes its side files.
 //
 // Appends are not journaled; each is settled instead (written, flushed, and cut back if that
 // fails). A power cut can still let a file's new size reach the disk before all of the line
-// does, so before an append grows the file it writes down beside it where the line starts
-// and a checksum of it ("time01.hvt.hva"), flushed. Every open keeps a line that is whole and
-// cuts a torn one back off. The note is written over in place by the next append (a file
-// created and removed per line would cost the disk two more commits a line) and removed by
-// the next rewrite, which flushes the folder before it changes the file, so a note never
-// outlives the line it describes. A complete journal is newer than any note (a rewrite
-// starts only after the last append settled), so an open that redoes a journal drops the
-// note unread.
+// does, so before an append grows the file it writes down beside it where the line starts,
+// a checksum of it and of the bytes just before it, the file's identity and the journal's
+// generation, flushed. The note is written over in place by the next append. A rewrite makes
+// every older note void by its new generation, without touching it; a note whose file was
+// copied back or replaced is void by the bytes before its line or by the file's identity.
+//
+// Space: a journal keeps its disk space after it is retired when its body was large (from
+// spareJournalFrom() bytes): the next large rewrite writes over it instead of freeing and
+// allocating it again, which costs about as long as writing it on disks that discard freed
+// blocks. A smaller journal is cut back to its header once retired, and a journal whose
+// writing failed (a full disk) is cut back at once, so that space is freed when it is short.
+//
+// The side files' names are the data file's final name (links resolved, and on Windows the
+// long, true-case name of the locked handle) plus a suffix, so every spelling of a file
+// finds the same side files, and two different files never share one.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,20 +94,62 @@ struct RecordPatch {
 };
 
 std::filesystem::path journalNameFor(const std::filesystem::path& file);
+// An earlier version's scratch journal or spare: never a journal, removed by the next open.
 std::filesystem::path journalScratchFor(const std::filesystem::path& file);
+std::filesystem::path appendIntentNameFor(const std::filesystem::path& file);
+
+// Which file a side file belongs to, as the system that wrote it sees the data file: the
+// inode number on POSIX systems (on NFS and on CIFS with server inode numbers, the
+// server's), the file index on Windows (the server's over SMB). The two kinds of system may
+// see different numbers for one file on a NAS, and some mounts number files per client, so
+// identities are compared only between writers of the same kind, and id 0 means unknown.
+struct FileIdentity {
+    std::uint32_t system = 0; // 1 POSIX, 2 Windows
+    std::uint64_t id = 0;
+    // True only when both are known, of the same kind of system, and differ.
+    bool surelyOtherThan(const FileIdentity& other) const
+    {
+        return system != 0 && system == other.system && id != 0 && other.id != 0 && id != other.id;
+    }
+};
 
 // What an append is about to add: `length` bytes from `before` (the size until then), with
-// their checksum.
+// their checksum, the checksum of the up to kIntentContext bytes before them, the data file's
+// identity and the journal's generation when it was written down.
 struct AppendIntent {
     std::int64_t before = 0;
     std::int64_t length = 0;
     std::uint64_t checksum = 0;
+    std::uint64_t context = 0;
+    FileIdentity identity;
+    std::uint64_t generation = 0;
+    bool earlierVersion = false; // an "HVA1" note: only before, length and checksum
 };
-std::filesystem::path appendIntentNameFor(const std::filesystem::path& file);
+inline constexpr std::int64_t kIntentContext = 256;
 std::string encodeAppendIntent(const AppendIntent& intent);
 // False when the bytes are not one whole, intact note (one whose writing was cut short).
 bool decodeAppendIntent(std::string_view bytes, AppendIntent& intent);
 std::uint64_t checksumOf(std::string_view bytes);
+
+// The journal's header (see above).
+struct JournalHeader {
+    bool committed = false;
+    FileIdentity identity;
+    std::uint64_t generation = 0;
+    std::int64_t bodyLength = 0;
+    std::uint64_t bodyChecksum = 0; // the body's own checksum (JournalWriter::checksum())
+};
+inline constexpr std::size_t kJournalHeaderSize = 64;
+// Where the body starts: the header has a disk block to itself, so that writing the body
+// never touches the block that holds it.
+inline constexpr std::int64_t kJournalBodyAt = 4096;
+std::string encodeJournalHeader(const JournalHeader& header);
+enum class JournalStart {
+    Nothing,        // empty, zeros, or a header that does not check out
+    Header,         // a whole header
+    EarlierVersion, // an earlier version's journal starts here
+};
+JournalStart decodeJournalHeader(std::string_view first, JournalHeader& header);
 
 // How much of a journal, or of a file being moved within itself, is in memory at once.
 inline constexpr std::size_t kJournalChunk = std::size_t{1} << 20;
@@ -111,6 +182,9 @@ public:
     bool add(std::string_view bytes);
     // The checksum and end mark; false when the patches were not as announced or `out` failed.
     bool finish();
+    // Once finished: the checksum the end mark carries, and how many bytes went out.
+    std::uint64_t checksum() const { return m_sum.value(); }
+    std::int64_t written() const { return m_written; }
 
 private:
     bool put(std::string_view bytes);
@@ -121,6 +195,7 @@ private:
     JournalChecksum m_sum;
     std::uint64_t m_patchesLeft = 0;
     std::uint64_t m_bytesLeft = 0;
+    std::int64_t m_written = 0;
     bool m_failed = false;
 };
 
@@ -138,6 +213,8 @@ public:
     // True when exactly one whole, intact journal was fed.
     bool finish() const { return m_stage == Stage::Done; }
     std::int64_t finalSize() const { return m_finalSize; }
+    // Once finished: the checksum the journal carried.
+    std::uint64_t checksum() const { return m_sum.value(); }
     // The last false came from `put` or `begin`, not from the journal.
     bool refusedByCaller() const { return m_refused; }
 
@@ -166,71 +243,54 @@ bool decodeJournal(std::string_view bytes, std::vector<RecordPatch>& patches, st
 // Files beside the record file, used only by the holder of its lock. Implemented per
 // system; each returns an empty string on success, else the reason.
 namespace sidefile {
-// A file created (or emptied), written front to back, flushed to disk and closed. It gets
-// the access rights of `like`, so whoever may use that file may also finish its rewrite.
-// One left unfinished is closed, not removed. With `reuse`, a file already under the name is
-// written over in place instead of emptied first, and cut to what was written by finish():
-// its disk space is used again rather than freed and allocated anew.
-class Output {
-public:
-    Output() = default;
-    ~Output();
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-    std::string create(const std::filesystem::path& name, const std::filesystem::path& like, bool reuse = false);
-    std::string write(std::string_view bytes);
-    std::string finish();
-
-private:
-    std::filesystem::path m_name;
-    std::int64_t m_written = 0;
-    bool m_reuse = false;
 #ifdef _WIN32
-    void* m_handle = nullptr;
+using Native = void*;
 #else
-    std::string put(const char* bytes, std::size_t size);
-    std::string drain(bool all);
-    void stopDirect();
-    int m_fd = -1;
-    // Where the system allows, a new journal goes to disk past the page cache, in whole blocks
-    // gathered here: it is read back only after a crash, and a large journal copied into
-    // the cache would cost as much again to drop when it is removed. One written over a spare
-    // goes through the cache (see create()).
-    char* m_block = nullptr;
-    std::size_t m_blockFill = 0;
-    bool m_direct = false;
+using Native = int;
 #endif
-};
-// Hands the file's bytes to `each` front to back, up to kJournalChunk at a time; a false
-// from `each` stops the reading (no error). `exists` false (and no error) when there is no
-// such file.
-std::string readInChunks(const std::filesystem::path& name, bool& exists,
-                         const std::function<bool(std::string_view)>& each);
-// The same, gathered whole: only for small files.
-std::string readWhole(const std::filesystem::path& name, std::string& out, bool& exists);
-// A small file's whole contents written over it in place, in steps, so that several such
-// files can be flushed at once (on threads of their own) and share one flush of their
-// folder. write() opens the file, creating it when missing (with the access rights of
-// `like`), writes the bytes over it and tells the change seam of the flush to come; flush()
-// makes the bytes durable and asks nothing of the seam, so it may run on another thread;
-// close() ends it (the destructor closes too). Until the folder of a file that had to be
-// created is flushed, its name may not be on disk. finish() is the three for one file:
-// flushed, closed and, when created, its folder flushed; once it returns, the bytes are on
-// disk under the name.
-class InPlaceWrite {
+
+// One side file, open for the span of the data file's open.
+class File {
 public:
-    InPlaceWrite() = default;
-    ~InPlaceWrite();
-    InPlaceWrite(const InPlaceWrite&) = delete;
-    InPlaceWrite& operator=(const InPlaceWrite&) = delete;
-    std::string write(const std::filesystem::path& name, const std::filesystem::path& like, std::string_view bytes);
+    File() = default;
+    ~File() { close(); }
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens `name` without following a link, creating it when missing: a plain open that
+    // finds no such file is confirmed by an exclusive create, so a cached "no such file"
+    // never counts. The file then takes the group and mode of the data file `like` (a
+    // failure to do so as someone else's file is no error). A link, or anything but a
+    // regular file, is refused; a link is replaced by a file of our own. When this account
+    // may not write it, it is opened for reading and writable() is false (see replace()).
+    // `inUse`: another program holds it (Windows), try again later.
+    std::string open(const std::filesystem::path& name, Native like, bool& inUse);
+    bool isOpen() const;
+    bool writable() const { return m_writable; }
+    // Made by this open: its name reaches the disk with the next flush of its folder.
     bool created() const { return m_created; }
-    std::string flush();
-    std::string close();
-    std::string finish();
+    void nameFlushed() { m_created = false; }
+    const std::filesystem::path& name() const { return m_name; }
+
+    // Up to `size` bytes from `offset`; `got` tells how many there were.
+    std::string readAt(std::int64_t offset, char* into, std::size_t size, std::size_t& got) const;
+    std::string size(std::int64_t& bytes) const;
+    // `stepFaults`: the fault seam's write/flush steps apply (the journal's do, the note's not).
+    std::string writeAt(std::int64_t offset, std::string_view bytes, bool stepFaults);
+    std::string truncate(std::int64_t size);
+    std::string flush(bool stepFaults);
+    // Lets the system start writing this range now (a hint, never a failure).
+    void startWriteback(std::int64_t offset, std::int64_t length);
+    // A file this account cannot write, whose content is no longer needed, made anew (removed
+    // and created again, its folder flushed) under the data file's lock.
+    std::string replace(Native like);
+    void close();
 
 private:
     std::filesystem::path m_name;
+    bool m_writable = false;
     bool m_created = false;
 #ifdef _WIN32
     void* m_handle = nullptr;
@@ -238,12 +298,18 @@ private:
     int m_fd = -1;
 #endif
 };
-// Replaces `to` if it exists.
-std::string rename(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A missing file is no failure.
 std::string remove(const std::filesystem::path& name);
-// Makes renames and removals in the file's folder durable.
-std::string flushFolderOf(const std::filesystem::path& file);
 } // namespace sidefile
+
+// The only calls that make data durable: each asks the fault seam (recordfault.h) and then
+// makes the system call, so the seam and the disk cannot drift apart. Empty on success.
+namespace durable {
+// The file's bytes and size to disk. `stepFaults`: RecordIoStep::Flush is asked too.
+std::string flushFile(sidefile::Native handle, const std::filesystem::path& name, bool stepFaults);
+// The names in `file`'s folder to disk.
+std::string flushFolderOf(const std::filesystem::path& file);
+} // namespace durable
 
 } // namespace horavia

@@ -1,11 +1,8 @@
-// The files beside a record file on POSIX systems: the rewrite's journal, written with direct
-// writes where the file system allows, and the small files written over in place (the append
-// note); see recordjournal.h.
+// The files beside a record file on POSIX systems (see recordjournal.h), and the only calls that
+// make anything durable.
 #ifndef _WIN32
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -20,266 +17,228 @@
 namespace horavia {
 namespace {
 
-using posixio::hintWriteback;
-using posixio::writeAll;
-
-// Makes a rename in the folder durable. Folders that cannot be flushed this way are no failure.
-int flushFolder(const std::filesystem::path& file)
-{
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int err = 0;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-        err = errno;
-    ::close(fd);
-    return err;
-}
-
+using Change = RecordIoChange::Kind;
 
 std::string failure(const std::string& what, const std::filesystem::path& name, int err)
 {
     return posixio::systemError(what, name, err);
 }
 
-using Change = RecordIoChange::Kind;
+// The data file's group and mode, so that every account that may use the data file may also
+// use its side files; only what differs is set. Failures are no error: an account that is not
+// the side file's owner may not change it, and the owner's own use sets it right.
+void takeGroupAndMode(int fd, int like)
+{
+    struct stat mine {}, data {};
+    if (::fstat(fd, &mine) != 0 || ::fstat(like, &data) != 0)
+        return;
+    if (mine.st_gid != data.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), data.st_gid);
+    const mode_t want = data.st_mode & 0666;
+    if ((mine.st_mode & 07777) != want)
+        (void)::fchmod(fd, want);
+}
+
+constexpr int kOpen = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 
 } // namespace
 
+namespace durable {
+
+std::string flushFile(sidefile::Native fd, const std::filesystem::path& name, bool stepFaults)
+{
+    if ((stepFaults && recordIoFails(RecordIoStep::Flush)) || recordIoChangeRefused({Change::Flush, name}))
+        return failure("flush", name, EIO);
+#ifdef __APPLE__
+    // fsync alone leaves the bytes in the drive's cache there.
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return {};
+#endif
+    if (::fdatasync(fd) != 0)
+        return failure("flush", name, errno);
+    return {};
+}
+
+std::string flushFolderOf(const std::filesystem::path& file)
+{
+    if (recordIoChangeRefused({Change::FolderFlush, file}))
+        return failure("flush the folder of", file, EIO);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failure("flush the folder of", file, errno);
+    int err = 0;
+    // Folders that cannot be flushed this way (some network and memory file systems) keep
+    // their names by other means; any other failure is one.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        err = errno;
+    ::close(fd);
+    return err ? failure("flush the folder of", file, err) : std::string();
+}
+
+} // namespace durable
+
 namespace sidefile {
 
-namespace {
-constexpr std::size_t kDirectAlign = 4096;
+File::File(File&& other) noexcept
+    : m_name(std::move(other.m_name)), m_writable(other.m_writable), m_created(other.m_created),
+      m_fd(std::exchange(other.m_fd, -1))
+{
 }
 
-Output::~Output()
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_name = std::move(other.m_name);
+        m_writable = other.m_writable;
+        m_created = other.m_created;
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+bool File::isOpen() const
+{
+    return m_fd >= 0;
+}
+
+void File::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
-    std::free(m_block);
+        ::close(std::exchange(m_fd, -1));
 }
 
-std::string Output::create(const std::filesystem::path& name, const std::filesystem::path& like, bool reuse)
+std::string File::open(const std::filesystem::path& name, Native like, bool& inUse)
 {
-    m_name = name;
-    m_written = 0;
-    m_reuse = reuse;
-    if (recordIoChangeRefused({Change::Open, name}))
-        return failure("create", name, EIO);
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
-#ifdef O_DIRECT
-    m_block = static_cast<char*>(std::aligned_alloc(kDirectAlign, kJournalChunk));
-    m_fd = m_block ? ::open(name.c_str(), kFlags | O_DIRECT, 0600) : -1;
-    m_direct = m_fd >= 0;
-    if (!m_direct) // a file system without direct writes (a memory one, some network shares)
-#endif
-        m_fd = ::open(name.c_str(), kFlags, 0600);
-    if (m_fd < 0)
-        return failure("create", name, errno);
-    // Emptied as a step of its own, so that the change seam can tell it apart from the creation.
-    if (!reuse) {
-        const bool refused = recordIoChangeRefused({Change::Truncate, name, 0});
-        if (refused || ::ftruncate(m_fd, 0) != 0)
-            return failure("empty", name, refused ? EIO : errno);
-    }
-    struct stat st {};
-    if (::stat(like.c_str(), &st) == 0)
-        (void)::fchmod(m_fd, st.st_mode & 0666);
-    // Over a spare, through the cache: its space is allocated already, and writing it back as
-    // each run arrives keeps the disk busy while the next is read, where direct writes would
-    // wait for each run in turn.
-    if (reuse && ::fstat(m_fd, &st) == 0 && st.st_size > 0)
-        stopDirect();
-    return {};
-}
-
-void Output::stopDirect()
-{
-#ifdef O_DIRECT
-    if (m_direct)
-        (void)::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_DIRECT);
-#endif
-    m_direct = false;
-}
-
-std::string Output::put(const char* bytes, std::size_t size)
-{
-    if (recordIoChangeRefused({Change::Write, m_name, m_written, std::string_view(bytes, size)}))
-        return failure("write", m_name, EIO);
-    if (!writeAll(m_fd, std::string_view(bytes, size), static_cast<off_t>(m_written))) {
-        if (!m_direct || errno != EINVAL)
-            return failure("write", m_name, errno);
-        // Direct writes refused after all: the same bytes, through the cache.
-        stopDirect();
-        if (!writeAll(m_fd, std::string_view(bytes, size), static_cast<off_t>(m_written)))
-            return failure("write", m_name, errno);
-    }
-    if (!m_direct)
-        hintWriteback(m_fd, m_written, static_cast<std::int64_t>(size));
-    m_written += static_cast<std::int64_t>(size);
-    return {};
-}
-
-// Writes the gathered whole blocks; with `all`, the last part block too, through the cache
-// since a direct write takes whole blocks only.
-std::string Output::drain(bool all)
-{
-    const std::size_t whole = m_blockFill / kDirectAlign * kDirectAlign;
-    if (whole > 0)
-        if (std::string err = put(m_block, whole); !err.empty())
-            return err;
-    std::memmove(m_block, m_block + whole, m_blockFill - whole);
-    m_blockFill -= whole;
-    if (all && m_blockFill > 0) {
-        stopDirect();
-        if (std::string err = put(m_block, m_blockFill); !err.empty())
-            return err;
-        m_blockFill = 0;
-    }
-    return {};
-}
-
-std::string Output::write(std::string_view bytes)
-{
-    if (!m_direct)
-        return put(bytes.data(), bytes.size());
-    while (!bytes.empty()) {
-        const std::size_t take = std::min(bytes.size(), kJournalChunk - m_blockFill);
-        std::memcpy(m_block + m_blockFill, bytes.data(), take);
-        m_blockFill += take;
-        bytes.remove_prefix(take);
-        if (m_blockFill == kJournalChunk)
-            if (std::string err = drain(false); !err.empty())
-                return err;
-        if (!m_direct) { // refused: what is left goes through the cache
-            if (std::string err = drain(true); !err.empty())
-                return err;
-            return put(bytes.data(), bytes.size());
-        }
-    }
-    return {};
-}
-
-std::string Output::finish()
-{
-    std::string err = m_direct ? drain(true) : std::string();
-    // What an earlier, longer file left past the end goes; what was written over stays allocated.
-    if (err.empty() && m_reuse) {
-        const bool refused = recordIoChangeRefused({Change::Truncate, m_name, m_written});
-        if (refused || ::ftruncate(m_fd, static_cast<off_t>(m_written)) != 0)
-            err = failure("set the size of", m_name, refused ? EIO : errno);
-    }
-    if (err.empty() && (recordIoFails(RecordIoStep::Flush) || recordIoChangeRefused({Change::Flush, m_name})))
-        err = failure("flush", m_name, EIO);
-    else if (err.empty() && ::fsync(m_fd) != 0)
-        err = failure("flush", m_name, errno);
-    if (::close(std::exchange(m_fd, -1)) != 0 && err.empty() && errno != EINTR)
-        err = failure("close", m_name, errno);
-    return err;
-}
-
-std::string readInChunks(const std::filesystem::path& name, bool& exists,
-                         const std::function<bool(std::string_view)>& each)
-{
-    exists = false;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? std::string() : failure("open", name, errno);
-    exists = true;
-    std::string buffer(kJournalChunk, '\0');
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            return failure("read", name, err);
-        }
-        if (got == 0 || !each(std::string_view(buffer.data(), static_cast<std::size_t>(got))))
-            break;
-    }
-    ::close(fd);
-    return {};
-}
-
-InPlaceWrite::~InPlaceWrite()
-{
-    (void)close();
-}
-
-std::string InPlaceWrite::write(const std::filesystem::path& name, const std::filesystem::path& like,
-                                std::string_view bytes)
-{
-    (void)close();
+    close();
+    inUse = false;
     m_name = name;
     m_created = false;
+    m_writable = true;
     if (recordIoChangeRefused({Change::Open, name}))
         return failure("open", name, EIO);
-    int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    // A test may make the plain open answer "no such file", as a stale cache of names would.
+    int fd = recordIoFails(RecordIoStep::Lookup) ? (errno = ENOENT, -1) : ::open(name.c_str(), kOpen);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        fd = ::open(name.c_str(), kOpen | O_CREAT | O_EXCL, 0666);
         m_created = fd >= 0;
+        if (fd < 0 && errno == EEXIST) // it was there after all: the create asked the server
+            fd = ::open(name.c_str(), kOpen | O_CREAT, 0666);
+    }
+    if (fd < 0 && errno == ELOOP) {
+        // A link: never ours, and following it would write wherever it points. Only the link goes.
+        if (::unlink(name.c_str()) != 0)
+            return failure("replace the link", name, errno);
+        fd = ::open(name.c_str(), kOpen | O_CREAT | O_EXCL, 0666);
+        m_created = fd >= 0;
+    }
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+        // Someone else's, and not writable by us: readable perhaps, replaceable once its
+        // content is no longer needed.
+        fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        m_writable = false;
     }
     if (fd < 0)
         return failure("open", name, errno);
-    m_fd = fd;
     struct stat st {};
-    if (m_created && ::stat(like.c_str(), &st) == 0)
-        (void)::fchmod(fd, st.st_mode & 0666);
-    // Only the change seam is asked here, not the step faults: a test failing every write or
-    // flush of the record file means that file's, and this side file has failures of its own.
-    const auto put = [&] {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n == 0 ? EIO : errno;
-            done += static_cast<std::size_t>(n);
-        }
-        return 0;
-    };
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    if (::fstat(fd, &st) != 0)
-        return failure("size of", name, errno);
-    if (st.st_size != size && recordIoChangeRefused({Change::Truncate, name, size}))
-        return failure("set the size of", name, EIO);
-    if (st.st_size != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
-        return failure("set the size of", name, errno);
-    if (recordIoChangeRefused({Change::Write, name, 0, bytes}))
-        return failure("write", name, EIO);
-    if (const int e = put())
-        return failure("write", name, e);
-    if (recordIoChangeRefused({Change::Flush, name}))
-        return failure("flush", name, EIO);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        return S_ISREG(st.st_mode) ? failure("open", name, err)
+                                   : name.string() + " is not a regular file; remove it so that it can be made anew";
+    }
+    m_fd = fd;
+    if (m_writable)
+        takeGroupAndMode(fd, like);
     return {};
 }
 
-std::string InPlaceWrite::flush()
+std::string File::replace(Native like)
 {
-    if (::fdatasync(m_fd) != 0)
-        return failure("flush", m_name, errno);
+    close();
+    if (recordIoChangeRefused({Change::Remove, m_name}))
+        return failure("replace", m_name, EIO);
+    if (::unlink(m_name.c_str()) != 0 && errno != ENOENT)
+        return m_name.string() + " cannot be written or replaced by this user (" + std::strerror(errno) +
+               "): give the users of the folder write access to it, or remove it";
+    bool inUse = false;
+    if (std::string err = open(m_name, like, inUse); !err.empty())
+        return err;
+    if (!m_writable)
+        return m_name.string() + " cannot be written by this user: " + std::strerror(EACCES);
+    std::string err = durable::flushFolderOf(m_name);
+    if (err.empty())
+        m_created = false;
+    return err;
+}
+
+std::string File::readAt(std::int64_t offset, char* into, std::size_t size, std::size_t& got) const
+{
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(m_fd, into + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failure("read", m_name, errno);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
     return {};
 }
 
-std::string InPlaceWrite::close()
+std::string File::size(std::int64_t& bytes) const
 {
-    if (m_fd < 0)
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return failure("size of", m_name, errno);
+    bytes = static_cast<std::int64_t>(st.st_size);
+    return {};
+}
+
+std::string File::writeAt(std::int64_t offset, std::string_view bytes, bool stepFaults)
+{
+    if (!m_writable)
+        return failure("write", m_name, EACCES);
+    if (recordIoChangeRefused({Change::Write, m_name, offset, bytes}))
+        return failure("write", m_name, EIO);
+    if (stepFaults) {
+        if (!posixio::writeAll(m_fd, bytes, static_cast<off_t>(offset)))
+            return failure("write", m_name, errno);
         return {};
-    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
-        return failure("close", m_name, errno);
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failure("write", m_name, n == 0 ? EIO : errno);
+        done += static_cast<std::size_t>(n);
+    }
     return {};
 }
 
-std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
+std::string File::truncate(std::int64_t size)
 {
-    if (recordIoChangeRefused({Change::Rename, from, 0, {}, &to}))
-        return failure("rename", from, EIO);
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return failure("rename", from, errno);
+    if (recordIoChangeRefused({Change::Truncate, m_name, size}))
+        return failure("set the size of", m_name, EIO);
+    while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        if (errno != EINTR)
+            return failure("set the size of", m_name, errno);
     return {};
+}
+
+std::string File::flush(bool stepFaults)
+{
+    return durable::flushFile(m_fd, m_name, stepFaults);
+}
+
+void File::startWriteback(std::int64_t offset, std::int64_t length)
+{
+    posixio::hintWriteback(m_fd, offset, length);
 }
 
 std::string remove(const std::filesystem::path& name)
@@ -288,15 +247,6 @@ std::string remove(const std::filesystem::path& name)
         return failure("remove", name, EIO);
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)
         return failure("remove", name, errno);
-    return {};
-}
-
-std::string flushFolderOf(const std::filesystem::path& file)
-{
-    if (recordIoChangeRefused({Change::FolderFlush, file}))
-        return failure("flush the folder of", file, EIO);
-    if (const int err = flushFolder(file))
-        return failure("flush the folder of", file, err);
     return {};
 }
 

@@ -104,6 +104,13 @@ bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, c
     case DeleteStatus::Failed:
         break;
     }
+    if (completedAtNextOpen(result.error)) {
+        // The deletion is decided and takes effect at the file's next open: not a failure.
+        modal.inform("Time entry deleted; the timesheet file reported a failure, so the deletion will be completed "
+                     "when the file is next opened: " + result.error,
+                     "Message", MsgIcon::Exclamation);
+        return true;
+    }
     modal.inform("The entry could not be deleted: " + result.error, "Message", MsgIcon::Exclamation);
     // Shows the file as it now stands.
     return true;

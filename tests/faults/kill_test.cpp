@@ -16,6 +16,7 @@
 
 #include "killsteps.h"
 #include "records/childprocess.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -112,7 +113,7 @@ TEST(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
 
         killedIn[reported % 5] += 1;
         for (const auto& entry : fs::directory_iterator(data))
-            journalsLeft += entry.path().extension() == ".hvj";
+            journalsLeft += entry.path().extension() == ".hvj" && test::journalCommitted(entry.path());
         // The next user opens the files: a rewrite the kill cut short is finished or dropped.
         for (const char* name : test::kKillFiles) {
             RecordFile f(1);
@@ -120,9 +121,9 @@ TEST(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
             ASSERT_TRUE(f.close());
         }
         for (const auto& entry : fs::directory_iterator(data)) {
-            // The last append's note may stay beside its file until the next rewrite.
+            // The journal and the note stay beside their file.
             std::string name = entry.path().filename().string();
-            if (entry.path().extension() == ".hva")
+            if (test::isSideFile(entry.path()))
                 name.resize(name.size() - 4);
             ASSERT_TRUE(name == test::kKillFiles[0] || name == test::kKillFiles[1])
                 << entry.path().filename() << " left beside the files, trial " << trial;

@@ -5,11 +5,13 @@
 // and of the folder around the journal's arrival and removal) are in the right places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "faultlines.h"
 #include "faultscope.h"
 #include "mainwin/listrebuild.h"
+#include "realflushes.h"
 #include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
@@ -94,17 +97,14 @@ bool endsWith(const std::string& name, const std::string& end)
 }
 
 // The data files as the next user reads them; a side file left over fails the test.
-Folder dataFiles(const fs::path& data, const Folder& anyState, bool spare = false)
+Folder dataFiles(const fs::path& data, const Folder& anyState)
 {
     Folder now;
     for (const auto& entry : fs::directory_iterator(data)) {
-        // The last append's note stays beside its file until the next rewrite, and so does the
-        // spare journal of a large rewrite.
+        // The journal and the append note stay beside their file.
         std::string name = entry.path().filename().string();
-        if (endsWith(name, ".hva"))
+        if (endsWith(name, ".hva") || endsWith(name, ".hvj"))
             name.resize(name.size() - 4);
-        else if (spare && endsWith(name, ".hvj.new"))
-            name.resize(name.size() - 8);
         EXPECT_TRUE(anyState.count(name)) << entry.path().filename() << " left in the folder";
     }
     for (const auto& [name, bytes] : anyState)
@@ -143,11 +143,16 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
         setFolder(data, first);
         test::SimulatedDisk disk(data, seed);
         disk.refuse(c.refuse);
+        const test::RealFlushes before = test::realFlushes();
         ASSERT_EQ(c.run(data), last);
         ASSERT_EQ(disk.blindSpot(), "");
+        // Every flush the simulated disk counted on was made for real, and no other.
+        const test::RealFlushes made = test::realFlushes();
+        EXPECT_EQ(made.files - before.files, disk.fileFlushes()) << "file flushes announced but not made";
+        EXPECT_EQ(made.folders - before.folders, disk.folderFlushes()) << "folder flushes announced but not made";
         changes = disk.changes();
-        ASSERT_EQ(dataFiles(data, first, c.spare), c.states.back())
-            << describe(dataFiles(data, first, c.spare), c.states);
+        ASSERT_EQ(dataFiles(data, first), c.states.back())
+            << describe(dataFiles(data, first), c.states);
     }
 
     int old = 0, reached = 0, torn = 0, lostNames = 0, cutRecoveries = 0;
@@ -182,7 +187,7 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
         openEach(data, first);
         if (testing::Test::HasFatalFailure())
             return;
-        const Folder now = dataFiles(data, first, c.spare);
+        const Folder now = dataFiles(data, first);
         if (c.fileByFile) {
             for (const auto& [name, bytes] : now) {
                 const bool isNew = bytes == c.states.back().at(name);
@@ -442,4 +447,57 @@ TEST(PowerCut, rebuildingTheListsLeavesEachListWithoutOrWithAllItsNewNames)
     c.fileByFile = true;
     c.run = [](const fs::path& data) { return RebuildListFiles(data).complete() ? 1 : 0; };
     cutRepeatedly(c, 6001);
+}
+
+// Another machine takes a list the rebuild has just created, before the rebuild locks it: that
+// list's folder is flushed at once, for the other machine may post to it; the notes of the
+// other new lists still reach the disk, with their names, before those lists grow.
+TEST(PowerCut, aRebuildWhoseNewListAnotherMachineTookLeavesTheOthersWhole)
+{
+    std::string lines;
+    for (int i = 1; i <= 60; ++i) {
+        EntryRecord r = test::faultLine(1 + i % 5, i);
+        r.ClientName = "Client " + std::to_string(i % 20);
+        r.CategoryName = "Category " + std::to_string(i % 9);
+        r.JobName = i % 3 ? "Job " + std::to_string(i % 25) : " N/A";
+        lines += encode(r);
+    }
+    const Folder before = {{"time01.hvt", lines}, {"clients.dat", ""}, {"category.dat", ""},
+                           {"jobnames.dat", ""},  {"employ.dat", ""}};
+    // The rebuild, with "clients.dat" taken by another machine as the rebuild locks its first list.
+    const auto run = [](const fs::path& data) {
+        std::optional<RecordFile> other;
+        bool taking = false;
+        test::FaultScope takeIt([&](RecordIoStep step) {
+            if (step == RecordIoStep::Opened && !other && !taking) {
+                taking = true;
+                other.emplace(NameRecord::kLength);
+                (void)other->open(data / "clients.dat");
+            }
+            return false;
+        });
+        const RebuildOutcome outcome = RebuildListFiles(data);
+        if (other)
+            other->close();
+        // Every list but the taken one rebuilt.
+        return !outcome.lists.empty() && std::all_of(outcome.lists.begin(), outcome.lists.end(), [](const ListRebuild& l) {
+            return l.file == "clients.dat" ? l.status == FileStatus::InUse : l.status == FileStatus::Ok;
+        });
+    };
+    Folder after;
+    {
+        test::TempDir scratch(test::TempDir::quickBase());
+        setFolder(scratch.path(), before);
+        EXPECT_TRUE(run(scratch.path())); // all but the taken list
+        for (const auto& [name, bytes] : before)
+            after[name] = readBytes(scratch / name);
+    }
+    ASSERT_TRUE(after.at("clients.dat").empty());
+    ASSERT_FALSE(after.at("category.dat").empty());
+    PowerCutCase c;
+    c.name = "list rebuild with a list taken";
+    c.states = {before, after};
+    c.fileByFile = true;
+    c.run = [run](const fs::path& data) { return run(data) ? 1 : 0; };
+    cutRepeatedly(c, 7001);
 }

@@ -64,6 +64,8 @@ bool SimulatedDisk::watch(const RecordIoChange& change)
     }
     if (m_refuse && m_refuse(change))
         return true;
+    m_fileFlushes += change.kind == RecordIoChange::Kind::Flush ? 1 : 0;
+    m_folderFlushes += change.kind == RecordIoChange::Kind::FolderFlush ? 1 : 0;
     apply(change);
     return false;
 }
@@ -194,10 +196,14 @@ void SimulatedDisk::leaveWhatReachedTheDisk()
             names[c.to] = c.file;
         }
     }
+    // Written over in place where the name stays: a power cut leaves a file the same file (its
+    // inode, which the side files name it by), only its bytes are in question.
     for (const auto& entry : fs::directory_iterator(m_folder))
-        fs::remove(entry.path());
+        if (!names.count(entry.path().filename().string()))
+            fs::remove(entry.path());
     for (const auto& [name, file] : names)
-        std::ofstream(m_folder / name, std::ios::binary) << reachedDisk(m_files[static_cast<std::size_t>(file)]);
+        std::ofstream(m_folder / name, std::ios::binary | std::ios::trunc)
+            << reachedDisk(m_files[static_cast<std::size_t>(file)]);
 }
 
 } // namespace horavia::test

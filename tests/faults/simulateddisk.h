@@ -43,6 +43,9 @@ public:
     void refuse(std::function<bool(const RecordIoChange&)> which) { m_refuse = std::move(which); }
     // Changes asked for so far, refused ones included.
     long changes() const { return m_changes; }
+    // Flushes of files and of the folder let through to the system so far.
+    long fileFlushes() const { return m_fileFlushes; }
+    long folderFlushes() const { return m_folderFlushes; }
     bool powerFailed() const { return m_cutAt > 0 && m_changes >= m_cutAt; }
 
     // Empty when the folder holds what this picture says the process sees; otherwise what
@@ -87,6 +90,8 @@ private:
     std::function<bool(const RecordIoChange&)> m_refuse;
     long m_cutAt = 0;
     long m_changes = 0;
+    long m_fileFlushes = 0;
+    long m_folderFlushes = 0;
     int m_torn = 0;
     int m_lostNames = 0;
     bool m_watching = true;

@@ -5,6 +5,7 @@
 #include "lists/listlogic.h"
 #include "records/itemtext.h"
 #include "records/text.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -238,7 +239,7 @@ TEST_F(NameListFile, SavesAreFlushedOrTakenBack)
             names.push_back(trimSpaces(rec.Name));
         EXPECT_EQ(names, c.after) << c.what;
         EXPECT_EQ(dir.readFile("clients.dat").size() % NameRecord::kLength, 0u) << c.what; // nothing half-written
-        EXPECT_EQ(std::filesystem::exists(dir / "clients.dat.hvj"), false) << c.what;
+        EXPECT_FALSE(test::journalCommitted(dir / "clients.dat.hvj")) << c.what;
     }
 }
 

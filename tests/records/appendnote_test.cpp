@@ -10,6 +10,7 @@
 #include "faultscope.h"
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -20,9 +21,42 @@ namespace {
 const std::string kOld = std::string(230, 'o') + std::string(230, 'p');
 const std::string kLine = std::string(200, 'n') + std::string(30, '\0'); // ends in zeros, as records may
 
-std::string note(std::int64_t before, const std::string& line)
+// The note an append of `line` to a file holding `file` writes down (identity unknown, as
+// another kind of system would leave it; generation 0, as in a file never rewritten).
+std::string note(const std::string& file, const std::string& line, std::uint64_t generation = 0,
+                 FileIdentity identity = {})
 {
-    return encodeAppendIntent({before, static_cast<std::int64_t>(line.size()), checksumOf(line)});
+    const std::size_t context = std::min<std::size_t>(file.size(), kIntentContext);
+    AppendIntent n;
+    n.before = static_cast<std::int64_t>(file.size());
+    n.length = static_cast<std::int64_t>(line.size());
+    n.checksum = checksumOf(line);
+    n.context = checksumOf(file.substr(file.size() - context));
+    n.generation = generation;
+    n.identity = identity;
+    return encodeAppendIntent(n);
+}
+
+// An earlier version's note: no identity, generation or context.
+std::string earlierNote(std::int64_t before, const std::string& line)
+{
+    std::string out("HVA1");
+    for (const std::uint64_t v : {static_cast<std::uint64_t>(before), std::uint64_t(line.size()), checksumOf(line)})
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    const std::uint64_t sum = checksumOf(out);
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// What a note says about its line: where it starts, how long it is, its checksum.
+std::string says(const std::string& noteBytes)
+{
+    AppendIntent n;
+    if (!decodeAppendIntent(noteBytes, n))
+        return "no note";
+    return std::to_string(n.before) + "+" + std::to_string(n.length) + "#" + std::to_string(n.checksum);
 }
 
 } // namespace
@@ -30,29 +64,37 @@ std::string note(std::int64_t before, const std::string& line)
 // What a power cut can leave of the file, with the note beside it, and what the next open makes of it.
 TEST(AppendNote, TheNextOpenKeepsAWholeLineAndCutsATornOne)
 {
-    std::string damagedNote = note(460, kLine);
+    std::string damagedNote = note(kOld, kLine);
     damagedNote[6] ^= 1;
     std::string wrongByte = kLine;
     wrongByte[100] = 'x';
+    // Another file of the same size put back over this one (a plain copy): its last line is whole.
+    const std::string copied = std::string(230, 'q') + std::string(230, 'r') + std::string(230, 's');
     struct Case {
         const char* what;
         std::string file;
         std::string noteBytes;
         std::string after;
-        bool noteKept = true; // for the next append to write over
     };
     const std::vector<Case> cases{
-        {"the whole line reached the disk", kOld + kLine, note(460, kLine), kOld + kLine},
-        {"the size did, a sector of the line did not", kOld + std::string(230, '\0'), note(460, kLine), kOld},
-        {"one byte differs", kOld + wrongByte, note(460, kLine), kOld},
-        {"part of the size", kOld + kLine.substr(0, 100), note(460, kLine), kOld},
-        {"nothing of the line", kOld, note(460, kLine), kOld},
+        {"the whole line reached the disk", kOld + kLine, note(kOld, kLine), kOld + kLine},
+        {"the size did, a sector of the line did not", kOld + std::string(230, '\0'), note(kOld, kLine), kOld},
+        {"one byte differs", kOld + wrongByte, note(kOld, kLine), kOld},
+        {"part of the size", kOld + kLine.substr(0, 100), note(kOld, kLine), kOld},
+        {"nothing of the line", kOld, note(kOld, kLine), kOld},
+        {"an earlier version's note, torn line", kOld + kLine.substr(0, 100), earlierNote(460, kLine), kOld},
         // The note's own writing was cut short: its append had not begun.
-        {"damaged note", kOld + kLine, damagedNote, kOld + kLine, false},
-        {"half a note", kOld + kLine, note(460, kLine).substr(0, 20), kOld + kLine, false},
+        {"damaged note", kOld + kLine, damagedNote, kOld + kLine},
+        {"half a note", kOld + kLine, note(kOld, kLine).substr(0, 20), kOld + kLine},
         // Only sizes the append itself could leave are judged.
-        {"the file moved on since", kOld + std::string(460, '\0'), note(460, kLine), kOld + std::string(460, '\0')},
-        {"a torn tail from before the note", kOld.substr(0, 300), note(460, kLine), kOld.substr(0, 300)},
+        {"the file moved on since", kOld + std::string(460, '\0'), note(kOld, kLine), kOld + std::string(460, '\0')},
+        {"a torn tail from before the note", kOld.substr(0, 300), note(kOld, kLine), kOld.substr(0, 300)},
+        // Notes that are not about this file as it is: its last whole line stays.
+        {"a file copied back over it", copied, note(kOld, kLine), copied},
+        {"a note older than the last rewrite", kOld + wrongByte, note(kOld, kLine, 77), kOld + wrongByte},
+#ifndef _WIN32
+        {"a note of another file", kOld + wrongByte, note(kOld, kLine, 0, {1, 0x7fffffff}), kOld + wrongByte},
+#endif
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -62,7 +104,7 @@ TEST(AppendNote, TheNextOpenKeepsAWholeLineAndCutsATornOne)
         ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << c.what << ": " << f.lastError();
         EXPECT_TRUE(f.close());
         EXPECT_EQ(dir.readFile("time01.hvt"), c.after) << c.what;
-        EXPECT_EQ(fs::exists(dir / "time01.hvt.hva"), c.noteKept) << c.what;
+        EXPECT_TRUE(fs::exists(dir / "time01.hvt.hva")) << c.what; // for the next append to write over
         // Opened again, nothing more changes.
         ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << c.what;
         EXPECT_TRUE(f.close());
@@ -85,9 +127,9 @@ TEST(AppendNote, WrittenBeforeTheLineGrowsTheFile)
         });
         ASSERT_EQ(f.append(kLine), 3) << f.lastError();
     }
-    EXPECT_EQ(noteAtWrite, note(460, kLine)); // on disk before the file grew
+    EXPECT_EQ(says(noteAtWrite), says(note(kOld, kLine))); // on disk before the file grew
     ASSERT_EQ(f.append(kOld.substr(0, 230)), 4);
-    EXPECT_EQ(dir.readFile("time01.hvt.hva"), note(690, kOld.substr(0, 230))); // written over
+    EXPECT_EQ(says(dir.readFile("time01.hvt.hva")), says(note(kOld + kLine, kOld.substr(0, 230)))); // written over
 
     // The note cannot be written: the file is untouched and the line certainly absent.
     {
@@ -107,9 +149,14 @@ TEST(AppendNote, WrittenBeforeTheLineGrowsTheFile)
     EXPECT_TRUE(f.close());
     ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok);
     EXPECT_EQ(f.count(), 4);
-    // A rewrite takes the note away before it changes the file.
+    // A rewrite makes the note void by its new generation before it changes the file.
     ASSERT_TRUE(f.removeRecord(4)) << f.lastError();
-    EXPECT_FALSE(fs::exists(dir / "time01.hvt.hva"));
+    AppendIntent left;
+    JournalHeader header;
+    ASSERT_TRUE(decodeAppendIntent(dir.readFile("time01.hvt.hva"), left));
+    ASSERT_EQ(decodeJournalHeader(dir.readFile("time01.hvt.hvj").substr(0, kJournalHeaderSize), header),
+              JournalStart::Header);
+    EXPECT_NE(left.generation, header.generation);
     EXPECT_TRUE(f.close());
     EXPECT_EQ(dir.readFile("time01.hvt"), kOld + kLine);
 }
@@ -121,12 +168,11 @@ TEST(AppendNote, AJournalSupersedesTheNote)
     test::TempDir dir;
     const std::string marked = std::string(229, 'n') + 'M';
     dir.writeFile("time01.hvt", kOld + kLine);
-    dir.writeFile("time01.hvt.hva", note(460, kLine));
+    dir.writeFile("time01.hvt.hva", earlierNote(460, kLine));
     dir.writeFile("time01.hvt.hvj", encodeJournal({RecordPatch{460, marked}}, 690));
     RecordFile f(230);
     ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << f.lastError();
     EXPECT_TRUE(f.close());
     EXPECT_EQ(dir.readFile("time01.hvt"), kOld + marked);
-    EXPECT_FALSE(fs::exists(dir / "time01.hvt.hva"));
-    EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+    EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
 }

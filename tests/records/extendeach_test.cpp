@@ -14,6 +14,7 @@
 #include "records/recordfault.h"
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -45,7 +46,10 @@ struct Three {
 // A note an earlier append left beside a file of `size` bytes (an open keeps it).
 std::string oldNote(std::int64_t size)
 {
-    return encodeAppendIntent({size, static_cast<std::int64_t>(kLength), 0});
+    AppendIntent note;
+    note.before = size;
+    note.length = static_cast<std::int64_t>(kLength);
+    return encodeAppendIntent(note);
 }
 
 // What to append to each file, by index.
@@ -106,9 +110,14 @@ TEST(ExtendEach, EachFileGainsItsRecordsAndTheMissingOnesAreCreated)
     EXPECT_EQ(dir.readFile("b.dat"), records('y', 1));
     EXPECT_EQ(dir.readFile("c.dat"), records('z', 2));
     // Each append's note stays beside its file, as one append leaves it.
-    EXPECT_EQ(dir.readFile("a.dat.hva"),
-              encodeAppendIntent({2 * static_cast<std::int64_t>(kLength), 3 * kLength, checksumOf(records('x', 3))}));
-    EXPECT_EQ(dir.readFile("c.dat.hva"), encodeAppendIntent({0, 2 * kLength, checksumOf(records('z', 2))}));
+    AppendIntent a, c;
+    ASSERT_TRUE(decodeAppendIntent(dir.readFile("a.dat.hva"), a));
+    ASSERT_TRUE(decodeAppendIntent(dir.readFile("c.dat.hva"), c));
+    EXPECT_EQ(a.before, 2 * static_cast<std::int64_t>(kLength));
+    EXPECT_EQ(a.length, 3 * static_cast<std::int64_t>(kLength));
+    EXPECT_EQ(a.checksum, checksumOf(records('x', 3)));
+    EXPECT_EQ(c.before, 0);
+    EXPECT_EQ(c.checksum, checksumOf(records('z', 2)));
 
     // Again: the files now exist, and each gains on from its own end.
     Three again(dir);
@@ -143,7 +152,9 @@ TEST(ExtendEach, AFileHeldElsewhereUnreadableOrGivenNothingIsLeftAsItIs)
     for (const RecordFile::Extension& e : three.extensions) {
         EXPECT_EQ(e.first, 0) << e.name;
         EXPECT_EQ(dir.readFile(e.name.filename().string()), records('o', 1)) << e.name;
-        EXPECT_FALSE(fs::exists(e.name.string() + ".hva")) << "no note without an append, " << e.name;
+        AppendIntent note;
+        EXPECT_FALSE(decodeAppendIntent(test::sideBytes(e.name.string() + ".hva"), note))
+            << "no note without an append, " << e.name;
     }
 }
 

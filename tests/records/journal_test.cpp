@@ -12,6 +12,7 @@
 #include "faultscope.h"
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -143,7 +144,7 @@ TEST(JournalStream, ADeletionFromAFileOfManyChunks)
         ASSERT_TRUE(f.removeRecord(2)) << f.lastError();
         EXPECT_TRUE(f.close());
         EXPECT_TRUE(dir.readFile("time01.hvt") == without(before, 2));
-        EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
     }
     for (const RecordIoStep failing : {RecordIoStep::Read, RecordIoStep::Write}) {
         test::TempDir dir;
@@ -168,7 +169,7 @@ TEST(JournalStream, ADeletionFromAFileOfManyChunks)
         ASSERT_EQ(again.open(dir / "time01.hvt"), FileStatus::Ok) << again.lastError();
         EXPECT_TRUE(again.close());
         EXPECT_TRUE(dir.readFile("time01.hvt") == without(before, 2)) << static_cast<int>(failing);
-        EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
     }
     {
         // A read of the tail failing while it is being journalled: nothing has changed, and
@@ -185,22 +186,12 @@ TEST(JournalStream, ADeletionFromAFileOfManyChunks)
         EXPECT_EQ(f.lastError().find("next opened"), std::string::npos) << f.lastError();
         EXPECT_TRUE(f.close());
         EXPECT_TRUE(dir.readFile("time01.hvt") == before);
-        EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
         EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj.new"));
     }
 }
 
 namespace {
-
-std::vector<fs::path> sideFiles(const fs::path& folder)
-{
-    std::vector<fs::path> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename() != "time01.hvt")
-            names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The journal a deletion of `record` from `file` writes: the records after it, one place up.
 std::string deletionJournal(const std::string& file, int record)
@@ -210,26 +201,18 @@ std::string deletionJournal(const std::string& file, int record)
                          static_cast<std::int64_t>(file.size()) - 230);
 }
 
-// Changes of the record layer refused while a scope lasts, as a failing disk would.
-class RefusedChanges {
-public:
-    explicit RefusedChanges(RecordIoWatch which) { setRecordIoWatch(std::move(which)); }
-    ~RefusedChanges() { setRecordIoWatch({}); }
-    RefusedChanges(const RefusedChanges&) = delete;
-    RefusedChanges& operator=(const RefusedChanges&) = delete;
-};
-
 } // namespace
 
-// A large journal stays as the spare under the scratch name once the file is changed, is
-// never redone, and the next large rewrite writes its journal over it, cut to its own length.
-TEST(SpareJournal, ALargeJournalStaysAsTheSpareAndTheNextIsWrittenOverIt)
+// A large journal keeps its disk space once retired, is never redone, and the next large
+// rewrite writes its body over it; a small one is cut back to its header.
+TEST(SpareJournal, ALargeJournalKeepsItsSpaceAndASmallOneIsCutBack)
 {
     test::SpareJournalScope spare(1000);
     const std::string before = numberedRecords(20);
     test::TempDir dir;
     dir.writeFile("time01.hvt", before);
     const std::string once = without(before, 1);
+    const fs::path journal = dir / "time01.hvt.hvj";
     {
         RecordFile f(230);
         ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok);
@@ -237,10 +220,12 @@ TEST(SpareJournal, ALargeJournalStaysAsTheSpareAndTheNextIsWrittenOverIt)
         EXPECT_TRUE(f.close());
     }
     EXPECT_TRUE(dir.readFile("time01.hvt") == once);
-    EXPECT_EQ(sideFiles(dir.path()), std::vector<fs::path>{"time01.hvt.hvj.new"});
-    EXPECT_TRUE(dir.readFile("time01.hvt.hvj.new") == deletionJournal(before, 1));
+    EXPECT_FALSE(test::journalCommitted(journal));
+    EXPECT_TRUE(test::journalBody(journal) == deletionJournal(before, 1));
+    const auto largeSize = fs::file_size(journal);
+    EXPECT_GE(largeSize, static_cast<std::uintmax_t>(kJournalBodyAt) + deletionJournal(before, 1).size());
 
-    // A line posted after it: were the spare taken for a journal, its redo would cut the line off.
+    // A line posted after it: were the retired journal redone, it would cut the line off.
     const std::string line = numberedRecords(21).substr(20 * 230);
     {
         RecordFile f(230);
@@ -257,122 +242,87 @@ TEST(SpareJournal, ALargeJournalStaysAsTheSpareAndTheNextIsWrittenOverIt)
     RecordFile f(230);
     ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << f.lastError();
     EXPECT_TRUE(contents(f) == posted);
-    EXPECT_TRUE(fs::exists(dir / "time01.hvt.hvj.new"));
 
-    // A shorter journal over the spare: under its name it is exactly that journal, no more.
+    // A shorter journal over the large one: its header covers exactly that journal, no more,
+    // and the space stays.
     std::string journalInPlace;
     {
         test::FaultScope look([&](RecordIoStep s) {
             if (s == RecordIoStep::Apply)
-                journalInPlace = dir.readFile("time01.hvt.hvj");
+                journalInPlace = test::journalBody(journal);
             return false;
         });
         ASSERT_TRUE(f.removeRecord(15)) << f.lastError();
     }
     EXPECT_TRUE(journalInPlace == deletionJournal(posted, 15)) << journalInPlace.size();
     EXPECT_TRUE(contents(f) == without(posted, 15));
-    EXPECT_TRUE(dir.readFile("time01.hvt.hvj.new") == journalInPlace);
+    EXPECT_EQ(fs::file_size(journal), largeSize);
 
-    // A small rewrite journals under the scratch name as ever: the spare goes with it.
+    // A small rewrite: its journal is cut back to the header once it is retired.
     ASSERT_TRUE(f.write(1, std::string(230, 'w'))) << f.lastError();
     EXPECT_TRUE(f.close());
-    EXPECT_EQ(sideFiles(dir.path()), std::vector<fs::path>{});
+    EXPECT_EQ(fs::file_size(journal), static_cast<std::uintmax_t>(kJournalBodyAt));
+    EXPECT_FALSE(test::journalCommitted(journal));
 }
 
-// What an open finds under the scratch name is never redone: below spareJournalFrom() bytes it
-// goes, from there on it stays for the next large rewrite to write over.
-TEST(SpareJournal, AnOpenLeavesASpareAndDropsASmallScratch)
+// What an earlier version left under its scratch name is never redone, whatever it holds, and goes.
+TEST(SpareJournal, AnEarlierVersionsScratchIsNeverRedoneAndGoes)
 {
-    test::SpareJournalScope spare(1000);
     const std::string before = numberedRecords(20);
     const std::string complete = deletionJournal(before, 1);
-    ASSERT_GE(complete.size(), 1000u);
-    struct Case {
-        const char* what;
-        std::string scratch;
-        bool stays;
-    };
-    const std::vector<Case> cases{
-        {"a complete journal, as large rewrites leave them", complete, true},
-        {"a torn one of spare size", complete.substr(0, 1000), true},
-        {"a torn one below it", complete.substr(0, 999), false},
-    };
-    for (const Case& c : cases) {
+    for (const std::string& scratch : {complete, complete.substr(0, 1000), complete.substr(0, 999)}) {
         test::TempDir dir;
         dir.writeFile("time01.hvt", before);
-        dir.writeFile("time01.hvt.hvj.new", c.scratch);
+        dir.writeFile("time01.hvt.hvj.new", scratch);
         RecordFile f(230);
-        ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << c.what << ": " << f.lastError();
+        ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << f.lastError();
         EXPECT_TRUE(f.close());
-        EXPECT_TRUE(dir.readFile("time01.hvt") == before) << c.what;
-        EXPECT_EQ(fs::exists(dir / "time01.hvt.hvj.new"), c.stays) << c.what;
+        EXPECT_TRUE(dir.readFile("time01.hvt") == before) << scratch.size();
+        EXPECT_FALSE(fs::exists(dir / "time01.hvt.hvj.new")) << scratch.size();
     }
 }
 
-// Failures around the spare: writing over it or cutting it to size fails the rewrite with the
-// file untouched and nothing left to redo; once the file is changed, a journal that cannot go
-// back to the scratch name is removed, and a spare whose new name may not be on disk (its
-// folder flush failed) is removed too, so that no rewrite ever writes into it.
-TEST(SpareJournal, FailuresAroundTheSpareLeaveTheFileOldOrNew)
+// Failures around the journal: writing it fails the rewrite with the file untouched, nothing
+// to redo and its space given back (a full disk); a journal that cannot be retired once the
+// file is changed leaves the file new, and this open retires it before it changes anything
+// else, so that a line posted next is not cut off by the next open's redo.
+TEST(SpareJournal, FailuresAroundTheJournalLeaveTheFileOldOrNew)
 {
     test::SpareJournalScope spare(1000);
     const std::string before = numberedRecords(20);
     const std::string after = without(before, 2);
-    const std::string longer = deletionJournal(numberedRecords(30), 1);
-    const fs::path scratchName = "time01.hvt.hvj.new";
+    const std::string line = numberedRecords(21).substr(20 * 230);
     struct Case {
         const char* what;
         RecordIoFault fault;
-        RecordIoWatch refuse;
-        bool done;        // removeRecord's answer
-        bool redoneLater; // the journal stays for the next open
+        bool done; // removeRecord's answer
     };
-    int seen = 0;
-    const auto nth = [&seen](RecordIoStep step, int n) {
-        return RecordIoFault([&seen, step, n](RecordIoStep s) { return s == step && ++seen == n; });
+    const std::vector<Case> cases{
+        {"writing the journal fails", RecordIoFault([](RecordIoStep s) { return s == RecordIoStep::Write; }), false},
+        {"the journal cannot be retired", RecordIoFault([](RecordIoStep s) { return s == RecordIoStep::Retire; }),
+         true},
     };
-    const auto renamedTo = [](const fs::path& name, RecordIoChange::Kind kind) {
-        return RecordIoWatch([name, kind](const RecordIoChange& c) {
-            return c.kind == kind && (kind == RecordIoChange::Kind::Rename ? c.to->filename() == name
-                                                                           : c.file.filename() == name);
-        });
-    };
-    std::vector<Case> cases{
-        {"writing over the spare fails", RecordIoFault([](RecordIoStep s) { return s == RecordIoStep::Write; }), {},
-         false, false},
-        {"the journal cannot be taken away", RecordIoFault([](RecordIoStep s) { return s == RecordIoStep::Remove; }),
-         {}, true, true},
-        {"the folder flush after the spare's rename fails", nth(RecordIoStep::FolderFlush, 2), {}, true, false},
-    };
-#ifndef _WIN32 // the change seam is watched by the POSIX layer only
-    cases.push_back({"the spare cannot be cut to size", {}, renamedTo(scratchName, RecordIoChange::Kind::Truncate),
-                     false, false});
-    cases.push_back({"the journal cannot go back to the scratch name", {},
-                     renamedTo(scratchName, RecordIoChange::Kind::Rename), true, false});
-#endif
     for (const Case& c : cases) {
-        seen = 0;
         test::TempDir dir;
         dir.writeFile("time01.hvt", before);
-        dir.writeFile("time01.hvt.hvj.new", longer);
         RecordFile f(230);
         ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << c.what;
         {
             test::FaultScope fault(c.fault);
-            RefusedChanges refused(c.refuse);
             EXPECT_EQ(f.removeRecord(2), c.done) << c.what << ": " << f.lastError();
         }
-        if (!c.done)
+        if (!c.done) {
             EXPECT_EQ(f.lastError().find("next opened"), std::string::npos) << c.what << ": " << f.lastError();
+            EXPECT_EQ(fs::file_size(dir / "time01.hvt.hvj"), static_cast<std::uintmax_t>(kJournalBodyAt)) << c.what;
+        } else {
+            EXPECT_TRUE(test::journalCommitted(dir / "time01.hvt.hvj")) << c.what;
+        }
+        ASSERT_EQ(f.append(line), c.done ? 20 : 21) << c.what << ": " << f.lastError();
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj")) << c.what;
         EXPECT_TRUE(f.close());
-        EXPECT_TRUE(dir.readFile("time01.hvt") == (c.done ? after : before)) << c.what;
-        EXPECT_EQ(sideFiles(dir.path()),
-                  c.redoneLater ? std::vector<fs::path>{"time01.hvt.hvj"} : std::vector<fs::path>{})
-            << c.what;
         RecordFile again(230);
         ASSERT_EQ(again.open(dir / "time01.hvt"), FileStatus::Ok) << c.what << ": " << again.lastError();
         EXPECT_TRUE(again.close());
-        EXPECT_TRUE(dir.readFile("time01.hvt") == (c.done ? after : before)) << c.what;
-        EXPECT_EQ(sideFiles(dir.path()), std::vector<fs::path>{}) << c.what;
+        EXPECT_TRUE(dir.readFile("time01.hvt") == (c.done ? after : before) + line) << c.what;
     }
 }

@@ -22,6 +22,7 @@
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
 #include "records/text.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -36,13 +37,13 @@ std::string nameBytes(const std::string& text, std::int16_t number)
 
 using test::FaultScope;
 
-// The files beside which nothing may be left; the last append's note (".hva", see
-// recordjournal.h) stays beside its file until the next rewrite and is not counted.
+// The files beside which nothing may be left; the journal and the append note (see
+// recordjournal.h) stay beside their file and are not counted: what they hold is.
 std::vector<fs::path> filesIn(const fs::path& folder)
 {
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() != ".hva")
+        if (!test::isSideFile(e.path()))
             names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
@@ -101,29 +102,32 @@ TEST(Rewrite, JournalFlushedAndNamedBeforeTheFileChanges)
     ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok);
 
     std::vector<RecordIoStep> steps;
-    std::vector<fs::path> besideAtApply;
+    bool committedAtApply = false;
     std::vector<RecordPatch> journalled;
     std::int64_t journalledSize = -1;
     std::uintmax_t targetAtApply = 0;
     FaultScope watch([&](RecordIoStep step) {
         steps.push_back(step);
         if (step == RecordIoStep::Apply) {
-            besideAtApply = filesIn(dir.path());
+            committedAtApply = test::journalCommitted(dir / "time01.hvt.hvj");
             targetAtApply = fs::file_size(dir / "time01.hvt");
-            EXPECT_TRUE(decodeJournal(dir.readFile("time01.hvt.hvj"), journalled, journalledSize));
+            EXPECT_TRUE(decodeJournal(test::journalBody(dir / "time01.hvt.hvj"), journalled, journalledSize));
         }
         return false;
     });
     // Record 2 of 3 goes: only the tail moves.
     ASSERT_TRUE(f.removeRecord(2)) << f.lastError();
     using S = RecordIoStep;
-    // After the size query: the tail read into the journal, and once the journal is in
-    // place read again to be moved up within the file.
-    const std::vector<S> expected{S::Read, S::Write, S::Flush,    S::Rename, S::FolderFlush, S::Apply,
-                                  S::Read, S::Write, S::Truncate, S::Flush,  S::Remove,      S::FolderFlush};
+    // After the size query: the tail read into the journal's body, flushed, and the new
+    // journal's name flushed; its header committed (written, flushed); once the journal is in
+    // place the tail read again to be moved up within the file; the header retired.
+    const std::vector<S> expected{S::Read,  S::Write, S::Flush, S::FolderFlush, S::Commit, S::Write,
+                                  S::Flush, S::Apply, S::Read,  S::Write,       S::Truncate, S::Flush,
+                                  S::Retire, S::Write, S::Flush};
     ASSERT_GE(steps.size(), expected.size());
     EXPECT_EQ(std::vector<S>(steps.end() - static_cast<long>(expected.size()), steps.end()), expected);
-    EXPECT_EQ(besideAtApply, (std::vector<fs::path>{"time01.hvt", "time01.hvt.hvj"}));
+    EXPECT_TRUE(committedAtApply);
+    EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
     EXPECT_EQ(targetAtApply, 690u); // untouched until the journal is in place
     ASSERT_EQ(journalled.size(), 1u);
     EXPECT_EQ(journalled[0].offset, 230);
@@ -137,7 +141,7 @@ TEST(Rewrite, AFailureBeforeTheJournalIsInPlaceLeavesTheOldFile)
 {
     // Each the first time it comes: the journal's write, its flush, its rename, the folder.
     for (const RecordIoStep failing :
-         {RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Rename, RecordIoStep::FolderFlush}) {
+         {RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Commit, RecordIoStep::FolderFlush}) {
         test::TempDir dir;
         const std::string old = nameBytes("Kept", 1);
         dir.writeFile("category.dat", old);
@@ -178,7 +182,7 @@ TEST(Rewrite, AFailureWhileTheFileChangesIsCompletedByTheNextOpen)
         }
         EXPECT_NE(f.lastError().find("next opened"), std::string::npos) << f.lastError();
         f.close();
-        EXPECT_TRUE(fs::exists(dir / "jobnames.dat.hvj"));
+        EXPECT_TRUE(test::journalCommitted(dir / "jobnames.dat.hvj"));
         RecordFile again(NameRecord::kLength);
         ASSERT_EQ(again.open(dir / "jobnames.dat"), FileStatus::Ok) << again.lastError();
         EXPECT_EQ(again.count(), 2);

@@ -14,6 +14,7 @@
 #include "records/text.h"
 #include "reports/reports.h"
 #include "scriptedmodal.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -98,7 +99,7 @@ TEST_F(Deleting, TheOnlyEntryLeavesTheFileEmpty)
     report({numbered(1)});
     ASSERT_TRUE(pressDelete(1));
     EXPECT_EQ(dir.readFile("time01.hvt"), "");
-    EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj"));
+    EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
     EXPECT_EQ(modal.texts().back(), "Time entry deleted.");
     rerun();
     EXPECT_TRUE(grid.entries().empty());
@@ -184,7 +185,9 @@ TEST_F(Deleting, AFileHeldByAnotherMachineIsReportedAndLeftAlone)
 TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
 {
     for (RecordIoStep step : {RecordIoStep::SizeQuery, RecordIoStep::Read, RecordIoStep::Write, RecordIoStep::Flush,
-                              RecordIoStep::Rename, RecordIoStep::FolderFlush}) {
+                              RecordIoStep::Commit}) {
+        // (The folder is flushed only when a journal is first made, which the report's own
+        // open has done here: records_test covers a failure there.)
         report({numbered(1), numbered(2), numbered(3)});
         const std::string before = dir.readFile("time01.hvt");
         modal.messages.clear();
@@ -195,7 +198,7 @@ TEST_F(Deleting, AFailureAtAnyStepIsReportedAndLeavesTheFileAsItWas)
         EXPECT_EQ(modal.texts().back().rfind("The entry could not be deleted: ", 0), 0u) << static_cast<int>(step);
         EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
         EXPECT_EQ(dir.readFile("time01.hvt"), before) << static_cast<int>(step);
-        EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj"));
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
         EXPECT_FALSE(std::filesystem::exists(dir / "time01.hvt.hvj.new"));
     }
 }
@@ -389,3 +392,26 @@ TEST(DeletingUnderLoad, AProcessKilledAtAnyMomentLeavesAWholeOldOrNewFile)
 #endif
 
 } // namespace
+
+// A deletion whose journal is committed takes effect at the file's next open: the user is told
+// it is deleted and will be completed, never that it could not be deleted.
+TEST_F(Deleting, AFailureAfterTheJournalIsCommittedIsToldAsADeletionToBeCompleted)
+{
+    report({numbered(1), numbered(2), numbered(3)});
+    {
+        bool applying = false;
+        test::FaultScope fault([&](RecordIoStep s) {
+            applying = applying || s == RecordIoStep::Apply;
+            return applying && s == RecordIoStep::Write;
+        });
+        EXPECT_TRUE(pressDelete(2));
+    }
+    const std::string told = modal.texts().back();
+    EXPECT_EQ(told.rfind("Time entry deleted; ", 0), 0u) << told;
+    EXPECT_NE(told.find("will be completed"), std::string::npos) << told;
+    EXPECT_EQ(told.find("could not be deleted"), std::string::npos) << told;
+    RecordFile f(EntryRecord::kLength);
+    ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << f.lastError();
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(dir.readFile("time01.hvt"), recordBytes({numbered(1), numbered(3)}));
+}

@@ -143,7 +143,7 @@ TEST_F(MarkingTest, ATwinThatDiffersOnlyInUnshownBytesIsNotTheListedEntry)
 // The marks go in one rewrite: a failure at any step marks none of them.
 TEST_F(MarkingTest, AFailureMarksNothing)
 {
-    for (const RecordIoStep step : {RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Rename}) {
+    for (const RecordIoStep step : {RecordIoStep::Write, RecordIoStep::Flush, RecordIoStep::Commit}) {
         const std::string before = dir.readFile("time01.hvt");
         {
             test::FaultScope fault(step);

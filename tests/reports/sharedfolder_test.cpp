@@ -19,6 +19,7 @@
 #include "records/recordfile.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -60,15 +61,15 @@ int runAs(uid_t uid, gid_t gid, const std::function<bool()>& work)
     return WEXITSTATUS(status);
 }
 
-struct FileIdentity {
+struct FileOwnership {
     uid_t owner;
     gid_t group;
     mode_t mode;
     ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileOwnership&) const = default;
 };
 
-FileIdentity identityOf(const std::filesystem::path& p)
+FileOwnership identityOf(const std::filesystem::path& p)
 {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -105,7 +106,7 @@ TEST(SharedFolder, ADeletionAndAMarkingByOneUserLeaveTheFileToTheOthers)
                         return true;
                     }),
               0);
-    const FileIdentity made = identityOf(file);
+    const FileOwnership made = identityOf(file);
     EXPECT_EQ(made.owner, userA);
     EXPECT_EQ(made.group, group);
     EXPECT_EQ(made.mode, 0664u);
@@ -133,8 +134,20 @@ TEST(SharedFolder, ADeletionAndAMarkingByOneUserLeaveTheFileToTheOthers)
     EXPECT_EQ(identityOf(file), made);
     std::vector<std::filesystem::path> beside;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        beside.push_back(e.path());
-    EXPECT_EQ(beside, std::vector<std::filesystem::path>{file}); // no journal left behind
+        if (!test::isSideFile(e.path()))
+            beside.push_back(e.path());
+    EXPECT_EQ(beside, std::vector<std::filesystem::path>{file});
+    // The journal and the note stay, with nothing left to redo, in the data file's group and mode.
+    std::filesystem::path journal = file;
+    journal += ".hvj";
+    EXPECT_FALSE(test::journalCommitted(journal));
+    for (const char* side : {".hvj", ".hva"}) {
+        std::filesystem::path p = file;
+        p += side;
+        const FileOwnership got = identityOf(p);
+        EXPECT_EQ(got.group, group) << side;
+        EXPECT_EQ(got.mode, 0664u) << side;
+    }
 
     // User A can still open the file and post to it.
     ASSERT_EQ(runAs(userA, group, [&] { return appendRecord(file, entry(20050105, 1, 5, 225)) == FileStatus::Ok; }), 0);
