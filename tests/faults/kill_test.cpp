@@ -87,6 +87,10 @@ private:
 // Where the next user opens the files: on the killed worker's own machine, or on another
 // machine of the same share (two mounts over one folder, see sharedmounts.h).
 enum class NextUser { SameMachine, OtherMachine };
+void PrintTo(NextUser where, std::ostream* out)
+{
+    *out << (where == NextUser::SameMachine ? "the same machine" : "another machine");
+}
 
 class KilledWorker : public testing::TestWithParam<NextUser> {};
 

@@ -15,6 +15,13 @@
 //     through two mounts exclude each other. A lock is let go when the process that took it
 //     closes the file (or dies), before close() returns, as on a network share.
 //
+// Not modelled: network delays and lost replies; server-side oplocks, leases and delegations
+// (an SMB client caching a whole file it holds); NFS's attribute timeouts growing with the
+// file's age, or its lookups by name on open (NFSv4), where a name here leads to the file it
+// named when looked up (as NFSv3's file handles do); a client that dies without the server
+// noticing (its locks here go with its process at once, not after a lease runs out); more
+// than one user on one machine reaching the share with different credentials.
+//
 //   fault_sharefs <real folder> <mount point> [entry seconds] [negative seconds] [attr seconds]
 //
 // Runs in the foreground until unmounted (fusermount3 -u, umount) or its parent dies.

@@ -198,6 +198,12 @@ std::string filesAfter(const fs::path& scratch, int steps)
     return readBytes(scratch / test::kKillFiles[0]);
 }
 
+std::string describe(const std::string& bytes)
+{
+    const std::size_t n = bytes.size() / EntryRecord::kLength;
+    return std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
 // Machine B has been using the entry file (its opens found no journal beside it); then machine
 // A posts twice, marks, and is killed deleting the first line, with its journal in place and
 // the file partly changed.
@@ -217,14 +223,31 @@ void killDeletionOnA(const test::SharedMounts& share, const fs::path& report)
     ASSERT_EQ(last, 2) << "the worker did not get through its posts and marking";
 }
 
+// How long machine B goes on believing there is no journal beside the file: as long as a
+// network client's cache would (the case that matters), or not at all (the same steps on a
+// machine that asks the share every time, which shows the test itself sound).
+struct Memory {
+    const char* name;
+    double negativeSeconds;
+};
+void PrintTo(const Memory& m, std::ostream* out)
+{
+    *out << m.name;
+}
+
+class TwoMachinesRecovery : public testing::TestWithParam<Memory> {
+protected:
+    test::CacheTimes times() const { return {60, GetParam().negativeSeconds, 60}; }
+};
+
 } // namespace
 
 // The next machine to open a file whose rewrite was cut short completes the rewrite, even when
 // that machine earlier found no journal beside the file and its cache still says so.
-TEST(TwoMachinesRecovery, aDeletionKilledOnOneMachineIsCompletedByTheNextOpenOnTheOther)
+TEST_P(TwoMachinesRecovery, aDeletionKilledOnOneMachineIsCompletedByTheNextOpenOnTheOther)
 {
     test::TempDir dir(test::TempDir::quickBase());
-    test::SharedMounts share(dir.path());
+    test::SharedMounts share(dir.path(), times());
     HORAVIA_NEED_SHARED_MOUNTS(share);
     const std::string before = filesAfter(dir / "expected", 3);
     const std::string after = filesAfter(dir / "expected", 4);
@@ -238,20 +261,22 @@ TEST(TwoMachinesRecovery, aDeletionKilledOnOneMachineIsCompletedByTheNextOpenOnT
     RecordFile onB(EntryRecord::kLength);
     ASSERT_EQ(onB.open(share.b() / "data" / test::kKillFiles[0]), FileStatus::Ok) << onB.lastError();
     std::string seen;
-    EXPECT_EQ(onB.readRange(1, 100, seen), static_cast<std::int64_t>(after.size() / EntryRecord::kLength));
+    const std::int64_t read = onB.readRange(1, 100, seen);
     ASSERT_TRUE(onB.close());
-    EXPECT_EQ(seen, after) << "machine B read a half-changed file";
-    EXPECT_EQ(readBytes(real), after) << "machine B's open did not complete the deletion killed on machine A ("
-                                      << readBytes(real).size() << " bytes; old " << before.size() << ", new "
-                                      << after.size() << ")";
+    EXPECT_TRUE(read >= 0 && seen == after)
+        << "machine B read " << describe(seen) << " that are neither the old " << describe(before)
+        << " nor the new " << describe(after) << ": the half-changed file";
+    const std::string now = readBytes(real);
+    EXPECT_TRUE(now == after) << "machine B's open did not complete the deletion killed on machine A: the file holds "
+                              << describe(now) << ", the completed deletion leaves " << describe(after);
 }
 
 // A line posted on the other machine in that moment is either refused or kept: never reported
 // posted and then cut off when the killed deletion is completed.
-TEST(TwoMachinesRecovery, aLinePostedOnTheOtherMachineAfterAKilledDeletionIsNeverLost)
+TEST_P(TwoMachinesRecovery, aLinePostedOnTheOtherMachineAfterAKilledDeletionIsNeverLost)
 {
     test::TempDir dir(test::TempDir::quickBase());
-    test::SharedMounts share(dir.path());
+    test::SharedMounts share(dir.path(), times());
     HORAVIA_NEED_SHARED_MOUNTS(share);
     const std::string after = filesAfter(dir / "expected", 4);
     killDeletionOnA(share, dir / "report.txt");
@@ -267,9 +292,16 @@ TEST(TwoMachinesRecovery, aLinePostedOnTheOtherMachineAfterAKilledDeletionIsNeve
     ASSERT_TRUE(onA.close());
     const std::string now = readBytes(share.real() / "data" / test::kKillFiles[0]);
     if (posted == FileStatus::Ok)
-        EXPECT_EQ(now, after + encode(line)) << "machine B was told \"posted as line " << number
-                                             << "\", and the line is not there once the file is next opened ("
-                                             << now.size() / EntryRecord::kLength << " lines)";
+        EXPECT_TRUE(now == after + encode(line))
+            << "machine B was told \"posted as line " << number << "\"; once the file is next opened it holds "
+            << describe(now) << ", " << (now.find(encode(line)) == std::string::npos ? "without" : "with")
+            << " that line (expected: the " << describe(after) << " the deletion leaves, and the line)";
     else
-        EXPECT_EQ(now, after) << "the post was refused, and the deletion is still not complete";
+        EXPECT_TRUE(now == after) << "the post was refused, and the file holds " << describe(now) << ", not the "
+                                  << describe(after) << " the completed deletion leaves";
 }
+
+INSTANTIATE_TEST_SUITE_P(MachineB, TwoMachinesRecovery,
+                         testing::Values(Memory{"stillBelievesThereIsNoJournal", 60},
+                                         Memory{"asksTheShareEveryTime", 0}),
+                         [](const testing::TestParamInfo<Memory>& info) { return info.param.name; });
