@@ -20,7 +20,8 @@
 // file's age, or its lookups by name on open (NFSv4), where a name here leads to the file it
 // named when looked up (as NFSv3's file handles do); a client that dies without the server
 // noticing (its locks here go with its process at once, not after a lease runs out); more
-// than one user on one machine reaching the share with different credentials.
+// than the caller's own user and primary group on what it creates (no root squashing or id
+// mapping as a server does).
 //
 //   fault_sharefs <real folder> <mount point> [entry seconds] [negative seconds] [attr seconds]
 //

@@ -94,12 +94,12 @@ TEST(TwoMachinesRig, aNameOneMachineFoundAbsentStaysAbsentThereUntilItsCacheRuns
 
     // With a short negative timeout the same name shows up once it runs out: it is the cache.
     test::TempDir other(test::TempDir::quickBase());
-    test::SharedMounts brief(other.path(), test::CacheTimes{60, 0.3, 60});
+    test::SharedMounts brief(other.path(), test::CacheTimes{60, 1, 60});
     ASSERT_TRUE(brief.unavailable().empty()) << brief.unavailable();
     ASSERT_FALSE(visible(brief.b() / "late.txt"));
     writeBytes(brief.a() / "late.txt", "x");
     EXPECT_FALSE(visible(brief.b() / "late.txt"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_TRUE(visible(brief.b() / "late.txt"));
 }
 
