@@ -84,6 +84,8 @@ private:
     std::vector<Folder> m_states;
 };
 
+} // namespace
+
 // Where the next user opens the files: on the killed worker's own machine, or on another
 // machine of the same share (two mounts over one folder, see sharedmounts.h).
 enum class NextUser { SameMachine, OtherMachine };
@@ -93,8 +95,6 @@ void PrintTo(NextUser where, std::ostream* out)
 }
 
 class KilledWorker : public testing::TestWithParam<NextUser> {};
-
-} // namespace
 
 TEST_P(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
 {

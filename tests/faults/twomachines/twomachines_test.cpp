@@ -223,6 +223,8 @@ void killDeletionOnA(const test::SharedMounts& share, const fs::path& report)
     ASSERT_EQ(last, 2) << "the worker did not get through its posts and marking";
 }
 
+} // namespace
+
 // How long machine B goes on believing there is no journal beside the file: as long as a
 // network client's cache would (the case that matters), or not at all (the same steps on a
 // machine that asks the share every time, which shows the test itself sound).
@@ -239,8 +241,6 @@ class TwoMachinesRecovery : public testing::TestWithParam<Memory> {
 protected:
     test::CacheTimes times() const { return {60, GetParam().negativeSeconds, 60}; }
 };
-
-} // namespace
 
 // The next machine to open a file whose rewrite was cut short completes the rewrite, even when
 // that machine earlier found no journal beside the file and its cache still says so.
