@@ -15,6 +15,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     fonts-liberation fontconfig
     poppler-utils python3
+    fuse3 libfuse3-dev # the two-machine rig of tests/faults/twomachines
 )
 # Other scripts name the extra packages only they need.
 packages+=("$@")

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +19,9 @@
 #include "records/childprocess.h"
 #include "sidefiles.h"
 #include "tempdir.h"
+#ifdef HORAVIA_SHARED_MOUNTS
+#include "sharedmounts.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace horavia;
@@ -83,10 +87,31 @@ private:
 
 } // namespace
 
-TEST(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
+// Where the next user opens the files: on the killed worker's own machine, or on another
+// machine of the same share (two mounts over one folder, see sharedmounts.h).
+enum class NextUser { SameMachine, OtherMachine };
+void PrintTo(NextUser where, std::ostream* out)
+{
+    *out << (where == NextUser::SameMachine ? "the same machine" : "another machine");
+}
+
+class KilledWorker : public testing::TestWithParam<NextUser> {};
+
+TEST_P(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
 {
     test::TempDir dir(test::TempDir::quickBase());
-    const fs::path data = dir / "data";
+    fs::path data = dir / "data";
+    fs::path workerData = data, nextData = data; // the folder as each machine sees it
+#ifdef HORAVIA_SHARED_MOUNTS
+    std::optional<test::SharedMounts> share;
+    if (GetParam() == NextUser::OtherMachine) {
+        share.emplace(dir / "share");
+        HORAVIA_NEED_SHARED_MOUNTS(*share);
+        data = share->real() / "data";
+        workerData = share->a() / "data";
+        nextData = share->b() / "data";
+    }
+#endif
     const fs::path report = dir / "report.txt";
     ExpectedStates expected(dir / "expected");
     std::mt19937 random(20261215);
@@ -97,7 +122,7 @@ TEST(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
         fs::create_directories(data);
         fs::remove(report);
         test::ChildProcess worker(test::buildPath(HORAVIA_KILLED_WORKER_EXE),
-                                  {data.string(), std::to_string(kStepsAsked), report.string()});
+                                  {workerData.string(), std::to_string(kStepsAsked), report.string()});
         ASSERT_TRUE(worker.started());
         // Once a few steps are through (however long the start took), a random moment later.
         const int through = 1 + trial % 9;
@@ -112,15 +137,15 @@ TEST(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
         mostSteps = std::max(mostSteps, reported);
 
         killedIn[reported % 5] += 1;
-        for (const auto& entry : fs::directory_iterator(data))
+        for (const auto& entry : fs::directory_iterator(nextData))
             journalsLeft += entry.path().extension() == ".hvj" && test::journalCommitted(entry.path());
         // The next user opens the files: a rewrite the kill cut short is finished or dropped.
         for (const char* name : test::kKillFiles) {
             RecordFile f(1);
-            ASSERT_EQ(f.open(data / name), FileStatus::Ok) << f.lastError() << ", trial " << trial;
+            ASSERT_EQ(f.open(nextData / name), FileStatus::Ok) << f.lastError() << ", trial " << trial;
             ASSERT_TRUE(f.close());
         }
-        for (const auto& entry : fs::directory_iterator(data)) {
+        for (const auto& entry : fs::directory_iterator(nextData)) {
             // The journal and the note stay beside their file.
             std::string name = entry.path().filename().string();
             if (test::isSideFile(entry.path()))
@@ -128,7 +153,7 @@ TEST(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
             ASSERT_TRUE(name == test::kKillFiles[0] || name == test::kKillFiles[1])
                 << entry.path().filename() << " left beside the files, trial " << trial;
         }
-        const Folder now = snapshot(data);
+        const Folder now = snapshot(nextData);
         const bool isReported = now == expected.after(reported);
         const bool isNext = now == expected.after(reported + 1);
         ASSERT_TRUE(isReported || isNext) << "trial " << trial << ": killed after " << reported
@@ -145,3 +170,13 @@ TEST(KilledWorker, FilesAreWhatTheReportedStepsLeftOrTheNextStepWouldHave)
                 kKills, mostSteps, killedIn[0] + killedIn[1], killedIn[2], killedIn[3], killedIn[4], journalsLeft,
                 asReported, oneFurther);
 }
+
+#ifdef HORAVIA_SHARED_MOUNTS
+INSTANTIATE_TEST_SUITE_P(NextUser, KilledWorker, testing::Values(NextUser::SameMachine, NextUser::OtherMachine),
+                         [](const testing::TestParamInfo<NextUser>& info) {
+                             return info.param == NextUser::SameMachine ? "onTheSameMachine" : "onAnotherMachine";
+                         });
+#else
+INSTANTIATE_TEST_SUITE_P(NextUser, KilledWorker, testing::Values(NextUser::SameMachine),
+                         [](const testing::TestParamInfo<NextUser>&) { return "onTheSameMachine"; });
+#endif
