@@ -3,8 +3,10 @@
 // run a piece of the program's own code as one of them in a child process.
 //
 // The accounts are made once (with groupadd/useradd, which needs root) and kept for the next
-// run: each has its own primary group, as useradd gives it, and the shared group beside it, so
-// a file an account creates gets its own group unless the folder hands down another.
+// run, as system accounts without a home or a login (userdel hvtest1; userdel hvtest2;
+// groupdel hvtestg removes them): each has its own primary group, as useradd gives it, and
+// the shared group beside it, so a file an account creates gets its own group unless the
+// folder hands down another.
 // The children are forks of the test itself, so no program file has to be readable by the
 // accounts; only the folders they work in must be reachable.
 
