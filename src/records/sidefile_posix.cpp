@@ -127,7 +127,12 @@ std::string File::open(const std::filesystem::path& name, Native like, bool& inU
             fd = ::open(name.c_str(), kOpen | O_CREAT, 0666);
     }
     if (fd < 0 && errno == ELOOP) {
-        // A link: never ours, and following it would write wherever it points. Only the link goes.
+        // A link: never ours, and following it would write wherever it points. Only the link goes,
+        // and only once the name is seen to be one: a file system may answer ELOOP for other
+        // reasons, and removing a real journal would lose the change it holds.
+        struct stat named {};
+        if (::lstat(name.c_str(), &named) != 0 || !S_ISLNK(named.st_mode))
+            return failure("open", name, ELOOP);
         if (::unlink(name.c_str()) != 0)
             return failure("replace the link", name, errno);
         fd = ::open(name.c_str(), kOpen | O_CREAT | O_EXCL, 0666);

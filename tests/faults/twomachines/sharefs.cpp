@@ -354,7 +354,9 @@ void openFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi)
         fuse_reply_err(req, ESTALE);
         return;
     }
-    const int flags = fi->flags & ~(O_CREAT | O_EXCL | O_NOCTTY | O_DIRECT | O_TRUNC);
+    // O_NOFOLLOW is the kernel's to apply (it refuses a link before asking us); kept here it
+    // would refuse the /proc/self/fd link the file is reopened through.
+    const int flags = fi->flags & ~(O_CREAT | O_EXCL | O_NOCTTY | O_DIRECT | O_TRUNC | O_NOFOLLOW);
     const int fd = ::open(procPath(inode.fd).c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
         fuse_reply_err(req, errno);

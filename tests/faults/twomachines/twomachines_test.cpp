@@ -22,6 +22,7 @@
 #include "records/childprocess.h"
 #include "sharedmounts.h"
 #include "tempdir.h"
+#include "sidefiles.h"
 
 namespace fs = std::filesystem;
 using namespace horavia;
@@ -257,6 +258,7 @@ TEST_P(TwoMachinesRecovery, aDeletionKilledOnOneMachineIsCompletedByTheNextOpenO
     const fs::path real = share.real() / "data" / test::kKillFiles[0];
     const std::string left = readBytes(real);
     ASSERT_TRUE(left != before && left != after) << "the kill did not leave the file partly changed";
+    { fs::path j = real; j += ".hvj"; std::fprintf(stderr, "DEBUG journal exists %d committed %d size %d\n", (int)fs::exists(j), (int)test::journalCommitted(j), (int)(fs::exists(j)?fs::file_size(j):0)); fs::path jb = share.b() / "data" / test::kKillFiles[0]; jb += ".hvj"; std::fprintf(stderr, "DEBUG via B exists %d committed %d size %d real %s B %s\n", (int)fs::exists(jb), (int)test::journalCommitted(jb), (int)(fs::exists(jb)?fs::file_size(jb):0), j.c_str(), jb.c_str()); }
 
     RecordFile onB(EntryRecord::kLength);
     ASSERT_EQ(onB.open(share.b() / "data" / test::kKillFiles[0]), FileStatus::Ok) << onB.lastError();
