@@ -76,7 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : fs::directory_iterator(dataFolder)) {
         const std::string name = entry.path().filename().string();
         check(entry.is_regular_file() && !entry.is_symlink(), "a restored member is not a plain file");
-        check(name == "keep.txt" || MatchesPattern(name, "*.dat") || MatchesPattern(name, "*.hvt"),
+        // The store keeps a journal and a note beside each file it restored into.
+        const std::string data = MatchesPattern(name, "*.hva") || MatchesPattern(name, "*.hvj")
+                                     ? name.substr(0, name.size() - 4)
+                                     : name;
+        check(data == "keep.txt" || MatchesPattern(data, "*.dat") || MatchesPattern(data, "*.hvt"),
               "a file that is neither a list nor an entry file was restored");
     }
     {

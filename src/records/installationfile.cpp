@@ -1,5 +1,6 @@
 #include "installationfile.h"
 
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
@@ -153,6 +154,43 @@ FileStatus replaceInstallationFile(const fs::path& file, std::string_view bytes,
     }
     removeEarlierSideFiles(file);
     return FileStatus::Ok;
+}
+
+FileStatus readInstallationFile(const fs::path& file, std::size_t length, std::string& out)
+{
+    out.clear();
+    bool earlier = false;
+    for (const char* suffix : kEarlierSideFileSuffixes) {
+        std::error_code ec;
+        earlier = earlier || fs::exists(withSuffix(file, suffix), ec);
+    }
+    if (earlier) {
+        // A change an earlier version left half done is finished (or a torn line cut off) first.
+        RecordFile settle(1);
+        const FileStatus status = settle.open(file);
+        if (status != FileStatus::Ok)
+            return status;
+        settle.close();
+        removeEarlierSideFiles(file);
+    }
+    std::error_code ec;
+    if (!fs::exists(file, ec)) // made empty, as every open of these files always has
+        return !ec && installationFileWritable(file) ? FileStatus::Ok : FileStatus::Failed;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return FileStatus::Failed;
+    out.resize(length);
+    in.read(out.data(), static_cast<std::streamsize>(length));
+    if (in.bad())
+        return FileStatus::Failed;
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    return FileStatus::Ok;
+}
+
+bool installationFileWritable(const fs::path& file)
+{
+    std::ofstream probe(file, std::ios::binary | std::ios::app);
+    return static_cast<bool>(probe);
 }
 
 void removeEarlierSideFiles(const fs::path& file)

@@ -24,6 +24,16 @@ inline constexpr const char* kEarlierSideFileSuffixes[] = {".hva", ".hvj", ".hvj
 FileStatus replaceInstallationFile(const std::filesystem::path& file, std::string_view bytes,
                                    std::string* error = nullptr);
 
+// The file's first `length` bytes (fewer when it is shorter) into `out`; a missing file is made
+// empty.
+// A note or journal an earlier version left beside it is settled first, through the record file's
+// own open, and then removed; nothing is created beside the file. Failed when it cannot be read.
+FileStatus readInstallationFile(const std::filesystem::path& file, std::size_t length, std::string& out);
+
+// Whether `file` can be created or written here: opens it for writing, creating it empty when
+// missing, and closes it again.
+bool installationFileWritable(const std::filesystem::path& file);
+
 // Removes what an earlier version left beside `file`: its append note and journals. Missing ones
 // are fine; one that cannot be removed stays for the next time.
 void removeEarlierSideFiles(const std::filesystem::path& file);

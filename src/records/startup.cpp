@@ -29,20 +29,13 @@ fs::path startFolder(const ProgramState& state)
 
 FileStatus readEmployeeRecord(const fs::path& folder, std::optional<std::string>& name)
 {
-    TypedRecordFile<EmployeeRecord> file;
-    const FileStatus status = file.open(folder / kEmployeeFile);
+    std::string bytes;
+    const FileStatus status = readInstallationFile(folder / kEmployeeFile, EmployeeRecord::kLength, bytes);
     if (status != FileStatus::Ok)
         return status;
     name.reset();
-    const std::int64_t total = file.count();
-    if (total < 0)
-        return FileStatus::Failed;
-    if (total >= 1) {
-        auto record = file.read(1);
-        if (!record)
-            return FileStatus::Failed;
-        name = trimSpaces(record->Name);
-    }
+    if (bytes.size() == EmployeeRecord::kLength)
+        name = trimSpaces(decodeRecord<EmployeeRecord>(bytes).Name);
     return FileStatus::Ok;
 }
 
@@ -66,9 +59,7 @@ fs::path chooseInstallationFolder(const fs::path& programFolder, const fs::path&
     if (!programFolder.empty()) {
         // Opening creates the file, which is the first start's job anyway; "in use" means
         // another instance of this installation has it, so the folder itself is fine.
-        RecordFile probe(LocationRecord::kLength);
-        const FileStatus status = probe.open(programFolder / kSavedDirFile);
-        if (status != FileStatus::Failed)
+        if (installationFileWritable(programFolder / kSavedDirFile))
             return programFolder;
     }
     std::error_code ec;
@@ -88,13 +79,13 @@ namespace {
 
 FileStatus readLocationRecord(const fs::path& folder, std::optional<LocationRecord>& record)
 {
-    TypedRecordFile<LocationRecord> file;
-    const FileStatus status = file.open(folder / kSavedDirFile);
+    std::string bytes;
+    const FileStatus status = readInstallationFile(folder / kSavedDirFile, LocationRecord::kLength, bytes);
     if (status != FileStatus::Ok)
         return status;
     record.reset();
-    if (file.count() >= 1)
-        record = file.read(1);
+    if (bytes.size() == LocationRecord::kLength)
+        record = decodeRecord<LocationRecord>(bytes);
     return FileStatus::Ok;
 }
 
@@ -192,15 +183,12 @@ LocationView LoadStartup(ProgramState& state)
     fs::current_path(folder, ec);
     if (!ec) {
         std::optional<std::string> employee;
-        if (readEmployeeRecord(folder, employee) == FileStatus::Ok) {
+        // An earlier version wrote these files as shared ones: reading settles and removes what
+        // it left beside them.
+        if (readEmployeeRecord(folder, employee) == FileStatus::Ok)
             state.PersonalisedEmployee = employee;
-            // An earlier version wrote these files as shared ones; once a file is read (its notes
-            // and journals settled by the open), what it left beside it goes.
-            removeEarlierSideFiles(folder / kEmployeeFile);
-        }
         std::optional<LocationRecord> record;
         if (readLocationRecord(folder, record) == FileStatus::Ok) {
-            removeEarlierSideFiles(folder / kSavedDirFile);
             if (record) {
                 state.SavedDataPath = record->Path;
                 const std::string saved = savedFolder(*record);

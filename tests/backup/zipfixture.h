@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sidefiles.h"
+
 namespace horavia::test {
 
 struct MemberSpec {
@@ -74,12 +76,14 @@ inline std::string quoted(const std::filesystem::path& p)
     return q + "'";
 }
 
-// Every file name in a folder (not recursive), sorted.
+// Every file name in a folder (not recursive), sorted; the journal and note the store keeps beside
+// each file it has opened are its own, not the folder's contents.
 inline std::vector<std::string> filesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
+        if (!isSideFile(e.path()))
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -12,6 +12,7 @@
 #include "backup/backup.h"
 #include "backup/zipfixture.h"
 #include "faultlines.h"
+#include "sidefiles.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,8 @@ std::map<std::string, std::string> contents(const fs::path& folder)
 {
     std::map<std::string, std::string> out;
     for (const auto& entry : fs::directory_iterator(folder)) {
+        if (test::isSideFile(entry.path())) // the store's own, beside each file it opened
+            continue;
         std::string& summary = out[entry.path().filename().string()];
         if (entry.is_directory()) {
             summary = "folder";
