@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "records/formhelpers.h"
 #include "records/recordfile.h"
 #include "records/records.h"
 #include "records/text.h"
@@ -45,6 +46,31 @@ PersonaliseResult PersonaliseMachine(ProgramState& state, int keyCode, std::stri
 
     state.PersonalisedEmployee = record.Name + std::string(kNameWidth - textLength(record.Name), ' ');
     return {PersonaliseOutcome::Personalised, {}};
+}
+
+PersonaliseResult MakeMachineShared(ProgramState& state)
+{
+    const std::filesystem::path file = personalisationFile(state);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec)
+        return {PersonaliseOutcome::Failed, displayPath(file) + ": " + ec.message()};
+    state.PersonalisedEmployee.reset();
+    return {PersonaliseOutcome::Personalised, {}};
+}
+
+std::string personaliseQuestion(std::string_view employeeName)
+{
+    const std::string name(trimSpaces(employeeName));
+    return "Personalise this machine to " + name + "?\n\nOnly " + name +
+           " can then be chosen here, and the reports are not available on this machine. The About box can make "
+           "the machine shared again.";
+}
+
+std::string sharedAgainQuestion(std::string_view employeeName)
+{
+    return "This machine is personalised to " + trimSpaces(employeeName) +
+           ".\n\nMake it shared again, so that every employee can be chosen and the reports are available?";
 }
 
 } // namespace horavia

@@ -1,5 +1,6 @@
 #include "posting.h"
 
+#include "records/formhelpers.h"
 #include "records/modal.h"
 #include "records/recordfile.h"
 #include "records/startup.h"
@@ -27,8 +28,15 @@ std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, 
     }
 }
 
+std::string postingInUseText(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    return "File being used by another user. Try again in a few moments\r\rFile: " + displayPath(ec ? file : full);
+}
+
 PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService& modal,
-                      const RecordForSlot& recordFor)
+                      const RecordForSlot& recordFor, PostReport* report)
 {
     if (batch.count() == 0) {
         modal.inform("Nothing to save !", "Message");
@@ -50,7 +58,7 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
         TypedRecordFile<EntryRecord> file;
         const FileStatus status = file.open(*target);
         if (status == FileStatus::InUse) {
-            modal.inform("File being used by another user. Try again in a few moments", "Message");
+            modal.inform(postingInUseText(*target), "Message");
             return PostOutcome::Stopped;
         }
         // A line that could not be written stays in the batch, and the user is told: a
@@ -69,6 +77,10 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
         // On disk once append returns; a close failing after that does not unpost it.
         file.close();
         batch.removeLast();
+        if (report) {
+            ++report->lines;
+            report->file = *target;
+        }
     }
     batch.clear();
     return PostOutcome::Posted;

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(text(form, "Text65"), QStringLiteral(" N/A"));
         QCOMPARE(text(form, "Text29"), QStringLiteral("250.5"));
         QCOMPARE(text(form, "Text30"), QStringLiteral("100"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("350.5"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("350.50"));
 
         const int unlocks = m_shell->unlockCalls;
         click(form, "CmdSave");

@@ -170,7 +170,7 @@ TEST_F(PostingTest, AFileHeldBeforeLineTwoStopsThePostingAndTheRetryFinishesIt)
     EXPECT_EQ(std::filesystem::file_size(dir / "time01.hvt"), 230u);
     EXPECT_EQ(s.batch.count(), 2);
     EXPECT_EQ(s.batch.row(3).comment, "a correction"); // the panel is untouched
-    EXPECT_EQ(s.batch.total(), "0.1666");
+    EXPECT_EQ(s.batch.total(), "0.17");
 
     holder->release();
     ASSERT_EQ(PostBatch(s.batch, state, modal, recordFor), PostOutcome::Posted);

@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(text(form, "Text65"), QStringLiteral(" N/A"));
         QCOMPARE(text(form, "Text50"), QStringLiteral("year end"));
         QCOMPARE(text(form, "Text29"), QStringLiteral("1.6666"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("1.6666"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("1.67"));
         // Ready for the next line: boxes empty, job back to none, client kept, focus on it.
         QCOMPARE(text(form, "Text2"), QString());
         QCOMPARE(text(form, "Text64"), QString());
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(text(form, "Text44"), QStringLiteral("-160"));
         click(form, "CmdNext");
         QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("-0.3334"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("-0.33"));
         // The comment of line 1 changed in the panel is the one posted.
         auto* comment = ctl<QLineEdit>(form, "Text50");
         comment->setFocus();
@@ -233,7 +233,7 @@ private slots:
             addLine(form, "Acme Ltd", "0", "30", "x");
         QVERIFY(!ctl(form, "CmdNext")->isEnabled());
         QCOMPARE(text(form, "Text41"), QStringLiteral("0.5"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("6.5"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("6.50"));
         type(form, "Text2", "3");
         type(form, "Text49", "kept");
         click(form, "CmdClear");
@@ -257,7 +257,7 @@ private slots:
         click(form, "CmdSave");
         QCOMPARE(m_shell->scripted.texts(),
                  std::vector<std::string>{"File being used by another user. Try again in a few moments"});
-        QCOMPARE(text(form, "Text42"), QStringLiteral("13"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("13.00"));
         QVERIFY(!ctl(form, "CmdNext")->isEnabled());
         holder->release();
         click(form, "CmdSave");

@@ -78,7 +78,7 @@ TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
     // Enter and Tab run through the boxes of a line; the Add/Amend buttons come last, as
     // Enter stops on a button and leaving the job's button resets the job to " N/A".
     QWidget* order[] = {m_dateBox, m_employee, m_client, m_category, m_job, m_hours, m_minutes, m_comment,
-                        m_rate, m_clear, m_next, m_save, m_close, m_addEmployee, m_addClient, m_addCategory,
+                        m_rate, m_next, m_clear, m_save, m_close, m_addEmployee, m_addClient, m_addCategory,
                         m_addJob};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
