@@ -117,7 +117,7 @@ private slots:
         QTest::mouseClick(ctl<QPushButton>(w, "Command2"), Qt::LeftButton);
 
         post("Nolan", 20010315, 20000);
-        w->activateWindow();
+        QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(grid, Qt::Key_F5);
         QCOMPARE(grid->rowCount(), 3);

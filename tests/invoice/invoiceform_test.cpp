@@ -220,6 +220,8 @@ private slots:
         choose(form, "Combo2", "C");
         choose(form, "Combo3", "Fees");
         addLine(form, "B", "75");
+        // Personalise: Yes; the line typed: Discard.
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes, MsgAnswer::No};
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
         QCOMPARE(m_shell->programState.PersonalisedEmployee, "B" + std::string(29, ' '));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 // The main frame driven through its real menus and child windows.
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -284,7 +285,7 @@ private slots:
     {
         Frame f;
         MainWindow& form = f.open();
-        form.activateWindow();
+        QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(&form, Qt::Key_F1);
         QCOMPARE(f.modal.messages.size(), std::size_t{1});

@@ -165,7 +165,10 @@ TEST_F(PostingTest, AFileHeldBeforeLineTwoStopsThePostingAndTheRetryFinishesIt)
 
     ASSERT_EQ(PostBatch(s.batch, state, modal, recordFor), PostOutcome::Stopped);
     ASSERT_TRUE(holder && holder->holding());
-    EXPECT_EQ(modal.texts(), std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+    // The words every user knows, then the file on a line of its own.
+    ASSERT_EQ(modal.texts().size(), 1u);
+    EXPECT_EQ(modal.texts()[0].rfind("File being used by another user. Try again in a few moments\r\rFile: ", 0), 0u);
+    EXPECT_EQ(modal.texts()[0].substr(modal.texts()[0].size() - 10), "time01.hvt");
     EXPECT_EQ(modal.lastMessage().title, "Message");
     EXPECT_EQ(std::filesystem::file_size(dir / "time01.hvt"), 230u);
     EXPECT_EQ(s.batch.count(), 2);

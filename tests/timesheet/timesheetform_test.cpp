@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 #include "fakeshell.h"
 #include "fileholder.h"
 #include "formdriver.h"
+#include "records/formhelpers.h"
 #include "records/recordfile.h"
 #include "records/text.h"
 #include "tempdir.h"
@@ -256,13 +258,17 @@ private slots:
         QVERIFY(holder->holding());
         click(form, "CmdSave");
         QCOMPARE(m_shell->scripted.texts(),
-                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments\r\rFile: " +
+                                          displayPath(m_data->path() / "time01.hvt")});
+        QVERIFY(ctl<QLabel>(form, "lblPosted")->text().isEmpty());
         QCOMPARE(text(form, "Text42"), QStringLiteral("13.00"));
         QVERIFY(!ctl(form, "CmdNext")->isEnabled());
         holder->release();
         click(form, "CmdSave");
         QCOMPARE(std::filesystem::file_size(m_data->path() / "time01.hvt"), std::uintmax_t{13 * 230});
         QVERIFY(text(form, "Text42").isEmpty());
+        // A posting that went through says how many lines went where.
+        QCOMPARE(ctl<QLabel>(form, "lblPosted")->text(), QStringLiteral("13 lines posted to time01.hvt"));
     }
 
     void theDateBoxHoldsTheFocusUntilItsTextPasses()
@@ -499,9 +505,10 @@ private slots:
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8); // nobody chosen: nothing happens
         QVERIFY(!m_shell->programState.PersonalisedEmployee);
         choose(form, "Combo1", "Byrne");
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes};
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
-        QCOMPARE(m_shell->scripted.texts(),
-                 std::vector<std::string>{"The Horavia program is now personalised to this machine."});
+        QCOMPARE(m_shell->scripted.messages.front().buttons, MsgButtons::YesNo);
+        QCOMPARE(m_shell->scripted.texts().back(), std::string("The Horavia program is now personalised to this machine."));
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Done"));
         QCOMPARE(m_program->readFile("employee.dat"), "Byrne" + std::string(25, ' ') + std::string(10, '\0'));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -521,9 +528,10 @@ private slots:
         m_shell->programState.ProgramFolder = m_program->path() / "gone";
         QWidget* form = openForm();
         choose(form, "Combo1", "Byrne");
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes};
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
         QVERIFY(!m_shell->programState.PersonalisedEmployee);
-        QCOMPARE(m_shell->scripted.messages.size(), std::size_t{1});
+        QCOMPARE(m_shell->scripted.messages.size(), std::size_t{2}); // the question, then why not
         QCOMPARE(m_shell->scripted.lastMessage().icon, MsgIcon::Exclamation);
         QVERIFY(ctl(form, "CmdAddEmployee")->isEnabled());
     }
