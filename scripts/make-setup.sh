@@ -33,7 +33,10 @@ trap 'rm -rf "$work"' EXIT
         echo "!insertmacro ScriptFolder \"\$INSTDIR\\${dir//\//\\}\""
     done >"$work/folders.nsh"
 size_kb=$(du -sk "$stage" | cut -f1)
+# The setup shows the program's own icon when the Windows build drew it.
+icon=()
+[ -f build-win/resources/horavia.ico ] && icon=(-DICON="$PWD/build-win/resources/horavia.ico")
 
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out" -DFILES="$work/files.nsh" \
-    -DFOLDERS="$work/folders.nsh" -DSIZE_KB="$size_kb" scripts/setup/horavia.nsi >&2
+    -DFOLDERS="$work/folders.nsh" -DSIZE_KB="$size_kb" "${icon[@]}" scripts/setup/horavia.nsi >&2
 echo "$out"

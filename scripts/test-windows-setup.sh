@@ -29,7 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 # shellcheck disable=SC2016 # expanded by the inner shell
-xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setup" \
+xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setup" scripts="$PWD/scripts" \
     HORAVIA_SETUP_STANDIN="${HORAVIA_SETUP_STANDIN:-}" bash -c '
     set -u
     fail() { echo "setup test: $*" >&2; import -window root "$out/failure.png" 2>/dev/null; exit 1; }
@@ -93,6 +93,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
     entry=$(wine reg query "$key" 2>/dev/null | tr -d "\r")
     for value in DisplayName DisplayVersion Publisher DisplayIcon InstallLocation EstimatedSize NoModify NoRepair; do
         grep -q "^    $value " <<<"$entry" || fail "Apps & Features entry without $value"
+    done
+    # The shortcuts and the entry show the icons of the programs themselves.
+    icon=$(sed -n "s/^    DisplayIcon    REG_SZ    //p" <<<"$entry")
+    [ "$icon" = "C:\\Program Files\\Horavia\\horavia.exe,0" ] || fail "DisplayIcon is $icon"
+    for link in "Horavia.lnk:horavia.exe" "Uninstall Horavia.lnk:Uninstall.exe"; do
+        icon=$(python3 "$scripts/windows/shortcut.py" "$menu/${link%%:*}")
+        [ "$icon" = "C:\\Program Files\\Horavia\\${link#*:},0" ] || fail "${link%%:*} names the icon $icon"
     done
     uninstall=$(sed -n "s/^    UninstallString    REG_SZ    //p" <<<"$entry")
     [ "$uninstall" = "\"C:\\Program Files\\Horavia\\Uninstall.exe\"" ] || fail "UninstallString is $uninstall"

@@ -5,7 +5,8 @@
 ; folder the user chooses in the program is never named.
 ;
 ; Defines given by make-setup.sh: VERSION, STAGE (the staged folder), OUTFILE, FILES (the include that
-; installs and names each staged file), FOLDERS (the include that names each staged sub-folder).
+; installs and names each staged file), FOLDERS (the include that names each staged sub-folder), and
+; ICON (the program's icon file) when the build made one.
 
 Unicode true
 Target amd64-unicode
@@ -29,6 +30,10 @@ BrandingText "${PRODUCT} ${VERSION}"
 !include "x64.nsh"
 
 !define MUI_ABORTWARNING
+; The program's clock icon (drawn by the build, build-win/resources/horavia.ico) on the setup too.
+!ifdef ICON
+    !define MUI_ICON "${ICON}"
+!endif
 !define MUI_FINISHPAGE_RUN "$INSTDIR\horavia.exe"
 !define MUI_FINISHPAGE_RUN_NOTCHECKED
 !insertmacro MUI_PAGE_WELCOME
@@ -58,6 +63,22 @@ Var FolderKey
 !macro ScriptFolder PATH
     IntOp $FolderKey $FolderKey + 1
     WriteINIStr "${SCRIPT}" "Folders" "$FolderKey" "${PATH}"
+!macroend
+
+; Every file the program can make in one folder of its own.
+!macro InstallationFiles FOLDER
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat"
+    !insertmacro ScriptFile "${FOLDER}\horavia.ini"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.new"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.new"
+    !insertmacro ScriptFile "${FOLDER}\horavia.ini.new"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.hva"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.hvj"
+    !insertmacro ScriptFile "${FOLDER}\saveddir.dat.hvj.new"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.hva"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.hvj"
+    !insertmacro ScriptFile "${FOLDER}\employee.dat.hvj.new"
 !macroend
 
 Function .onInit
@@ -93,20 +114,17 @@ Section "Horavia"
     !include "${FILES}"
 
     ; The files the program keeps for this installation, beside it or, where it cannot write there,
-    ; in the user's local application data.
-    !insertmacro ScriptFile "$INSTDIR\saveddir.dat"
-    !insertmacro ScriptFile "$INSTDIR\employee.dat"
-    !insertmacro ScriptFile "$INSTDIR\horavia.ini"
+    ; in the user's local application data: each with the name it is written under before it takes
+    ; its place, and the notes and journals an earlier version left beside the two record files.
+    !insertmacro InstallationFiles "$INSTDIR"
     SetShellVarContext current
-    !insertmacro ScriptFile "$LOCALAPPDATA\${PRODUCT}\saveddir.dat"
-    !insertmacro ScriptFile "$LOCALAPPDATA\${PRODUCT}\employee.dat"
-    !insertmacro ScriptFile "$LOCALAPPDATA\${PRODUCT}\horavia.ini"
+    !insertmacro InstallationFiles "$LOCALAPPDATA\${PRODUCT}"
     StrCpy $0 "$LOCALAPPDATA\${PRODUCT}"
     SetShellVarContext all
 
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortCut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\horavia.exe" "" "$INSTDIR\horavia.exe" 0
-    CreateShortCut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\Uninstall.exe"
+    CreateShortCut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\Uninstall.exe" "" "$INSTDIR\Uninstall.exe" 0
     !insertmacro ScriptFile "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
     !insertmacro ScriptFile "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"
     ; The uninstaller and its script go last; its working copy in the temporary folder removes them.

@@ -106,9 +106,7 @@ void DaySums::add(std::string_view record)
     if (currencyAt(record, kDateAt) != m_date)
         return;
     decodeTextField(employeeField(record), m_name);
-    Sum& sum = m_sums[std::string(trimmed(m_name))];
-    if (!addExactly(sum.hours, currencyAt(record, kHoursAt)))
-        sum.tooLarge = true;
+    m_sums[std::string(trimmed(m_name))].add(currencyAt(record, kHoursAt));
 }
 
 std::optional<std::vector<std::string>> DaySums::hoursFor(const std::vector<std::string>& names) const
@@ -117,9 +115,14 @@ std::optional<std::vector<std::string>> DaySums::hoursFor(const std::vector<std:
     hours.reserve(names.size());
     for (const std::string& name : names) {
         const auto it = m_sums.find(std::string(trimmed(name)));
-        if (it != m_sums.end() && it->second.tooLarge)
+        if (it == m_sums.end()) {
+            hours.push_back("0");
+            continue;
+        }
+        const std::optional<Currency> total = it->second.total();
+        if (!total)
             return std::nullopt;
-        hours.push_back(it == m_sums.end() ? std::string("0") : HoursFormat(it->second.hours));
+        hours.push_back(HoursFormat(*total));
     }
     return hours;
 }

@@ -36,12 +36,9 @@ public:
     std::optional<std::vector<std::string>> hoursFor(const std::vector<std::string>& names) const;
 
 private:
-    struct Sum {
-        Currency hours;
-        bool tooLarge = false;
-    };
     Currency m_date;
-    std::unordered_map<std::string, Sum> m_sums;
+    // Only a day's final total must fit; the running sum may pass the range on the way.
+    std::unordered_map<std::string, CurrencySum> m_sums;
     std::string m_name; // decoded into, record after record
 };
 

@@ -1,16 +1,9 @@
 #include "mainwin.h"
 
-#include <cstdio>
 #include <fstream>
-#include <system_error>
 
+#include "records/installationfile.h"
 #include "records/text.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #ifndef HORAVIA_VERSION_MAJOR
 #error "the build passes the program version"
@@ -96,35 +89,9 @@ bool loadExactNameOnly(const std::filesystem::path& installationFolder)
 
 bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on)
 {
-    // Written beside, flushed to disk and renamed, so the file is always the old setting or
-    // the new one; the file written beside never stays behind.
-    const auto target = installationFolder / kSettingsFile;
-    auto temporary = target;
-    temporary += ".new";
+    // Replaced whole, so the file is always the old setting or the new one.
     const std::string text = std::string("[Reports]\nExactNameOnly=") + (on ? "1" : "0") + "\n";
-#ifdef _WIN32
-    std::FILE* f = _wfopen(temporary.c_str(), L"wb");
-#else
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-#endif
-    if (!f)
-        return false;
-    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-#ifdef _WIN32
-    written = written && _commit(_fileno(f)) == 0;
-#else
-    written = written && ::fsync(fileno(f)) == 0;
-#endif
-    written = std::fclose(f) == 0 && written;
-    std::error_code ec;
-    if (written)
-        std::filesystem::rename(temporary, target, ec);
-    if (!written || ec) {
-        std::error_code ignored; // the failure to report is the one above
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    return replaceInstallationFile(installationFolder / kSettingsFile, text) == FileStatus::Ok;
 }
 
 } // namespace horavia

@@ -10,38 +10,43 @@ namespace horavia {
 namespace {
 
 // Each base letter followed by the letters placed right after it, in that order (upper
-// case; the lower case forms follow through upper-casing).
-constexpr std::array<std::string_view, 12> kBesideBase = {
-    "AÀÁÂÃÄÅÆ", "CÇ", "DÐ", "EÈÉÊË", "Fƒ", "IÌÍÎÏ", "NÑ", "OÒÓÔÕÖØŒ", "SŠß", "UÙÚÛÜ", "YÝŸ", "ZŽ",
+// case; the lower case forms follow through upper-casing). "ƒ" is the florin sign, not an
+// accented F: it keeps its own code's place.
+constexpr std::array<std::string_view, 11> kBesideBase = {
+    "AÀÁÂÃÄÅÆ", "CÇ", "DÐ", "EÈÉÊË", "IÌÍÎÏ", "NÑ", "OÒÓÔÕÖØŒ", "SŠß", "UÙÚÛÜ", "YÝŸ", "ZŽ",
 };
 
-char32_t codePointOf(std::string_view utf8)
+// The Windows-1252 byte of a code page character given as UTF-8.
+unsigned char ansiOf(std::string_view utf8)
 {
     std::size_t at = 0;
-    return utf8.empty() ? 0 : nextCodePoint(utf8, at);
+    return static_cast<unsigned char>(utf8.empty() ? 0 : ansiByteOf(nextCodePoint(utf8, at)).value_or('?'));
 }
 
 std::array<std::uint8_t, 256> buildWeights()
 {
-    // Order by (place, step): a character's place is its upper-case code, except that an
-    // accented letter takes its base letter's place and a step after it.
-    std::array<std::pair<char32_t, int>, 256> order{};
+    // Order by (place, step): a character's place is the Windows-1252 code of its upper
+    // case (so the signs at 0x80-0x9F stay between "~" and the no-break space), except that
+    // an accented letter takes its base letter's place and a step after it.
+    std::array<std::pair<unsigned, int>, 256> order{};
     for (int b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
-        const char32_t upper = codePointOf(upperText(fromAnsi(std::string_view(&byte, 1))));
-        order[static_cast<std::size_t>(b)] = {upper, 0};
+        order[static_cast<std::size_t>(b)] = {ansiOf(upperText(fromAnsi(std::string_view(&byte, 1)))), 0};
     }
     for (const std::string_view letters : kBesideBase) {
         std::size_t at = 0;
-        const char32_t base = nextCodePoint(letters, at);
+        const unsigned base = ansiOf(letters.substr(0, 1));
+        nextCodePoint(letters, at);
         for (int step = 1; at < letters.size(); ++step) {
-            const char32_t letter = nextCodePoint(letters, at);
+            const std::size_t from = at;
+            nextCodePoint(letters, at);
+            const unsigned letter = ansiOf(letters.substr(from, at - from));
             for (auto& entry : order)
                 if (entry.first == letter && entry.second == 0)
                     entry = {base, step};
         }
     }
-    std::array<std::pair<char32_t, int>, 256> sorted = order;
+    std::array<std::pair<unsigned, int>, 256> sorted = order;
     std::sort(sorted.begin(), sorted.end());
     const auto distinct = std::unique(sorted.begin(), sorted.end());
     std::array<std::uint8_t, 256> weights{};

@@ -2,9 +2,11 @@
 // The one alphabetical order of names, used wherever names are shown or listed in order
 // (choosers, list forms, report sorts, summaries, hours today): one weight per
 // Windows-1252 character, compared character by character from the left. Upper and lower
-// case share a weight; a letter with an accent (and ß, æ, œ, ƒ, ð) comes right after its
+// case share a weight; a letter with an accent (and ß, æ, œ, ð) comes right after its
 // base letter and before the next letter, so "Émile" sorts among the E names and "Šimon"
-// among the S names. Every other character keeps its place in character-code order.
+// among the S names. Every other character keeps the place of its upper case's
+// Windows-1252 code: the signs at 0x80-0x9F (€ ’ “ – ™ ƒ) between "~" and the no-break
+// space, before £ « ° · ½ and the letters at 0xC0-0xFF.
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,37 @@ inline bool addExactly(Currency& sum, Currency value)
     sum.raw = result;
     return true;
 }
+// An exact running total that may pass the range on the way: only the final sum has to
+// fit (+1, +6e14, +2, +6e14, +3, -6e14 totals 600000000000006). It keeps the sum modulo
+// 2^64 and how often it wrapped, which costs one add and one rarely taken branch per value
+// on any compiler, 32-bit ones included.
+class CurrencySum {
+public:
+    void add(Currency value)
+    {
+        std::int64_t result = 0;
+        if (__builtin_add_overflow(m_wrapped, value.raw, &result)) [[unlikely]]
+            m_wraps += value.raw < 0 ? -1 : 1;
+        m_wrapped = result; // the sum modulo 2^64 either way
+    }
+    void add(const CurrencySum& other)
+    {
+        add(Currency{other.m_wrapped});
+        m_wraps += other.m_wraps;
+    }
+    // The total, or nothing when it does not fit a Currency.
+    std::optional<Currency> total() const
+    {
+        if (m_wraps != 0)
+            return std::nullopt;
+        return Currency{m_wrapped};
+    }
+
+private:
+    std::int64_t m_wrapped = 0;
+    std::int64_t m_wraps = 0; // times the sum passed the top (+) or the bottom (-) of the range
+};
+
 // Said when a total to be shown does not fit; the run then ends without totals.
 inline constexpr const char* kTotalTooLarge = "The total of these entries is too large to be shown.";
 

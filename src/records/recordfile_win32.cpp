@@ -1,5 +1,6 @@
-// Record files on Windows: share mode 0 for the exclusive open; rewrites change the file in
-// place (see recordjournal.h), so the name is never missing for a moment.
+// Record files on Windows: share mode 0 for the exclusive open, and a lock over the whole file
+// for everyone else; rewrites change the file in place (see recordjournal.h), so the name is
+// never missing for a moment.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 #include "recordfault.h"
 #include "recordfile.h"
+#include "win32path.h"
 
 namespace horavia {
 namespace {
@@ -32,11 +34,32 @@ bool isInUse(DWORD err)
     return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
 }
 
-// Share mode 0: any other open of the file fails with a sharing violation.
+// Share mode 0: any other open of the file by Windows fails with a sharing violation.
 HANDLE openExclusive(const std::filesystem::path& name)
 {
-    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Share modes bind Windows machines only. A Linux machine on the same folder (the server
+// giving it over NFS as well as SMB, or a program on the server's own disk) sees only byte-range
+// locks, and its lock is one over the whole file (see recordfile_posix.cpp): so is this one,
+// from offset 0 over the largest length there is. Fails at once with ERROR_LOCK_VIOLATION when
+// someone else holds any part of it.
+bool lockWhole(HANDLE h)
+{
+    OVERLAPPED at{};
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0;
+}
+
+// Closing the handle releases the lock too, but only when the system gets round to it (its
+// documentation asks programs to unlock first), and a network client may put the close off.
+// Let go explicitly, once every change is flushed (each change flushes before it returns).
+// Nothing to report when it fails: the file was not locked, or the close lets go anyway.
+void unlockWhole(HANDLE h)
+{
+    OVERLAPPED at{};
+    UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &at);
 }
 
 bool seekTo(HANDLE h, std::int64_t offset)
@@ -74,7 +97,7 @@ void flushFolder(const std::filesystem::path& file)
 {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
-    HANDLE dir = CreateFileW(folder.c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE dir = CreateFileW(win32::longPathName(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (dir != INVALID_HANDLE_VALUE) {
@@ -107,10 +130,16 @@ FileStatus RecordFile::openHandle(const std::filesystem::path& name, bool& creat
     return FileStatus::Ok;
 }
 
-// Share mode 0: the handle is the lock, taken with the open.
+// The open already keeps other Windows opens out; the lock keeps out everyone else.
 FileStatus RecordFile::lockAndRecover()
 {
     (void)recordIoFails(RecordIoStep::Opened);
+    if (!lockWhole(static_cast<HANDLE>(m_handle))) {
+        const DWORD err = GetLastError();
+        closeHandle();
+        m_error = winError("lock", m_name, err);
+        return isInUse(err) ? FileStatus::InUse : FileStatus::Failed;
+    }
     m_error.clear();
     if (!recover()) {
         closeHandle();
@@ -121,8 +150,11 @@ FileStatus RecordFile::lockAndRecover()
 
 void RecordFile::closeHandle()
 {
-    if (m_handle)
-        CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr)));
+    if (!m_handle)
+        return;
+    HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
+    unlockWhole(h);
+    CloseHandle(h);
 }
 
 bool RecordFile::isOpen() const
@@ -135,7 +167,9 @@ bool RecordFile::close()
     if (!m_handle)
         return true;
     const bool injected = recordIoFails(RecordIoStep::Close);
-    const BOOL closed = CloseHandle(static_cast<HANDLE>(std::exchange(m_handle, nullptr)));
+    HANDLE h = static_cast<HANDLE>(std::exchange(m_handle, nullptr));
+    unlockWhole(h);
+    const BOOL closed = CloseHandle(h);
     if (injected || !closed)
         return fail(winError("close", m_name, injected ? ERROR_IO_DEVICE : GetLastError()));
     return true;
@@ -251,8 +285,8 @@ std::string Output::create(const std::filesystem::path& name, const std::filesys
     m_name = name;
     m_written = 0;
     m_reuse = reuse;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, reuse ? OPEN_ALWAYS : CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           reuse ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failure("create", name, GetLastError());
     m_handle = h;
@@ -287,8 +321,8 @@ std::string readInChunks(const std::filesystem::path& name, bool& exists,
                          const std::function<bool(std::string_view)>& each)
 {
     exists = false;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         return err == ERROR_FILE_NOT_FOUND ? std::string() : failure("open", name, err);
@@ -319,7 +353,8 @@ std::string InPlaceWrite::write(const std::filesystem::path& name, const std::fi
     (void)close();
     m_name = name;
     m_created = false;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::longPathName(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failure("open", name, GetLastError());
     m_created = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -350,14 +385,15 @@ std::string InPlaceWrite::close()
 
 std::string rename(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(win32::longPathName(from).c_str(), win32::longPathName(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return failure("rename", from, GetLastError());
     return {};
 }
 
 std::string remove(const std::filesystem::path& name)
 {
-    if (!DeleteFileW(name.c_str())) {
+    if (!DeleteFileW(win32::longPathName(name).c_str())) {
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_NOT_FOUND)
             return failure("remove", name, err);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "installationfile.h"
 #include "text.h"
 
 namespace horavia {
@@ -93,12 +94,27 @@ std::optional<std::string> readPersonalisedEmployee(const fs::path& installation
     return name;
 }
 
-std::optional<LocationRecord> readSavedLocation(const fs::path& installationFolder)
+namespace {
+
+FileStatus readLocationRecord(const fs::path& folder, std::optional<LocationRecord>& record)
 {
     TypedRecordFile<LocationRecord> file;
-    if (file.open(installationFolder / kSavedDirFile) != FileStatus::Ok || file.count() < 1)
-        return std::nullopt;
-    return file.read(1);
+    const FileStatus status = file.open(folder / kSavedDirFile);
+    if (status != FileStatus::Ok)
+        return status;
+    record.reset();
+    if (file.count() >= 1)
+        record = file.read(1);
+    return FileStatus::Ok;
+}
+
+} // namespace
+
+std::optional<LocationRecord> readSavedLocation(const fs::path& installationFolder)
+{
+    std::optional<LocationRecord> record;
+    readLocationRecord(installationFolder, record);
+    return record;
 }
 
 std::string savedFolder(const LocationRecord& record)
@@ -117,13 +133,8 @@ FileStatus writeSavedLocation(const fs::path& installationFolder, const std::str
     if (written)
         *written = decodeLocation(encode(record));
 
-    TypedRecordFile<LocationRecord> file;
-    const FileStatus status = file.open(installationFolder / kSavedDirFile);
-    if (status != FileStatus::Ok)
-        return status;
-    // The close counts too: a network share may report a failed write only there.
-    const bool stored = file.write(1, record);
-    return file.close() && stored ? FileStatus::Ok : FileStatus::Failed;
+    // The file holds this one record: it is replaced whole.
+    return replaceInstallationFile(installationFolder / kSavedDirFile, encode(record));
 }
 
 std::vector<std::string> entryFilesIn(const fs::path& folder)
@@ -190,12 +201,22 @@ LocationView LoadStartup(ProgramState& state)
     std::error_code ec;
     fs::current_path(folder, ec);
     if (!ec) {
-        state.PersonalisedEmployee = readPersonalisedEmployee(folder);
-        if (auto record = readSavedLocation(folder)) {
-            state.SavedDataPath = record->Path;
-            const std::string saved = savedFolder(*record);
-            if (!saved.empty())
-                fs::current_path(pathFrom(saved), ec); // a folder that has gone is not reported
+        std::optional<std::string> employee;
+        if (readEmployeeRecord(folder, employee) == FileStatus::Ok) {
+            state.PersonalisedEmployee = employee;
+            // An earlier version wrote these files as shared ones; once a file is read (its notes
+            // and journals settled by the open), what it left beside it goes.
+            removeEarlierSideFiles(folder / kEmployeeFile);
+        }
+        std::optional<LocationRecord> record;
+        if (readLocationRecord(folder, record) == FileStatus::Ok) {
+            removeEarlierSideFiles(folder / kSavedDirFile);
+            if (record) {
+                state.SavedDataPath = record->Path;
+                const std::string saved = savedFolder(*record);
+                if (!saved.empty())
+                    fs::current_path(pathFrom(saved), ec); // a folder that has gone is not reported
+            }
         }
     }
     return describeCurrentFolder();

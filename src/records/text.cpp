@@ -285,6 +285,21 @@ void decodeTextField(std::string_view bytes, std::string& out)
     out.assign(buf, convertFromAnsi(bytes.data(), n, buf));
 }
 
+bool blankZeroBytes(std::string& text)
+{
+    if (text.find('\0') == std::string::npos)
+        return false;
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return true;
+}
+
+std::string shownText(std::string_view text)
+{
+    std::string out(text);
+    blankZeroBytes(out);
+    return out;
+}
+
 std::string trimSpaces(std::string_view s)
 {
     const auto first = s.find_first_not_of(' ');

@@ -27,6 +27,12 @@ std::string decodeTextField(std::string_view bytes);
 // The same into `out`, reusing its storage.
 void decodeTextField(std::string_view bytes, std::string& out);
 
+// A text as shown: zero bytes (older files fill unused fields with them) become blanks,
+// so the field keeps its width and shows, copies and prints as empty.
+std::string shownText(std::string_view text);
+// The same in place; false when there was nothing to change.
+bool blankZeroBytes(std::string& text);
+
 // Removes leading and trailing spaces (0x20 only, never zero bytes).
 std::string trimSpaces(std::string_view s);
 // Upper-cases ASCII and the Latin-1 letters of Windows-1252 (for name comparisons).

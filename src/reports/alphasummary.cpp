@@ -1,5 +1,6 @@
 #include "alphasummary.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "records/itemtext.h"
@@ -97,16 +98,35 @@ ClientTable::ClientTable() : m_sums(kClientNumbers) {}
 
 void ClientTable::add(std::int16_t clientNo, Currency hours, Currency charge)
 {
-    ClientSums& s = m_sums[static_cast<std::uint16_t>(clientNo)];
-    if (!addExactly(s.hours, hours) || !addExactly(s.charge, charge))
-        s.tooLarge = true;
+    Running& s = m_sums[static_cast<std::uint16_t>(clientNo)];
+    s.hours.add(hours);
+    s.charge.add(charge);
+    s.counted = true;
 }
 
 ClientSums ClientTable::at(int clientNo) const
 {
     if (clientNo < std::numeric_limits<std::int16_t>::min() || clientNo > std::numeric_limits<std::int16_t>::max())
         return {};
-    return m_sums[static_cast<std::uint16_t>(static_cast<std::int16_t>(clientNo))];
+    const Running& s = m_sums[static_cast<std::uint16_t>(static_cast<std::int16_t>(clientNo))];
+    const std::optional<Currency> hours = s.hours.total(), charge = s.charge.total();
+    if (!hours || !charge)
+        return ClientSums{{}, {}, true};
+    return ClientSums{*hours, *charge, false};
+}
+
+std::vector<int> ClientTable::counted() const
+{
+    std::vector<int> numbers;
+    for (int n = std::numeric_limits<std::int16_t>::min(); n <= std::numeric_limits<std::int16_t>::max(); ++n)
+        if (m_sums[static_cast<std::uint16_t>(static_cast<std::int16_t>(n))].counted)
+            numbers.push_back(n);
+    return numbers;
+}
+
+std::string unknownClientText(int clientNo)
+{
+    return "Client " + std::to_string(clientNo) + " (not in the list)";
 }
 
 ClientScan sumEntriesByClient(const std::filesystem::path& entryFile, const SummaryFilters& filters)
@@ -170,7 +190,29 @@ ClientScan sumEntriesByClient(const std::filesystem::path& entryFile, const Summ
 SummaryRun walkClients(const std::vector<std::string>& clientItems, const ClientTable& table, SummaryProgress& progress)
 {
     SummaryRun run;
+    CurrencySum totalHours, totalCharge;
+    // Lists one row; false when its figures cannot be shown.
+    const auto list = [&](const std::string& text, const ClientSums& sums) {
+        if (sums.tooLarge)
+            return false;
+        // Hours and charge can cancel out (5.00 hours, -5.00 after an invoice): such a
+        // client is still a real one, and its figures belong in the grand totals.
+        if (sums.hours.raw == 0 && sums.charge.raw == 0)
+            return true;
+        run.lines.push_back(SummaryLine{text, sums.hours, sums.charge});
+        progress.clientListed(run.lines.back());
+        totalHours.add(sums.hours);
+        totalCharge.add(sums.charge);
+        return true;
+    };
+    const auto tooLarge = [&run] {
+        run.status = SummaryStatus::TooLarge;
+        run.error = kTotalTooLarge;
+        return run;
+    };
     const std::size_t n = clientItems.size();
+    std::vector<int> known;
+    known.reserve(n);
     for (std::size_t k = 1; k <= n; ++k) {
         progress.clientStarting(k, run.lines.size());
         progress.chooseClient(k);
@@ -181,24 +223,25 @@ SummaryRun walkClients(const std::vector<std::string>& clientItems, const Client
         }
         progress.showProgress(static_cast<int>(k * 100 / n), static_cast<int>(k * kProgressBarTwips / n));
         const std::string& item = clientItems[k - 1];
-        const ClientSums sums = table.at(ItemNumber(item));
-        if (sums.tooLarge) {
-            run.status = SummaryStatus::TooLarge;
-            run.error = kTotalTooLarge;
-            return run;
-        }
-        // Hours and charge can cancel out (5.00 hours, -5.00 after an invoice): such a
-        // client is still a real one, and its figures belong in the grand totals.
-        if (sums.hours.raw == 0 && sums.charge.raw == 0)
-            continue;
-        run.lines.push_back(SummaryLine{item, sums.hours, sums.charge});
-        progress.clientListed(run.lines.back());
-        if (!addExactly(run.totalHours, sums.hours) || !addExactly(run.totalCharge, sums.charge)) {
-            run.status = SummaryStatus::TooLarge;
-            run.error = kTotalTooLarge;
-            return run;
-        }
+        known.push_back(ItemNumber(item));
+        if (!list(item, table.at(known.back())))
+            return tooLarge();
     }
+    // Lines of clients the chooser does not hold still belong in the grand totals.
+    std::sort(known.begin(), known.end());
+    std::size_t k = n;
+    for (const int clientNo : table.counted()) {
+        if (std::binary_search(known.begin(), known.end(), clientNo))
+            continue;
+        progress.clientStarting(++k, run.lines.size());
+        if (!list(unknownClientText(clientNo), table.at(clientNo)))
+            return tooLarge();
+    }
+    const std::optional<Currency> hours = totalHours.total(), charge = totalCharge.total();
+    if (!hours || !charge)
+        return tooLarge();
+    run.totalHours = *hours;
+    run.totalCharge = *charge;
     return run;
 }
 

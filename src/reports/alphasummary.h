@@ -35,7 +35,7 @@ bool EntryCountsForClient(const EntryRecord& entry, const SummaryFilters& filter
 struct ClientSums {
     Currency hours;
     Currency charge;
-    bool tooLarge = false; // a sum went beyond what a Currency holds: it cannot be shown
+    bool tooLarge = false; // a final sum is beyond what a Currency holds: it cannot be shown
 };
 
 // Sums for every possible client number, filled by one pass.
@@ -43,11 +43,23 @@ class ClientTable {
 public:
     ClientTable();
     void add(std::int16_t clientNo, Currency hours, Currency charge);
+    // The final sums of one client number.
     ClientSums at(int clientNo) const;
+    // The client numbers with at least one counted entry, lowest first.
+    std::vector<int> counted() const;
 
 private:
-    std::vector<ClientSums> m_sums;
+    struct Running {
+        CurrencySum hours;
+        CurrencySum charge;
+        bool counted = false;
+    };
+    std::vector<Running> m_sums;
 };
+
+// The row of entries whose client number has no item in the client chooser (a list cut
+// short, or older than the entries): "Client 7 (not in the list)".
+std::string unknownClientText(int clientNo);
 
 enum class SummaryStatus {
     Ok,
@@ -82,7 +94,8 @@ struct SummaryLine {
 class SummaryProgress {
 public:
     virtual ~SummaryProgress() = default;
-    // Before client k (1-based) is looked at; `listedSoFar` lines are listed by then.
+    // Before client k (1-based) is looked at; `listedSoFar` lines are listed by then. A k
+    // beyond the chooser's items is a client number the chooser lacks.
     virtual void clientStarting(std::size_t /*k*/, std::size_t /*listedSoFar*/) {}
     // The client chooser is put on client k.
     virtual void chooseClient(std::size_t k) = 0;
@@ -105,8 +118,10 @@ struct SummaryRun {
 constexpr int kProgressBarTwips = 6000;
 
 // Walks the clients (chooser items after "  ALL", in chooser order) over the sums. A client
-// is listed when either of its sums is not zero, so the grand totals are those of every
-// counted entry. A sum that does not fit ends the walk as TooLarge, without totals.
+// is listed when either of its sums is not zero; then each client number that counted
+// entries but has no chooser item gets a row of its own (unknownClientText), lowest number
+// first, so the grand totals are those of every counted entry, as On Screen shows them. A
+// listed sum or a grand total that does not fit ends the walk as TooLarge, without totals.
 SummaryRun walkClients(const std::vector<std::string>& clientItems, const ClientTable& table,
                        SummaryProgress& progress);
 

@@ -1,5 +1,6 @@
 #include "reportgrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -144,6 +145,9 @@ TextPool::Id TextPool::internStored(const char* field)
 
 TextPool::Id TextPool::intern(std::string_view text)
 {
+    // The pool holds texts as the grid shows them, so the sorts order what is seen too.
+    if (text.find('\0') != std::string_view::npos)
+        return intern(shownText(text));
     const std::size_t hash = Hash{}(text);
     Id& recent = m_recent[hash % kRecent];
     if (recent != kNone && m_texts[recent] == text)
@@ -248,6 +252,7 @@ void ReportGrid::setCell(int row, int column, std::string text)
 {
     if (row < 1 || row >= m_rowCount || column < 0 || column >= kReportColumns)
         return;
+    blankZeroBytes(text);
     auto it = m_textRows.find(row);
     if (it == m_textRows.end()) {
         std::array<std::string, kReportColumns> cells;
@@ -418,12 +423,23 @@ std::uint64_t storedEntryFingerprint(const char* e)
                          e + at::Marked);
 }
 
+namespace {
+
+// A pooled text against a field as stored, whose zero bytes the pool holds as blanks.
+bool showsField(const std::string& shown, const std::string& stored)
+{
+    return shown.size() == stored.size() &&
+           std::equal(shown.begin(), shown.end(), stored.begin(), [](char s, char t) { return s == (t ? t : ' '); });
+}
+
+} // namespace
+
 bool ReportGrid::rowShows(const ReportRow& row, const EntryRecord& e) const
 {
     return row.fingerprint == entryFingerprint(e) && row.entryDate == e.EntryDate && row.hours == e.Hours &&
-           row.rate == e.Rate && row.charge == e.Charge && text(row.employee) == e.EmployeeName &&
-           text(row.client) == e.ClientName && text(row.category) == e.CategoryName && text(row.job) == e.JobName &&
-           text(row.comment) == e.Comment;
+           row.rate == e.Rate && row.charge == e.Charge && showsField(text(row.employee), e.EmployeeName) &&
+           showsField(text(row.client), e.ClientName) && showsField(text(row.category), e.CategoryName) &&
+           showsField(text(row.job), e.JobName) && showsField(text(row.comment), e.Comment);
 }
 
 } // namespace horavia

@@ -45,7 +45,7 @@ void addLabelled(std::vector<PrintRun>& runs, const char* label, std::string_vie
                  const PrintFont& plain, const PrintFont& bold)
 {
     runs.push_back(runAfter(label, plain));
-    runs.push_back(runAfter(leftChars(value, width), bold));
+    runs.push_back(runAfter(shownText(leftChars(value, width)), bold));
 }
 
 void startReportPage(PrintDocument& doc, const ReportSelection& sel, int pageNumber)
@@ -94,7 +94,7 @@ PrintLine reportRow(const ReportGrid& grid, int row)
 
 PrintLine summaryLine(const std::string& label, Currency hours, Currency charge)
 {
-    PrintLine line{{runAtColumn(kSummaryColumn, leftChars(label, kNameWidth), kSummaryFont)}, kSummaryFont};
+    PrintLine line{{runAtColumn(kSummaryColumn, shownText(leftChars(label, kNameWidth)), kSummaryFont)}, kSummaryFont};
     for (PrintRun& run : figureRuns(kSummaryHoursEdge, amountText(hours), kSummaryFont))
         line.runs.push_back(std::move(run));
     for (PrintRun& run : figureRuns(kSummaryChargeEdge, amountText(charge), kSummaryFont))

@@ -37,6 +37,8 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     std::int64_t nextReport = 0;
 
     ReportTotals& totals = result.totals;
+    // Only the final sums must fit: a sum may pass the range on the way and come back.
+    CurrencySum hours, charge;
     // The stored bytes are looked at directly, a block at a time, read a block ahead: only
     // what the selection tests and the row shows is read, and names are decoded once per
     // distinct spelling.
@@ -60,14 +62,8 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
                     continue;
                 grid.addStoredEntry(e, n);
                 ++totals.listed;
-                // A total that does not fit would be shown wrong: the run stops instead.
-                if (!addExactly(totals.hours, Currency::fromRaw(storedInt64(e + entryoffset::Hours))) ||
-                    !addExactly(totals.charge, Currency::fromRaw(storedInt64(e + entryoffset::Charge)))) {
-                    grid.releaseSpareRoom();
-                    result.status = FileStatus::Failed;
-                    result.error = kTotalTooLarge;
-                    return result;
-                }
+                hours.add(Currency::fromRaw(storedInt64(e + entryoffset::Hours)));
+                charge.add(Currency::fromRaw(storedInt64(e + entryoffset::Charge)));
             }
         }
         readFailed = blocks.failed();
@@ -83,6 +79,16 @@ ReportRunResult RunOnScreenReport(const std::filesystem::path& entryFile, const 
     file.close();
     if (progress.advance && count > 0)
         progress.advance(count);
+    const std::optional<Currency> hoursTotal = hours.total(), chargeTotal = charge.total();
+    if (!hoursTotal || !chargeTotal) {
+        // A total that does not fit would be shown wrong: every row stays, without totals.
+        result.status = FileStatus::Failed;
+        result.error = kTotalTooLarge;
+        result.tooLarge = true;
+        return result;
+    }
+    totals.hours = *hoursTotal;
+    totals.charge = *chargeTotal;
 
     const int totalsRow = static_cast<int>(totals.listed) + 1;
     grid.setCell(totalsRow, kCategoryColumn, "Totals");

@@ -25,6 +25,7 @@ struct ReportRunResult {
     FileStatus status = FileStatus::Ok; // InUse or Failed: the run stopped, no totals row
     std::string error;
     ReportTotals totals;
+    bool tooLarge = false; // Failed only because a final total does not fit: every row is listed
     bool completed() const { return status == FileStatus::Ok; }
 };
 

@@ -1,9 +1,8 @@
 #include "personalise.h"
 
-#include <system_error>
-
 #include "records/formhelpers.h"
 #include "records/recordfile.h"
+#include "records/installationfile.h"
 #include "records/records.h"
 #include "records/text.h"
 
@@ -19,30 +18,16 @@ PersonaliseResult PersonaliseMachine(ProgramState& state, int keyCode, std::stri
     if (keyCode != kKeyF8 || state.PersonalisedEmployee || trimSpaces(employeeItem).empty())
         return {};
 
-    // The file is named by its full path, so the data folder stays the current directory.
-    const std::filesystem::path file = personalisationFile(state);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0) {
-        std::filesystem::remove(file, ec);
-        if (ec)
-            return {PersonaliseOutcome::Failed, ec.message()};
-    }
-
+    // The file is named by its full path, so the data folder stays the current directory. It is
+    // replaced whole: it is the old one (empty) or the new record, never a torn record.
     EmployeeRecord record;
     record.Name = leftChars(employeeItem, kNameWidth);
-    TypedRecordFile<EmployeeRecord> f;
-    const FileStatus status = f.open(file);
+    std::string error;
+    const FileStatus status = replaceInstallationFile(personalisationFile(state), encode(record), &error);
     if (status == FileStatus::InUse)
         return {PersonaliseOutcome::Failed, "The file is being used by another program."};
     if (status != FileStatus::Ok)
-        return {PersonaliseOutcome::Failed, f.lastError()};
-    if (!f.write(1, record) || !f.close()) {
-        std::string error = f.lastError();
-        f.close();
-        // A torn record must not personalise the machine at the next start.
-        std::filesystem::remove(file, ec);
         return {PersonaliseOutcome::Failed, error};
-    }
 
     state.PersonalisedEmployee = record.Name + std::string(kNameWidth - textLength(record.Name), ' ');
     return {PersonaliseOutcome::Personalised, {}};
@@ -50,11 +35,15 @@ PersonaliseResult PersonaliseMachine(ProgramState& state, int keyCode, std::stri
 
 PersonaliseResult MakeMachineShared(ProgramState& state)
 {
+    // Emptied rather than removed: an empty file reads as a shared machine, and it is replaced
+    // whole like every write of this file.
     const std::filesystem::path file = personalisationFile(state);
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    if (ec)
-        return {PersonaliseOutcome::Failed, displayPath(file) + ": " + ec.message()};
+    std::string error;
+    const FileStatus status = replaceInstallationFile(file, {}, &error);
+    if (status == FileStatus::InUse)
+        return {PersonaliseOutcome::Failed, displayPath(file) + " is being used by another program."};
+    if (status != FileStatus::Ok)
+        return {PersonaliseOutcome::Failed, displayPath(file) + ": " + error};
     state.PersonalisedEmployee.reset();
     return {PersonaliseOutcome::Personalised, {}};
 }

@@ -132,6 +132,103 @@ EntryOutcome runChecked(Platform& platform, Section section, const std::string& 
 
 } // namespace
 
+namespace {
+
+std::string rootNameOf(RegistryRoot root)
+{
+    switch (root) {
+    case RegistryRoot::ClassesRoot:
+        return "HKEY_CLASSES_ROOT";
+    case RegistryRoot::CurrentUser:
+        return "HKEY_CURRENT_USER";
+    case RegistryRoot::LocalMachine:
+        return "HKEY_LOCAL_MACHINE";
+    case RegistryRoot::Users:
+        return "HKEY_USERS";
+    }
+    return {};
+}
+
+std::optional<LeftItem> leftChecked(Platform& platform, Section section, const std::string& value, bool changed)
+{
+    bool there = false;
+    std::string name = value;
+    switch (section) {
+    case Section::Files:
+        there = platform.fileExists(value);
+        break;
+    case Section::Folders:
+        there = platform.folderExists(value);
+        break;
+    case Section::RegistryKeys:
+    case Section::RegistryValues: {
+        const std::vector<std::string> fields = SplitFields(value);
+        RegistryRoot root;
+        std::string key;
+        if (fields.size() < (section == Section::RegistryKeys ? 2u : 3u) || !registryEntry(fields, root, key))
+            return std::nullopt;
+        name = rootNameOf(root) + "\\" + key;
+        if (section == Section::RegistryKeys) {
+            there = platform.registryKeyExists(root, key);
+        } else {
+            there = platform.registryValueExists(root, key, fields[2]);
+            name += " (value \"" + fields[2] + "\")";
+        }
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (!there)
+        return std::nullopt;
+    // A deletion that reported success but left the object knows no reason.
+    return LeftItem{name, changed ? FailureReason::Other : platform.lastFailure()};
+}
+
+const char* reasonText(FailureReason reason)
+{
+    switch (reason) {
+    case FailureReason::InUse:
+        return " (in use)";
+    case FailureReason::AccessDenied:
+        return " (access denied)";
+    case FailureReason::NotEmpty:
+        return " (not empty)";
+    case FailureReason::Other:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+std::optional<LeftItem> leftBehind(Platform& platform, Section section, const std::string& value,
+                                   EntryOutcome outcome)
+{
+    if (outcome == EntryOutcome::Skipped)
+        return std::nullopt;
+    try {
+        return leftChecked(platform, section, value, outcome == EntryOutcome::Changed);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string leftBehindText(const std::vector<LeftItem>& left)
+{
+    const std::size_t count = left.size();
+    std::string text = count == 1 ? "The removal is not complete: 1 item could not be removed:\n"
+                                  : "The removal is not complete: " + std::to_string(count)
+            + " items could not be removed:\n";
+    for (std::size_t i = 0; i < count && i < kLeftItemsNamed; ++i)
+        text += left[i].name + reasonText(left[i].reason) + "\n";
+    if (count > kLeftItemsNamed)
+        text += "... and " + std::to_string(count - kLeftItemsNamed) + " more.\n";
+    text += "\nEnd any program that uses them, then remove them by hand or run the uninstall again "
+            "(as an administrator where access was denied).";
+    return text;
+}
+
 EntryOutcome runEntry(Platform& platform, Section section, const std::string& value)
 {
     try {

@@ -5,8 +5,10 @@
 #include "platform.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace horavia::uninstall {
 
@@ -52,5 +54,20 @@ bool registryRootOf(std::string_view name, RegistryRoot& root);
 
 // Carries out one entry; never throws.
 EntryOutcome runEntry(Platform& platform, Section section, const std::string& value);
+
+// Something an entry names that is still there after its action, by the name the user knows it by.
+struct LeftItem {
+    std::string name; // a path, or a registry key ("HKEY_LOCAL_MACHINE\Software\...") or value
+    FailureReason reason = FailureReason::Other;
+};
+
+// Asked right after runEntry: what a removing entry (file, folder, registry key or value) left in
+// place; nothing for the other sections, for entries that were skipped, and for what is gone.
+std::optional<LeftItem> leftBehind(Platform& platform, Section section, const std::string& value,
+                                   EntryOutcome outcome);
+
+// The closing text when something could not be removed: how many, and the first few by name.
+inline constexpr std::size_t kLeftItemsNamed = 8;
+std::string leftBehindText(const std::vector<LeftItem>& left);
 
 } // namespace horavia::uninstall

@@ -13,6 +13,9 @@ enum class ShowMode { Hide = 0, Normal = 1, Minimize = 2, Maximize = 3 };
 
 enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine, Users };
 
+// Why the last file, folder or registry deletion that failed did not happen.
+enum class FailureReason { Other, InUse, AccessDenied, NotEmpty };
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -53,6 +56,11 @@ public:
     virtual bool deleteFile(const std::string& path) = 0;
     // Removes a folder only when it is empty.
     virtual bool removeFolder(const std::string& path) = 0;
+    // Whether a key, or a value in it, is there; one this program may not read counts as there.
+    virtual bool registryKeyExists(RegistryRoot root, const std::string& key) = 0;
+    virtual bool registryValueExists(RegistryRoot root, const std::string& key, const std::string& name) = 0;
+    // Why the last deletion (file, folder, registry key or value) failed.
+    virtual FailureReason lastFailure() = 0;
 
     // The process id of a running instance of `executable`, or -1.
     virtual long FindProcessByExe(const std::string& executable) = 0;

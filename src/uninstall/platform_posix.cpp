@@ -277,6 +277,16 @@ bool PosixPlatform::deleteRegistryKey(RegistryRoot, const std::string&)
     return false;
 }
 
+bool PosixPlatform::registryKeyExists(RegistryRoot, const std::string&)
+{
+    return false; // there is no registry here: nothing named in it is left behind
+}
+
+bool PosixPlatform::registryValueExists(RegistryRoot, const std::string&, const std::string&)
+{
+    return false;
+}
+
 bool PosixPlatform::deleteIniKey(const std::string& file, const std::string& section, const std::string& key)
 {
     if (!fileExists(file))
@@ -294,14 +304,42 @@ bool PosixPlatform::deleteIniKey(const std::string& file, const std::string& sec
     return static_cast<bool>(out.flush());
 }
 
+namespace {
+
+FailureReason reasonOf(int code)
+{
+    switch (code) {
+    case EBUSY:
+    case ETXTBSY:
+        return FailureReason::InUse;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FailureReason::AccessDenied;
+    case ENOTEMPTY:
+    case EEXIST:
+        return FailureReason::NotEmpty;
+    default:
+        return FailureReason::Other;
+    }
+}
+
+} // namespace
+
 bool PosixPlatform::deleteFile(const std::string& path)
 {
-    return unlink(path.c_str()) == 0;
+    if (unlink(path.c_str()) == 0)
+        return true;
+    m_lastFailure = reasonOf(errno);
+    return false;
 }
 
 bool PosixPlatform::removeFolder(const std::string& path)
 {
-    return rmdir(path.c_str()) == 0;
+    if (rmdir(path.c_str()) == 0)
+        return true;
+    m_lastFailure = reasonOf(errno);
+    return false;
 }
 
 long PosixPlatform::FindProcessByExe(const std::string& executable)

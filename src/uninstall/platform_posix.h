@@ -36,6 +36,9 @@ public:
     bool deleteIniKey(const std::string& file, const std::string& section, const std::string& key) override;
     bool deleteFile(const std::string& path) override;
     bool removeFolder(const std::string& path) override;
+    bool registryKeyExists(RegistryRoot root, const std::string& key) override;
+    bool registryValueExists(RegistryRoot root, const std::string& key, const std::string& name) override;
+    FailureReason lastFailure() override { return m_lastFailure; }
 
     long FindProcessByExe(const std::string& executable) override;
     void EndProcess(long processId) override;
@@ -46,6 +49,7 @@ public:
     void setTreeEntryHook(TreeEntryHook hook) { m_treeEntryHook = std::move(hook); }
 
 private:
+    FailureReason m_lastFailure = FailureReason::Other;
     TreeEntryHook m_treeEntryHook;
 };
 

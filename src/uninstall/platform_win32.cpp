@@ -92,12 +92,17 @@ bool rewriteFile(const std::string& path, const std::string& bytes)
     return ok;
 }
 
-// Deletes a key with all its subkeys, the subkeys of each key from the last to the first.
-bool deleteKeyTree(HKEY parent, const std::string& name)
+// Deletes a key with all its subkeys, the subkeys of each key from the last to the first. `code`
+// takes the error of the first step that failed.
+bool deleteKeyTree(HKEY parent, const std::string& name, LONG& code)
 {
     HKEY key;
-    if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    LONG opened = RegOpenKeyExA(parent, name.c_str(), 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) {
+        if (code == ERROR_SUCCESS)
+            code = opened;
         return false;
+    }
     DWORD count = 0;
     DWORD longest = 0;
     if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr,
@@ -107,11 +112,32 @@ bool deleteKeyTree(HKEY parent, const std::string& name)
         for (DWORD index = count; index-- > 0;) {
             DWORD length = static_cast<DWORD>(child.size());
             if (RegEnumKeyExA(key, index, child.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-                deleteKeyTree(key, std::string(child.data(), length));
+                deleteKeyTree(key, std::string(child.data(), length), code);
         }
     }
     RegCloseKey(key);
-    return RegDeleteKeyA(parent, name.c_str()) == ERROR_SUCCESS;
+    const LONG deleted = RegDeleteKeyA(parent, name.c_str());
+    if (deleted != ERROR_SUCCESS && code == ERROR_SUCCESS)
+        code = deleted;
+    return deleted == ERROR_SUCCESS;
+}
+
+FailureReason reasonOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return FailureReason::InUse;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_WRITE_PROTECT:
+        return FailureReason::AccessDenied;
+    case ERROR_DIR_NOT_EMPTY:
+        return FailureReason::NotEmpty;
+    default:
+        return FailureReason::Other;
+    }
 }
 
 LONG WINAPI endOnFault(EXCEPTION_POINTERS*)
@@ -370,18 +396,49 @@ bool Win32Platform::unregisterTypeLibrary(const std::string& path)
 bool Win32Platform::deleteRegistryValue(RegistryRoot root, const std::string& key, const std::string& name)
 {
     HKEY handle;
-    if (RegOpenKeyExA(rootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
+    const LONG opened = RegOpenKeyExA(rootKey(root), key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &handle);
+    if (opened != ERROR_SUCCESS) {
+        m_lastFailure = reasonOf(static_cast<DWORD>(opened));
         return false;
+    }
     bool done = false;
-    if (RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-        done = RegDeleteValueA(handle, name.c_str()) == ERROR_SUCCESS;
+    if (RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        const LONG deleted = RegDeleteValueA(handle, name.c_str());
+        done = deleted == ERROR_SUCCESS;
+        if (!done)
+            m_lastFailure = reasonOf(static_cast<DWORD>(deleted));
+    }
     RegCloseKey(handle);
     return done;
 }
 
 bool Win32Platform::deleteRegistryKey(RegistryRoot root, const std::string& key)
 {
-    return deleteKeyTree(rootKey(root), key);
+    LONG code = ERROR_SUCCESS;
+    const bool done = deleteKeyTree(rootKey(root), key, code);
+    if (!done)
+        m_lastFailure = reasonOf(static_cast<DWORD>(code));
+    return done;
+}
+
+bool Win32Platform::registryKeyExists(RegistryRoot root, const std::string& key)
+{
+    HKEY handle;
+    const LONG opened = RegOpenKeyExA(rootKey(root), key.c_str(), 0, KEY_QUERY_VALUE, &handle);
+    if (opened == ERROR_SUCCESS)
+        RegCloseKey(handle);
+    return opened == ERROR_SUCCESS || opened == ERROR_ACCESS_DENIED;
+}
+
+bool Win32Platform::registryValueExists(RegistryRoot root, const std::string& key, const std::string& name)
+{
+    HKEY handle;
+    const LONG opened = RegOpenKeyExA(rootKey(root), key.c_str(), 0, KEY_QUERY_VALUE, &handle);
+    if (opened != ERROR_SUCCESS)
+        return opened == ERROR_ACCESS_DENIED;
+    const LONG queried = RegQueryValueExA(handle, name.c_str(), nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(handle);
+    return queried == ERROR_SUCCESS || queried == ERROR_MORE_DATA;
 }
 
 bool Win32Platform::deleteIniKey(const std::string& file, const std::string& section, const std::string& key)
@@ -413,12 +470,18 @@ bool Win32Platform::deleteIniKey(const std::string& file, const std::string& sec
 
 bool Win32Platform::deleteFile(const std::string& path)
 {
-    return DeleteFileA(path.c_str());
+    if (DeleteFileA(path.c_str()))
+        return true;
+    m_lastFailure = reasonOf(GetLastError());
+    return false;
 }
 
 bool Win32Platform::removeFolder(const std::string& path)
 {
-    return RemoveDirectoryA(path.c_str());
+    if (RemoveDirectoryA(path.c_str()))
+        return true;
+    m_lastFailure = reasonOf(GetLastError());
+    return false;
 }
 
 long Win32Platform::FindProcessByExe(const std::string& executable)

@@ -3,6 +3,8 @@
 #include "actions.h"
 #include "scripttext.h"
 
+#include <algorithm>
+
 namespace horavia::uninstall {
 
 using Answer = UninstallUi::Answer;
@@ -102,6 +104,8 @@ void Uninstaller::runSection(const SectionStep& step)
         const int index = step.lastToFirst ? count - 1 - n : n;
         const std::string value = m_platform.profileString(m_script, step.name, keys[index]);
         const EntryOutcome outcome = runEntry(m_platform, step.section, value);
+        if (auto left = leftBehind(m_platform, step.section, value, outcome))
+            m_left.push_back(std::move(*left));
 
         const bool pause = (step.pauseAfter == PauseAfter::Done && outcome != EntryOutcome::Skipped)
             || (step.pauseAfter == PauseAfter::Changed && outcome == EntryOutcome::Changed);
@@ -135,8 +139,13 @@ void Uninstaller::runRemoval(const std::string& prefix)
     if (parseFlag(general("UninstallForce"))) {
         for (const char* key : {"InstallDir", "ProgramGroupDir"}) {
             const std::string folder = general(key);
-            if (m_platform.folderExists(folder))
+            if (m_platform.folderExists(folder)) {
                 m_platform.DeleteFolderTree(folder);
+                const bool named = std::any_of(m_left.begin(), m_left.end(),
+                                               [&](const LeftItem& item) { return item.name == folder; });
+                if (m_platform.folderExists(folder) && !named)
+                    m_left.push_back({folder, FailureReason::NotEmpty});
+            }
         }
     }
 
@@ -147,7 +156,11 @@ void Uninstaller::runRemoval(const std::string& prefix)
 
 void Uninstaller::closingDialog()
 {
+    // What could not be removed is said in place of the message that claims the removal.
+    const std::string left = m_left.empty() ? std::string() : leftBehindText(m_left);
     if (parseFlag(general("UninstallRestart"))) {
+        if (!left.empty())
+            m_ui.messageBox({left, m_caption, Icon::Warning, Buttons::Ok, false, true});
         const Answer answer = m_ui.messageBox(
             {ExpandMessage(message("5")), m_caption, Icon::Question, Buttons::YesNo, false, true});
         if (answer == Answer::Yes)
@@ -156,13 +169,17 @@ void Uninstaller::closingDialog()
     }
     const std::string url = general("UninstallURL");
     if (!url.empty()) {
-        const Answer answer = m_ui.messageBox({ExpandMessage(message("2") + "%n%n" + message("3")), m_caption,
-                                               Icon::Question, Buttons::YesNo, true, true});
+        const std::string text = left.empty() ? ExpandMessage(message("2") + "%n%n" + message("3"))
+                                              : left + "\n\n" + ExpandMessage(message("3"));
+        const Answer answer = m_ui.messageBox({text, m_caption, Icon::Question, Buttons::YesNo, true, true});
         if (answer == Answer::Yes)
             m_platform.shellOpen(url, "", "", ShowMode::Normal);
         return;
     }
-    m_ui.messageBox({ExpandMessage(message("2")), m_caption, Icon::Information, Buttons::Ok, false, true});
+    if (!left.empty())
+        m_ui.messageBox({left, m_caption, Icon::Warning, Buttons::Ok, false, true});
+    else
+        m_ui.messageBox({ExpandMessage(message("2")), m_caption, Icon::Information, Buttons::Ok, false, true});
 }
 
 std::string cleanupBatchText()

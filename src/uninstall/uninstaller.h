@@ -2,10 +2,12 @@
 // The uninstaller's run sequence: the start-up decided by the program's own file name, the removal
 // that works through the script's sections, the closing dialog and the clean-up batch file.
 
+#include "actions.h"
 #include "platform.h"
 #include "uninstallui.h"
 
 #include <string>
+#include <vector>
 
 namespace horavia::uninstall {
 
@@ -59,6 +61,8 @@ private:
     UninstallUi& m_ui;
     std::string m_script;
     std::string m_caption;
+    // What the script names that is still there: the closing dialog never claims a whole removal then.
+    std::vector<LeftItem> m_left;
 };
 
 } // namespace horavia::uninstall

@@ -287,7 +287,7 @@ private slots:
         QTest::keyClick(employee, Qt::Key_F8);
         QVERIFY(p.modal.messages.front().text.find("This machine is personalised to Murphy.") == 0);
         QVERIFY(!p.state.PersonalisedEmployee);
-        QVERIFY(!std::filesystem::exists(p.install / "employee.dat"));
+        QCOMPARE(std::filesystem::file_size(p.install / "employee.dat"), std::uintmax_t{0}); // empty: shared
         QCOMPARE(p.modal.lastMessage().text, std::string("The Horavia program is now shared on this machine."));
     }
 

@@ -372,3 +372,18 @@ TEST_F(Session, TotalsThatDoNotFitAreToldInsteadOfShown)
     EXPECT_EQ(ComputeDayTotals("time01.hvt", 3, Currency::fromWhole(20241212), {encodeTextField("Kelly", 30)}).hours,
               std::vector<std::string>{"1.00"});
 }
+
+TEST_F(Session, OnlyTheDaysFinalTotalMustFit)
+{
+    // +1, +6e14, +2, +6e14, +3, -6e14 hours: the running sum passes the range, the total does not.
+    const std::int64_t big = 600'000'000'000'000 * kHour;
+    append("time01.hvt", {{20241213, "Kelly", kHour},
+                          {20241213, "Kelly", big},
+                          {20241213, "Kelly", 2 * kHour},
+                          {20241213, "Kelly", big},
+                          {20241213, "Kelly", 3 * kHour},
+                          {20241213, "Kelly", -big}});
+    session.open(state, modal, clock);
+    EXPECT_TRUE(modal.messages.empty());
+    EXPECT_EQ(session.hours(), std::vector<std::string>{"600000000000006.00"});
+}

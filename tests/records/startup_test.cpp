@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "fileholder.h"
+#include "records/installationfile.h"
 #include "records/startup.h"
 #include "records/text.h"
 #include "tempdir.h"
@@ -249,4 +252,95 @@ TEST_F(StartupTest, AFolderNameOutsideTheCodePageIsUsedNowAndNotStored)
     const LocationView next = LoadStartup(third);
     EXPECT_EQ(next.folder, plain);
     EXPECT_EQ(fs::current_path(), plain);
+}
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(pathText(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// The per-installation files are this machine's own: the first start and OK leave them and nothing
+// beside them, which is all the uninstall script knows to remove.
+TEST_F(StartupTest, FirstStartAndOkLeaveOnlyTheInstallationFiles)
+{
+    LoadStartup(state);
+    const auto view = ChangeFolder(data.path());
+    ASSERT_TRUE(view);
+    const ConfirmOutcome outcome = ConfirmLocation(state, *view);
+    ASSERT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.saved, FileStatus::Ok);
+    EXPECT_EQ(namesIn(program.path()), (std::vector<std::string>{kEmployeeFile, kSavedDirFile}));
+    EXPECT_EQ(program.readFile(kSavedDirFile), encode(LocationRecord{view->text, static_cast<std::int16_t>(view->pathLength)}));
+
+    // Stored again over the first: still the one record.
+    const ConfirmOutcome again = ConfirmLocation(state, *view);
+    EXPECT_EQ(again.saved, FileStatus::Ok);
+    EXPECT_EQ(program.readFile(kSavedDirFile).size(), LocationRecord::kLength);
+    EXPECT_EQ(namesIn(program.path()), (std::vector<std::string>{kEmployeeFile, kSavedDirFile}));
+}
+
+// An earlier version wrote saveddir.dat as a shared file and left its append note; the start-up reads
+// the record as before and the note goes.
+TEST_F(StartupTest, SideFilesAnEarlierVersionLeftGoAtStartUp)
+{
+    const std::string saved = pathText(data.path());
+    {
+        TypedRecordFile<LocationRecord> earlier;
+        ASSERT_EQ(earlier.open(program / kSavedDirFile), FileStatus::Ok);
+        ASSERT_TRUE(earlier.write(1, LocationRecord{saved, static_cast<std::int16_t>(textLength(saved))}));
+        earlier.close();
+    }
+    program.writeFile(std::string(kSavedDirFile) + ".hvj.new", "");
+    program.writeFile(std::string(kEmployeeFile) + ".hvj.new", "");
+
+    LoadStartup(state);
+    EXPECT_EQ(fs::current_path(), data.path());
+    EXPECT_EQ(namesIn(program.path()), (std::vector<std::string>{kEmployeeFile, kSavedDirFile}));
+}
+
+TEST(InstallationFile, ReplacesTheWholeFileAndRemovesWhatIsBesideIt)
+{
+    test::TempDir folder;
+    const struct {
+        const char* name;
+        std::string before; // "" : no file yet
+        std::string after;
+    } cases[] = {
+        {"saveddir.dat", "", std::string(202, 'a')},
+        {"employee.dat", std::string(80, 'x'), std::string(40, 'b')},
+        {"horavia.ini", "[Reports]\nExactNameOnly=1\n", "[Reports]\nExactNameOnly=0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.before.empty())
+            folder.writeFile(c.name, c.before);
+        for (const char* suffix : {".hva", ".hvj", ".hvj.new"})
+            folder.writeFile(std::string(c.name) + suffix, "left by an earlier version");
+        EXPECT_EQ(replaceInstallationFile(folder / c.name, c.after), FileStatus::Ok);
+        EXPECT_EQ(folder.readFile(c.name), c.after);
+    }
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"employee.dat", "horavia.ini", "saveddir.dat"}));
+}
+
+TEST(InstallationFile, AFailedReplacementLeavesTheFileAsItWas)
+{
+    test::TempDir folder;
+    folder.writeFile("saveddir.dat", "old");
+    // The replacement name is taken by a folder: nothing can be written under it.
+    fs::create_directory(folder / "saveddir.dat.new");
+    std::string error;
+    EXPECT_EQ(replaceInstallationFile(folder / "saveddir.dat", "new", &error), FileStatus::Failed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(folder.readFile("saveddir.dat"), "old");
+
+    EXPECT_EQ(replaceInstallationFile(folder / "missing" / "saveddir.dat", "new", &error), FileStatus::Failed);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
 }

@@ -46,7 +46,7 @@ std::string amount(Currency c)
 
 } // namespace
 
-TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutEmptyOnesInvoicesCountingAndUnknownClientsLeftOut)
+TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutEmptyOnesInvoicesCountingAndUnknownClientsOnTheirOwnRows)
 {
     EntryRecord invoice = entry(20050301, 3, 0, -100);
     invoice.Comment = "Invoice";
@@ -61,7 +61,7 @@ TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutEmptyOnesInvoicesCountingAn
     SummaryRun r = run(items);
     ASSERT_EQ(r.status, SummaryStatus::Ok);
     EXPECT_FALSE(r.cancelled);
-    ASSERT_EQ(r.lines.size(), 3u) << "Walsh's line has no hours and no charge, Young has no line";
+    ASSERT_EQ(r.lines.size(), 4u) << "Walsh's line has no hours and no charge, Young has no line";
     EXPECT_EQ(r.lines[0].itemText, items[0]);
     EXPECT_EQ(amount(r.lines[0].hours), "4.00");
     EXPECT_EQ(amount(r.lines[0].charge), "80.00") << "the invoice lowers the charge";
@@ -71,13 +71,16 @@ TEST_F(AlphaSummaryTest, ClientsInChooserOrderWithoutEmptyOnesInvoicesCountingAn
     EXPECT_EQ(r.lines[2].itemText, items[2]) << "hours and charge adding up to zero are still figures";
     EXPECT_EQ(amount(r.lines[2].hours), "1.00");
     EXPECT_EQ(amount(r.lines[2].charge), "-1.00");
-    EXPECT_EQ(amount(r.totalHours), "7.50") << "client 9 is in no chooser item and in no sum";
-    EXPECT_EQ(amount(r.totalCharge), "191.50");
+    EXPECT_EQ(r.lines[3].itemText, "Client 9 (not in the list)") << "client 9 is in no chooser item";
+    EXPECT_EQ(amount(r.lines[3].hours), "7.00");
+    EXPECT_EQ(amount(r.lines[3].charge), "315.00");
+    EXPECT_EQ(amount(r.totalHours), "14.50") << "the grand totals are those of every counted entry";
+    EXPECT_EQ(amount(r.totalCharge), "506.50");
 
     filters.showMarked = true;
     r = run(items);
     EXPECT_EQ(amount(r.lines[0].hours), "9.00");
-    EXPECT_EQ(amount(r.totalCharge), "416.50");
+    EXPECT_EQ(amount(r.totalCharge), "731.50");
 }
 
 TEST_F(AlphaSummaryTest, GrandTotalsAreThoseOfEveryCountedEntryWhateverTheClientsSums)
@@ -123,9 +126,27 @@ TEST_F(AlphaSummaryTest, SumsThatDoNotFitEndTheRunWithoutTotals)
     EXPECT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(amountText(r.lines[1].charge), "500000000000000.00") << "each line shown exactly";
 
-    // A sum beyond reach of every chooser item is never shown, so it cannot spoil the run.
+    // The lines of a client the chooser lacks are shown on a row of their own: a sum there
+    // that does not fit ends the run like any other.
     write({big(20050102, 7), big(20050103, 7), entry(20050104, 1, 1, 10)});
-    EXPECT_EQ(run(items).status, SummaryStatus::Ok);
+    r = run(items);
+    EXPECT_EQ(r.status, SummaryStatus::TooLarge);
+    EXPECT_EQ(r.lines.size(), 1u);
+
+    // Only the final sums must fit: a client's sum and the grand total may pass the range
+    // on the way (+1, +6e14, +2, +6e14, +3, -6e14).
+    const auto charged = [](int date, int client, double charge) { return entry(date, client, 0, charge); };
+    write({charged(20050101, 1, 1), charged(20050102, 1, 6e14), charged(20050103, 2, 2), charged(20050104, 1, 6e14),
+           charged(20050105, 2, 3), charged(20050106, 1, -6e14)});
+    r = run(items);
+    ASSERT_EQ(r.status, SummaryStatus::Ok);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(amount(r.lines[0].charge), "600000000000001.00");
+    EXPECT_EQ(amount(r.totalCharge), "600000000000006.00");
+    write({charged(20050101, 1, 6e14), charged(20050102, 2, 6e14), charged(20050103, 3, -6e14)});
+    r = run(items);
+    ASSERT_EQ(r.status, SummaryStatus::Ok) << "the grand total passes the range after Brennan and comes back";
+    EXPECT_EQ(amount(r.totalCharge), "600000000000000.00");
 }
 
 TEST_F(AlphaSummaryTest, FiltersMatchByNumberAndDatesIncludeBothEnds)
@@ -148,12 +169,21 @@ TEST_F(AlphaSummaryTest, FiltersMatchByNumberAndDatesIncludeBothEnds)
 
 TEST_F(AlphaSummaryTest, NoClientsOrNoEntryInRangeGiveZeroTotals)
 {
-    write({entry(20050101, 1, 1, 45)});
+    write({});
     SummaryRun r = run({});
     EXPECT_EQ(r.status, SummaryStatus::Ok);
     EXPECT_TRUE(r.lines.empty());
     EXPECT_EQ(amount(r.totalHours), "0.00");
     EXPECT_EQ(amount(r.totalCharge), "0.00");
+    EXPECT_TRUE(progress.chosen.empty());
+
+    // An empty client list still leaves no line out of the grand totals.
+    write({entry(20050101, 1, 1, 45)});
+    r = run({});
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0].itemText, "Client 1 (not in the list)");
+    EXPECT_EQ(amount(r.totalHours), "1.00");
+    EXPECT_EQ(amount(r.totalCharge), "45.00");
     EXPECT_TRUE(progress.chosen.empty());
 
     filters.from = 20060101;
@@ -238,7 +268,7 @@ TEST_F(AlphaSummaryTest, OnePassSumsEqualAScanPerClient)
         if (rng() % 3 == 0)
             filters.jobNo = static_cast<int>(rng() % 3);
         std::vector<std::string> items;
-        for (int c = 1; c <= 12; ++c) // clients 0 and 13 are in no chooser
+        for (int c = 1; c <= 12; ++c) // clients 0 and 13 are in no chooser: rows of their own
             items.push_back(ItemText("Client " + std::to_string(100 - c), c));
 
         progress = RecordingProgress{};
@@ -257,6 +287,21 @@ TEST_F(AlphaSummaryTest, OnePassSumsEqualAScanPerClient)
             if (hours.raw == 0 && charge.raw == 0)
                 continue;
             expected.push_back({item, hours, charge});
+            hoursTotal = hoursTotal + hours;
+            chargeTotal = chargeTotal + charge;
+        }
+        for (const int unknown : {0, 13}) {
+            Currency hours, charge;
+            bool counted = false;
+            for (const EntryRecord& e : entries)
+                if (EntryCountsForClient(e, filters, unknown)) {
+                    hours = hours + e.Hours;
+                    charge = charge + e.Charge;
+                    counted = true;
+                }
+            if (!counted || (hours.raw == 0 && charge.raw == 0))
+                continue;
+            expected.push_back({"Client " + std::to_string(unknown) + " (not in the list)", hours, charge});
             hoursTotal = hoursTotal + hours;
             chargeTotal = chargeTotal + charge;
         }

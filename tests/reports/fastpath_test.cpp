@@ -31,8 +31,9 @@ struct ReferenceRow {
 Cells referenceCells(const ReferenceRow& r)
 {
     const EntryRecord& e = r.entry;
-    return {EntryDateToText(e.EntryDate), e.EmployeeName,         e.ClientName,           e.CategoryName,
-            e.JobName,                    e.Comment,              amountText(e.Hours),    amountText(e.Rate),
+    // Zero bytes of older files show as blanks.
+    return {EntryDateToText(e.EntryDate), shownText(e.EmployeeName), shownText(e.ClientName), shownText(e.CategoryName),
+            shownText(e.JobName),         shownText(e.Comment),      amountText(e.Hours),     amountText(e.Rate),
             amountText(e.Charge),         std::to_string(r.number)};
 }
 
@@ -48,20 +49,30 @@ ReferenceReport referenceReport(const std::filesystem::path& file, const ReportS
     TypedRecordFile<EntryRecord> f;
     if (f.open(file) != FileStatus::Ok)
         return {{}, false, {}, {}};
+    CurrencySum hours, charge;
     f.scan([&](std::int64_t n, const EntryRecord& e) {
         if (!EntryMatchesSelection(e, selection))
             return true;
         report.rows.push_back({e, n});
-        report.completed = addExactly(report.hours, e.Hours) && addExactly(report.charge, e.Charge);
-        return report.completed;
+        hours.add(e.Hours);
+        charge.add(e.Charge);
+        return true;
     });
+    // Only the final sums must fit.
+    report.completed = hours.total() && charge.total();
+    if (report.completed) {
+        report.hours = *hours.total();
+        report.charge = *charge.total();
+    }
     return report;
 }
 
 // The whole key of a row: fixed-width parts left to right, then "hours~rate$charge^number".
 std::string referenceKey(const ReferenceRow& r, SortOrder order)
 {
-    const EntryRecord& e = r.entry;
+    EntryRecord e = r.entry;
+    for (std::string* name : {&e.EmployeeName, &e.ClientName, &e.CategoryName, &e.JobName, &e.Comment})
+        blankZeroBytes(*name);
     const std::string y = NumberText(e.EntryDate.toDouble());
     const std::string d = EntryDateToText(e.EntryDate);
     std::string key;
@@ -115,6 +126,14 @@ const std::vector<std::string> kNames{"acme",
                                       "\xc5\xa0imon",               // Šimon
                                       "\xc5\xa1IMON",               // šIMON
                                       "\xc3\xbf",                   // ÿ
+                                      "Smith \xe2\x80\x93 Jones",    // – at 0x96
+                                      "Smith \xc2\xb7 Jones",         // · at 0xB7
+                                      "O\xe2\x80\x99" "Brien",         // ’
+                                      "\xe2\x82\xac" "uro \xe2\x84\xa2", // €uro ™
+                                      "\xc6\x92",                   // ƒ, the florin sign
+                                      "f",
+                                      std::string(kNameWidth, '\0'), // older files' unused fields
+                                      std::string("ab\0\0", 4),
                                       "\xc5\xb8",                   // Ÿ
                                       "\xc5\x93uvre",               // œuvre
                                       "\xc5\x92UVRE",               // ŒUVRE

@@ -635,6 +635,185 @@ private slots:
         }
     }
 
+    // Names as pasted from a word processor: the signs at 0x80-0x9F come at their own codes,
+    // between "~" and the no-break space, and "ƒ" is no F; the chooser, a sort by client and
+    // the screen summary all show this one order.
+    void wordProcessorSignsSortAtTheirCodesInChooserSortAndSummary()
+    {
+        const std::vector<std::string> inOrder = {"Smith Z",      "Smith ~",       "Smith € Co",
+                                                  "Smith ƒ",      "Smith “Q” Ltd", "Smith – Jones",
+                                                  "Smith ™ Co",   "Smith £",       "Smith · Jones",
+                                                  "Smith’s"};
+        const std::vector<std::size_t> fileOrder = {6, 2, 9, 0, 4, 7, 1, 5, 3, 8};
+        std::filesystem::remove("clients.dat");
+        std::vector<Line> lines;
+        for (std::size_t k = 0; k < fileOrder.size(); ++k) {
+            const std::string& name = inOrder[fileOrder[k]];
+            QCOMPARE(appendRecord("clients.dat", NameRecord{name, 0}), FileStatus::Ok);
+            Line l = entry(20050101 + static_cast<int>(k), "", static_cast<int>(k) + 1, 1);
+            l.client = name;
+            lines.push_back(l);
+        }
+        test::writeEntries(m_file, lines);
+        QStringList expected;
+        for (const std::string& n : inOrder)
+            expected << QString::fromStdString(n);
+
+        ReportsWindow* w = open();
+        auto* chooser = ctl<QComboBox>(w, "Combo1");
+        QStringList chooserOrder;
+        for (int i = 1; i < chooser->count(); ++i)
+            chooserOrder << chooser->itemText(i);
+        QCOMPARE(chooserOrder, expected);
+
+        click(w, "CmdReport");
+        w->gridView()->horizontalHeader()->sectionClicked(kClientColumn);
+        QCOMPARE(column(w, kClientColumn), expected.join(QLatin1Char('|')) + QLatin1Char('|'));
+
+        click(w, "Command1");
+        QStringList summaryOrder;
+        for (int r = 1; r < w->grid().rowCount(); ++r)
+            if (const std::string item = w->grid().cellText(r, kClientColumn); !item.empty())
+                summaryOrder << QString::fromStdString(ItemName(item));
+        QCOMPARE(summaryOrder, expected);
+    }
+
+    // Only the final sums decide "too large": +1, +6e14, +2, +6e14, +3, -6e14 is a total
+    // the report shows, as the summary does; one more +6e14 is not, and every row stays.
+    void totalsMayPassTheRangeOnTheWay()
+    {
+        const double big = 600'000'000'000'000;
+        writeRecords({record("acme", 2, 0, 1), record("acme", 2, 0, big), record("Beta", 3, 0, 2),
+                      record("Beta", 3, 0, big), record("Zeta Ltd", 1, 0, 3), record("acme", 2, 0, -big)});
+        ReportsWindow* w = open();
+        auto& modal = m_shell->scripted;
+        click(w, "CmdReport");
+        QCOMPARE(modal.texts(), std::vector<std::string>{});
+        QCOMPARE(column(w, 8), QStringLiteral("1.00|600000000000000.00|2.00|600000000000000.00|3.00|"
+                                              "-600000000000000.00|600000000000006.00"));
+        QCOMPARE(totalsRow(w), QStringLiteral("0.00 600000000000006.00"));
+        QVERIFY(ctl<QPushButton>(w, "CmdPrint")->isEnabled());
+        const QString reportTotals = totalsRow(w);
+        click(w, "Command1");
+        QCOMPARE(modal.texts(), std::vector<std::string>{});
+        QCOMPARE(totalsRow(w), reportTotals);
+
+        writeRecords({record("acme", 2, 0, 1), record("acme", 2, 0, big), record("Beta", 3, 0, 2),
+                      record("Beta", 3, 0, big), record("Zeta Ltd", 1, 0, 3), record("acme", 2, 0, -big),
+                      record("Zeta Ltd", 1, 0, big)});
+        click(w, "CmdReport");
+        QCOMPARE(modal.texts(), std::vector<std::string>{"The total of these entries is too large to be shown."});
+        QCOMPARE(totalsRow(w), QString());
+        QCOMPARE(w->grid().entries().size(), std::size_t{7});
+        QCOMPARE(w->grid().cellText(7, kChargeColumn), std::string("600000000000000.00"));
+    }
+
+    // A client list cut short: the summary gives the lines of clients it lacks a row of
+    // their own per client number, so its grand totals are those of the report.
+    void summaryListsClientsMissingFromTheListAndAgreesWithTheReport()
+    {
+        std::filesystem::remove("clients.dat");
+        addNames("clients.dat", {"Zeta Ltd", "acme"});
+        writeRecords({record("acme", 2, 2, 100), record("Beta", 3, 1, 50), record("Zeta Ltd", 1, 4, 200),
+                      record("Old client", 7, 3, 150), record("Beta", 3, 0.5, 25)});
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        const QString reportTotals = totalsRow(w);
+        QCOMPARE(reportTotals, QStringLiteral("10.50 525.00"));
+
+        click(w, "Command1");
+        QStringList rows;
+        for (int r = 1; r < w->grid().rowCount(); ++r)
+            if (!w->grid().cellText(r, kClientColumn).empty())
+                rows << QString::fromStdString(ItemName(w->grid().cellText(r, kClientColumn)) + " " +
+                                           w->grid().cellText(r, kHoursColumn) + " " +
+                                           w->grid().cellText(r, kChargeColumn));
+        QCOMPARE(rows, (QStringList{QStringLiteral("acme 2.00 100.00"), QStringLiteral("Zeta Ltd 4.00 200.00"),
+                                    QStringLiteral("Client 3 (not in the list) 1.50 75.00"),
+                                    QStringLiteral("Client 7 (not in the list) 3.00 150.00")}));
+        QCOMPARE(totalsRow(w), reportTotals);
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
+
+        auto& modal = m_shell->scripted;
+        modal.printerAnswers = {true};
+        click(w, "Command2");
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        const auto lines = lineTexts(modal.printed->back().pages.at(0));
+        QVERIFY(std::find(lines.begin(), lines.end(), "Client 7 (not in the list)3.00150.00") != lines.end());
+        QVERIFY(std::find(lines.begin(), lines.end(), "Totals10.50525.00") != lines.end());
+    }
+
+    // Older files fill unused name and comment fields with zero bytes: the grid, the
+    // clipboard and the printout show them as blanks, in the field's width.
+    void zeroFilledFieldsShowAsBlanksInGridClipboardAndPrintout()
+    {
+        std::string bytes;
+        for (const Line& l : {entry(20050102, "acme", 2, 2), entry(20050103, "Beta", 3, 1)}) {
+            std::string record = encode(test::entryOf(l));
+            std::fill_n(record.begin() + entryoffset::Comment, kNameWidth, '\0');
+            std::fill_n(record.begin() + entryoffset::JobName, kNameWidth, '\0');
+            std::fill_n(record.begin() + entryoffset::CategoryName + 5, kNameWidth - 5, '\0'); // "Audit", then zeros
+            bytes += record;
+        }
+        // A client list whose unused record is zero-filled too.
+        std::filesystem::remove("clients.dat");
+        addNames("clients.dat", {"Zeta Ltd", "acme"});
+        {
+            std::ofstream list("clients.dat", std::ios::binary | std::ios::app);
+            list << std::string(kNameWidth, '\0') << std::string("\x03\x00", 2);
+        }
+        {
+            std::ofstream out(m_file, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        const std::string blank(kNameWidth, ' ');
+        const std::string audit = "Audit" + std::string(kNameWidth - 5, ' ');
+        for (int r = 1; r <= 2; ++r) {
+            QCOMPARE(w->grid().cellText(r, kCommentColumn), blank);
+            QCOMPARE(w->grid().cellText(r, kJobColumn), blank);
+            QCOMPARE(w->grid().cellText(r, kCategoryColumn), audit);
+            const QModelIndex shown = w->gridView()->model()->index(r - 1, kCategoryColumn);
+            QCOMPARE(shown.data(Qt::DisplayRole).toString(), QStringLiteral("Audit"));
+            QCOMPARE(shown.data(Qt::EditRole).toString(), QString::fromStdString(audit));
+        }
+        w->gridView()->horizontalHeader()->sectionClicked(kCategoryColumn);
+        QCOMPARE(column(w, 9), QStringLiteral("1|2|"));
+
+        click(w, "Command3");
+        const QString copied = QApplication::clipboard()->mimeData()->text();
+        QVERIFY(!copied.contains(QChar(0)));
+        const QString row1 = copied.split(QLatin1Char('\r')).at(1);
+        QCOMPARE(row1.split(QLatin1Char('\t')).mid(3, 3),
+                 (QStringList{QString::fromStdString(audit), QString::fromStdString(blank),
+                              QString::fromStdString(blank)}));
+
+        auto& modal = m_shell->scripted;
+        modal.printerAnswers = {true};
+        click(w, "CmdPrint");
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        bool auditPrinted = false;
+        for (const PrintLine& line : modal.printed->back().pages.at(0).lines)
+            for (const PrintRun& run : line.runs) {
+                QVERIFY2(run.text.find('\0') == std::string::npos, run.text.c_str());
+                auditPrinted = auditPrinted || run.text == audit;
+            }
+        QVERIFY(auditPrinted);
+
+        // The summary row of the zero-filled list record, on screen, copied and printed.
+        writeRecords({test::entryOf(entry(20050104, "", 3, 1))});
+        click(w, "Command1");
+        QCOMPARE(w->grid().cellText(1, kClientColumn), blank + ItemText("", 3));
+        click(w, "Command3");
+        QVERIFY(!QApplication::clipboard()->mimeData()->text().contains(QChar(0)));
+        modal.printerAnswers = {true};
+        click(w, "Command2");
+        for (const PrintLine& line : modal.printed->back().pages.at(0).lines)
+            for (const PrintRun& run : line.runs)
+                QVERIFY2(run.text.find('\0') == std::string::npos, run.text.c_str());
+    }
+
     void escapeOnTheSummaryButtonEndsTheProgram()
     {
         ReportsWindow* w = open();

@@ -255,6 +255,42 @@ TEST_F(ReportRun, TotalsAreExactOrTheRunEndsWithoutThem)
     }
 }
 
+// Only the final sums decide: the running sum may pass the range and come back.
+TEST_F(ReportRun, TotalsMayPassTheRangeOnTheWay)
+{
+    const auto charged = [](double charge) {
+        Line l = dated(20050101);
+        l.hours = 1;
+        l.rate = charge;
+        return l;
+    };
+    const std::vector<Line> lines = {charged(1), charged(6e14), charged(2), charged(6e14), charged(3), charged(-6e14)};
+    auto result = run(lines);
+    ASSERT_TRUE(result.completed()) << result.error;
+    EXPECT_FALSE(result.tooLarge);
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(grid.cellText(7, kCategoryColumn), "Totals");
+    EXPECT_EQ(grid.cellText(7, kChargeColumn), "600000000000006.00");
+    EXPECT_EQ(grid.cellText(7, kHoursColumn), "6.00");
+    EXPECT_EQ(result.totals.charge, Currency::fromWhole(600000000000006));
+
+    // Downwards as well: -6e14, -6e14, +6e14.
+    result = run({charged(-6e14), charged(-6e14), charged(6e14)});
+    ASSERT_TRUE(result.completed());
+    EXPECT_EQ(grid.cellText(4, kChargeColumn), "-600000000000000.00");
+
+    // A final total beyond the range: every row listed, the message, no totals row.
+    std::vector<Line> more = lines;
+    more.push_back(charged(6e14));
+    result = run(more);
+    EXPECT_EQ(result.status, FileStatus::Failed);
+    EXPECT_TRUE(result.tooLarge);
+    EXPECT_EQ(result.error, kTotalTooLarge);
+    EXPECT_EQ(listed().size(), 7u);
+    for (int r = 1; r < grid.rowCount(); ++r)
+        EXPECT_NE(grid.cellText(r, kCategoryColumn), "Totals") << "row " << r;
+}
+
 TEST_F(ReportRun, ProgressCoversTheFileAndEndsOnItsLastRecord)
 {
     std::vector<Line> lines(2500, dated(20050101));

@@ -8,6 +8,7 @@
 
 #include "entries.h"
 #include "records/numbers.h"
+#include "records/text.h"
 #include "reports/reports.h"
 #include "tempdir.h"
 
@@ -227,6 +228,42 @@ TEST(ReportSort, OnlyTheHeadingAndFirstRowOfTheFiveColumnsSort)
     EXPECT_EQ(grid.rowCount(), 8);
 }
 
+TEST(ReportSort, WordProcessorSignsSortAtTheirCodesAndTheFlorinSignIsNoF)
+{
+    // In code order after "Smith ": Z, ~, € (0x80), ƒ (0x83), “ (0x93), – (0x96), ™ (0x99),
+    // £ (0xA3), · (0xB7); then the letter Y, and ’ (0x92) after every letter.
+    const std::vector<std::string> inOrder = {"Smith Z",       "Smith ~",    "Smith € Co",    "Smith ƒ",
+                                              "Smith “Q” Ltd", "Smith – Jones", "Smith ™ Co", "Smith £",
+                                              "Smith · Jones", "Smithy",       "Smith’s"};
+    std::vector<Line> lines;
+    for (const std::size_t k : {6u, 2u, 10u, 9u, 0u, 4u, 7u, 1u, 5u, 3u, 8u})
+        lines.push_back(line(20050101, inOrder[k]));
+    ReportGrid grid = gridOf(lines);
+    ASSERT_TRUE(SortReportRows(grid, 0, kClientColumn));
+    std::vector<std::string> shownNames;
+    for (int r = 1; r <= static_cast<int>(lines.size()); ++r)
+        shownNames.push_back(trimSpaces(grid.cellText(r, kClientColumn)));
+    EXPECT_EQ(shownNames, inOrder);
+}
+
+TEST(ReportSort, ZeroBytesSortAsTheBlanksTheyShowAs)
+{
+    // Three rows that show the same blank comment: ordered by their hours, not by how the
+    // blanks were stored.
+    std::vector<Line> lines(3, line(20050101, "Acme"));
+    lines[0].hours = 3;
+    lines[1].hours = 1;
+    lines[2].hours = 2;
+    lines[0].comment = std::string(30, '\0');
+    lines[1].comment = "";
+    lines[2].comment = std::string(10, '\0');
+    ReportGrid grid = gridOf(lines);
+    ASSERT_TRUE(SortReportRows(grid, 0, kClientColumn));
+    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{2, 3, 1}));
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(grid.cellText(r, kCommentColumn), std::string(30, ' '));
+}
+
 TEST(ReportSort, NothingSortsAfterTheKeysAreCleared)
 {
     ReportGrid grid = gridOf({line(20050102, "Beta"), line(20050101, "Alpha")});
@@ -259,7 +296,16 @@ std::vector<Line> randomLines(std::mt19937& rng, int count, int oddDates)
                                          "\xc5\xa1IMON",
                                          "  acme",
                                          "\xc3\xbf",
-                                         "\xc5\xb8"};
+                                         "\xc5\xb8",
+                                         "Smith \xe2\x80\x93 Jones", // – at 0x96
+                                         "Smith \xc2\xb7 Jones",      // · at 0xB7
+                                         "O\xe2\x80\x99" "Brien",      // ’
+                                         "\xe2\x80\x9cQ\xe2\x80\x9d", // “Q”
+                                         "\xe2\x82\xac",               // €
+                                         "\xe2\x84\xa2",               // ™
+                                         "\xc6\x92",                   // ƒ
+                                         "f",
+                                         std::string("\0\0a", 3)}; // zero bytes of an older file
     auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
     };

@@ -1,7 +1,13 @@
-// Test helper: opens a file exclusively, says "held", and keeps it until its
-// standard input closes. Exit code 2 when the open failed, 3 when it was in use.
+// Test helper: opens a file exclusively, says "held", and keeps it until its standard input
+// closes. Given a second name, it keeps the file until a file of that name appears instead,
+// and removes that file once it has let go: the form for a caller that cannot hand it a pipe
+// (a Windows test under Wine starting the Linux build's helper). Exit code 2 when the open
+// failed, 3 when it was in use.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "records/recordfile.h"
 
@@ -18,6 +24,15 @@ int main(int argc, char* argv[])
     }
     std::fputs("held", stdout);
     std::fflush(stdout);
+    if (argc > 2) {
+        const std::filesystem::path go = argv[2];
+        std::error_code ec;
+        while (!std::filesystem::exists(go, ec))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        file.close();
+        std::filesystem::remove(go, ec);
+        return 0;
+    }
     char ch;
     while (std::cin.get(ch)) {
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "records/itemtext.h"
 #include "tempdir.h"
 #include "timesheet/personalise.h"
@@ -17,6 +21,11 @@ TEST(PersonaliseMachine, F8WritesTheFortyByteRecordThenSetsTheEmployee)
     ASSERT_EQ(r.outcome, PersonaliseOutcome::Personalised);
     EXPECT_EQ(programFolder.readFile("employee.dat"), "Murphy1" + std::string(23, ' ') + std::string(10, '\0'));
     EXPECT_EQ(state.PersonalisedEmployee, "Murphy1" + std::string(23, ' '));
+    // The machine's own file, with nothing beside it the uninstall would not know.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"employee.dat"});
 }
 
 TEST(PersonaliseMachine, IgnoredUnlessF8WithAnEmployeeOnAFreeMachine)

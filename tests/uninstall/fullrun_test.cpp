@@ -1,7 +1,7 @@
 // A whole uninstall under Wine: the installed Uninstall.exe (the real build) confirms, copies itself
 // and the script into the temporary folder and starts the copy; the copy shows its window, ends the
-// running program, works through the script with the real Win32 layer, asks its closing question
-// and leaves the batch file that deletes the copies. Only the program's own path and the start of
+// running program, works through the script with the real Win32 layer, names in its closing message
+// what it could not remove and leaves the batch file that deletes the copies. Only the program's own path and the start of
 // the copy are played by the test (the copy is run in this process), and message boxes are answered
 // from a script. What the script does not name must be all that is left.
 
@@ -169,9 +169,11 @@ TEST(UninstallFullRun, removesExactlyWhatTheScriptNames)
     EXPECT_FALSE(boxes.shown[1].owned);
     EXPECT_EQ(boxes.shown[1].text, "Example is running.\nEnd it?");
     EXPECT_EQ(boxes.shown[1].flags, UINT(MB_YESNO | MB_ICONWARNING));
+    // The user's own file keeps the installation folder, and the closing message says so rather than
+    // claiming the removal.
     EXPECT_TRUE(boxes.shown[2].owned);
-    EXPECT_EQ(boxes.shown[2].text, "Example was removed.");
-    EXPECT_EQ(boxes.shown[2].flags, UINT(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(boxes.shown[2].text, leftBehindText({{install, FailureReason::NotEmpty}}));
+    EXPECT_EQ(boxes.shown[2].flags, UINT(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(boxes.shown[2].windowCaption, "Example Uninstall");
     EXPECT_EQ(boxes.shown[2].progress, 100);
 

@@ -69,12 +69,24 @@ bool RecordingPlatform::runAndWait(const std::string& commandLine, const std::st
 
 bool RecordingPlatform::deleteRegistryValue(RegistryRoot root, const std::string& key, const std::string& name)
 {
-    return record(std::string("deleteRegistryValue ") + rootName(root) + " " + key + " " + name);
+    record(std::string("deleteRegistryValue ") + rootName(root) + " " + key + " " + name);
+    return take(std::string(rootName(root)) + " " + key + " " + name, registry, true);
 }
 
 bool RecordingPlatform::deleteRegistryKey(RegistryRoot root, const std::string& key)
 {
-    return record(std::string("deleteRegistryKey ") + rootName(root) + " " + key);
+    record(std::string("deleteRegistryKey ") + rootName(root) + " " + key);
+    return take(std::string(rootName(root)) + " " + key, registry, true);
+}
+
+bool RecordingPlatform::registryKeyExists(RegistryRoot root, const std::string& key)
+{
+    return registry.count(std::string(rootName(root)) + " " + key) > 0;
+}
+
+bool RecordingPlatform::registryValueExists(RegistryRoot root, const std::string& key, const std::string& name)
+{
+    return registry.count(std::string(rootName(root)) + " " + key + " " + name) > 0;
 }
 
 bool RecordingPlatform::deleteIniKey(const std::string& file, const std::string& section, const std::string& key)
@@ -85,13 +97,23 @@ bool RecordingPlatform::deleteIniKey(const std::string& file, const std::string&
 bool RecordingPlatform::deleteFile(const std::string& path)
 {
     record("deleteFile " + path);
-    return files.erase(path) > 0;
+    return take(path, files, false);
 }
 
 bool RecordingPlatform::removeFolder(const std::string& path)
 {
     record("removeFolder " + path);
-    return folders.erase(path) > 0;
+    return take(path, folders, false);
+}
+
+bool RecordingPlatform::take(const std::string& name, std::set<std::string>& from, bool absentIsDone)
+{
+    const auto it = stuck.find(name);
+    if (it != stuck.end()) {
+        lastFailureReason = it->second;
+        return false;
+    }
+    return from.erase(name) > 0 || absentIsDone;
 }
 
 long RecordingPlatform::FindProcessByExe(const std::string& executable)

@@ -24,6 +24,12 @@ public:
     long runningProcess = -1;
     bool copiesSucceed = true;
     std::vector<std::string> log;
+    // Registry keys ("HKCU Software\\Example") and values ("HKCU Software\\Example Name") that exist;
+    // deleting one takes it away.
+    std::set<std::string> registry;
+    // Files, folders and registry items whose deletion fails, with why.
+    std::map<std::string, FailureReason> stuck;
+    FailureReason lastFailureReason = FailureReason::Other;
 
     void setScript(const std::string& path, const std::string& text)
     {
@@ -61,13 +67,23 @@ public:
     bool deleteIniKey(const std::string& file, const std::string& section, const std::string& key) override;
     bool deleteFile(const std::string& path) override;
     bool removeFolder(const std::string& path) override;
+    bool registryKeyExists(RegistryRoot root, const std::string& key) override;
+    bool registryValueExists(RegistryRoot root, const std::string& key, const std::string& name) override;
+    FailureReason lastFailure() override { return lastFailureReason; }
 
     long FindProcessByExe(const std::string& executable) override;
     void EndProcess(long processId) override { record("EndProcess " + std::to_string(processId)); }
-    void DeleteFolderTree(const std::string& path) override { record("DeleteFolderTree " + path); }
+    void DeleteFolderTree(const std::string& path) override
+    {
+        record("DeleteFolderTree " + path);
+        take(path, folders, false);
+    }
     void RestartSystem() override { record("RestartSystem"); }
 
 private:
+    // Takes `name` out of `from` unless it is stuck; an absent registry item counts as deleted, as
+    // the recording has always answered.
+    bool take(const std::string& name, std::set<std::string>& from, bool absentIsDone);
     bool record(const std::string& entry)
     {
         log.push_back(entry);

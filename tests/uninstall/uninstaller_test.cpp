@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <algorithm>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace horavia::uninstall;
@@ -389,4 +390,104 @@ TEST(UninstallerStartUp, pathsTooLongForTheirBuffersStopTheRunWithAMessage)
         EXPECT_EQ(ui.shown[0].icon, Icon::Error);
         EXPECT_THAT(platform.actions(), ElementsAre()) << c.program; // nothing copied or started
     }
+}
+
+// What the script names but could not be removed is said, named, instead of the message that claims
+// the removal; the claim stays for a removal that left nothing.
+TEST(UninstallerClosing, whatCouldNotBeRemovedIsNamedInsteadOfTheFinalMessage)
+{
+    const std::string script = kMessages
+        + "[Files]\n1=C:\\App\\main.exe\n2=C:\\App\\gone.txt\n3=C:\\App\\readme.txt\n"
+          "[Folders]\n1=C:\\App\n"
+          "[RegistryKeys]\n1=HKEY_LOCAL_MACHINE?Software\\Example\n2=HKEY_CURRENT_USER?Software\\Gone\n"
+          "[RegistryValues]\n1=HKEY_CURRENT_USER?Software\\Run?Example\n";
+    const auto prepare = [](RecordingPlatform& platform) {
+        platform.files = {"C:\\App\\main.exe", "C:\\App\\readme.txt"};
+        platform.folders = {"C:\\App"};
+        platform.registry = {"HKLM Software\\Example", "HKCU Software\\Run Example"};
+    };
+
+    Removal complete;
+    prepare(complete.platform);
+    complete.removal(script);
+    ASSERT_EQ(complete.ui.shown.size(), 1u);
+    EXPECT_EQ(complete.ui.shown[0].text, "Example was removed.");
+    EXPECT_EQ(complete.ui.shown[0].icon, Icon::Information);
+
+    Removal partial;
+    prepare(partial.platform);
+    partial.platform.stuck = {{"C:\\App\\main.exe", FailureReason::InUse},
+                              {"HKLM Software\\Example", FailureReason::AccessDenied},
+                              {"HKCU Software\\Run Example", FailureReason::Other},
+                              {"C:\\App", FailureReason::NotEmpty}};
+    partial.removal(script);
+    ASSERT_EQ(partial.ui.shown.size(), 1u);
+    const UninstallUi::Message& shown = partial.ui.shown[0];
+    EXPECT_EQ(shown.text,
+              "The removal is not complete: 4 items could not be removed:\n"
+              "HKEY_CURRENT_USER\\Software\\Run (value \"Example\")\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Example (access denied)\n"
+              "C:\\App\\main.exe (in use)\n"
+              "C:\\App (not empty)\n"
+              "\nEnd any program that uses them, then remove them by hand or run the uninstall again "
+              "(as an administrator where access was denied).");
+    EXPECT_EQ(shown.caption, "Example Uninstall");
+    EXPECT_EQ(shown.icon, Icon::Warning);
+    EXPECT_EQ(shown.buttons, Buttons::Ok);
+    EXPECT_TRUE(shown.owned);
+    // Everything after what resisted was still worked through.
+    EXPECT_EQ(partial.platform.files.count("C:\\App\\main.exe"), 1u);
+    EXPECT_EQ(partial.platform.files.count("C:\\App\\readme.txt"), 0u);
+}
+
+TEST(UninstallerClosing, manyLeftItemsAreCountedWithTheFirstFewNamed)
+{
+    Removal run;
+    std::string files = "[Files]\n";
+    for (int i = 1; i <= 11; ++i) {
+        const std::string path = "C:\\App\\file" + std::to_string(i) + ".dat";
+        files += std::to_string(i) + "=" + path + "\n";
+        run.platform.files.insert(path);
+        run.platform.stuck[path] = FailureReason::AccessDenied;
+    }
+    run.removal(kMessages + files);
+    ASSERT_EQ(run.ui.shown.size(), 1u);
+    const std::string& text = run.ui.shown[0].text;
+    EXPECT_THAT(text, HasSubstr("11 items could not be removed"));
+    EXPECT_THAT(text, HasSubstr("C:\\App\\file8.dat (access denied)\n... and 3 more.\n"));
+    EXPECT_EQ(text.find("file9.dat"), std::string::npos);
+}
+
+TEST(UninstallerClosing, leftItemsComeBeforeTheRestartQuestionAndInPlaceOfTheClaimBeforeTheAddress)
+{
+    const std::string script = "[Files]\n1=C:\\App\\main.exe\n";
+    Removal restart;
+    restart.platform.files = {"C:\\App\\main.exe"};
+    restart.platform.stuck = {{"C:\\App\\main.exe", FailureReason::InUse}};
+    restart.ui.answers = {Answer::Ok, Answer::No};
+    restart.removal(kMessages + "[General]\nUninstallRestart=1\n" + script);
+    ASSERT_EQ(restart.ui.shown.size(), 2u);
+    EXPECT_THAT(restart.ui.shown[0].text, HasSubstr("C:\\App\\main.exe (in use)"));
+    EXPECT_EQ(restart.ui.shown[0].icon, Icon::Warning);
+    EXPECT_EQ(restart.ui.shown[1].text, "Restart now?");
+
+    Removal address;
+    address.platform.files = {"C:\\App\\main.exe"};
+    address.platform.stuck = {{"C:\\App\\main.exe", FailureReason::InUse}};
+    address.ui.answers = {Answer::No};
+    address.removal(kMessages + "[General]\nUninstallURL=https://example.org/\n" + script);
+    ASSERT_EQ(address.ui.shown.size(), 1u);
+    EXPECT_THAT(address.ui.shown[0].text, HasSubstr("1 item could not be removed:\nC:\\App\\main.exe (in use)\n"));
+    EXPECT_THAT(address.ui.shown[0].text, testing::EndsWith("\n\nOpen the web page?"));
+    EXPECT_EQ(address.ui.shown[0].text.find("Example was removed."), std::string::npos);
+}
+
+TEST(UninstallerClosing, aForcedRemovalThatLeavesTheFolderSaysSo)
+{
+    Removal run;
+    run.platform.folders = {"C:\\App"};
+    run.platform.stuck = {{"C:\\App", FailureReason::NotEmpty}};
+    run.removal(kMessages + "[General]\nInstallDir=C:\\App\nUninstallForce=1\n");
+    ASSERT_EQ(run.ui.shown.size(), 1u);
+    EXPECT_THAT(run.ui.shown[0].text, HasSubstr("1 item could not be removed:\nC:\\App (not empty)\n"));
 }

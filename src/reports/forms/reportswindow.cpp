@@ -369,6 +369,8 @@ ReportRunResult ReportsWindow::runOnScreenReport()
         modal.inform(kOpenFailedOnScreen, "Message");
     else if (result.status == FileStatus::InUse)
         modal.inform("File being used by another user. Try again in a few moments", "Message");
+    else if (result.tooLarge)
+        modal.inform(kTotalTooLarge, "Message", MsgIcon::Exclamation);
     else if (result.status == FileStatus::Failed && !m_entryFile.empty())
         // A report cut short must not pass for a whole one.
         modal.inform("The report could not be completed: " + result.error, "Message", MsgIcon::Exclamation);
