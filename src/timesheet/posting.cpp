@@ -28,11 +28,16 @@ std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, 
     }
 }
 
-std::string postingInUseText(const std::filesystem::path& file)
+std::string fileShown(const std::filesystem::path& file)
 {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);
-    return "File being used by another user. Try again in a few moments\r\rFile: " + displayPath(ec ? file : full);
+    return displayPath(ec ? file : full);
+}
+
+std::string postingInUseText(const std::filesystem::path& file)
+{
+    return "File being used by another user. Try again in a few moments\r\rFile: " + fileShown(file);
 }
 
 PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService& modal,

@@ -36,6 +36,9 @@ struct PostReport {
     std::filesystem::path file;
 };
 
+// A data file as messages name it: the whole path, the data folder being the current one.
+std::string fileShown(const std::filesystem::path& file);
+
 // The "in use" text of posting with the file's name added on a line of its own, so the
 // words every user knows stay as they are.
 std::string postingInUseText(const std::filesystem::path& file);

@@ -117,9 +117,9 @@ private slots:
         QTest::mouseClick(ctl<QPushButton>(w, "Command2"), Qt::LeftButton);
 
         post("Nolan", 20010315, 20000);
-        QApplication::setActiveWindow(w);
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(grid, Qt::Key_F5);
+        QVERIFY(!ctl(w, "Frame1")->isVisible());
+        QCOMPARE(ctl<QPushButton>(w, "cmdRefresh")->shortcut(), QKeySequence(Qt::Key_F5));
+        QTest::mouseClick(ctl<QPushButton>(w, "cmdRefresh"), Qt::LeftButton);
         QCOMPARE(grid->rowCount(), 3);
         QCOMPARE(cell(grid, 2, 0).trimmed(), QStringLiteral("Nolan"));
         QCOMPARE(cell(grid, 2, 1), QStringLiteral("2.00"));

@@ -756,7 +756,7 @@ void ListFormsTest::aNameTheListAlreadyHasIsRefused()
         QCOMPARE(shell.scripted.texts(),
                  std::vector<std::string>{"\"Acme Ltd\" is already in this list. Please use another name."});
         QVERIFY(!form.isNull());
-        QCOMPARE(QApplication::focusWidget(), child<QWidget>(form, "Text1"));
+        QCOMPARE(form->focusWidget(), child<QWidget>(form, "Text1"));
         QCOMPARE(dir.readFile("clients.dat"), before);
         shell.deleteChildren();
         delete form.data();

@@ -490,13 +490,43 @@ private slots:
         test::FileHolder holder(m_data->path() / "employ.dat");
         QVERIFY(holder.holding());
         choose(form, "Combo1", "Byrne");
+        const std::string file = displayPath(m_data->path() / "employ.dat");
         QCOMPARE(m_shell->scripted.texts(),
-                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments\r\rFile: " +
+                                          file});
         QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("Murphy"));
         QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
         holder.release();
+
+        // Byrne's record cut short: the message names the file and why, and Murphy stays.
+        const std::string whole = m_data->readFile("employ.dat");
+        std::filesystem::resize_file(m_data->path() / "employ.dat", whole.size() - 5);
+        m_shell->scripted.messages.clear();
+        choose(form, "Combo1", "Byrne");
+        QCOMPARE(m_shell->scripted.texts().size(), std::size_t{1});
+        const std::string said = m_shell->scripted.texts()[0];
+        QVERIFY2(said.rfind("The employee's rate could not be read.\r\rFile: " + file + "\r", 0) == 0, said.c_str());
+        QVERIFY2(said.size() > ("The employee's rate could not be read.\r\rFile: " + file + "\r").size(), said.c_str());
+        QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("Murphy"));
+
+        m_data->writeFile("employ.dat", whole);
         choose(form, "Combo1", "Byrne");
         QCOMPARE(text(form, "Text43"), QStringLiteral("37.5"));
+    }
+
+    // A list file that cannot be read: the message says which and why.
+    void aListThatCannotBeReadIsNamedWithTheReason()
+    {
+        std::filesystem::remove(m_data->path() / "category.dat");
+        std::filesystem::create_directory(m_data->path() / "category.dat"); // opens, never reads
+        QWidget* form = openForm();
+        QVERIFY(form);
+        QCOMPARE(m_shell->scripted.texts().size(), std::size_t{1});
+        const std::string said = m_shell->scripted.texts()[0];
+        const std::string start = "The lists could not be read in full. Close the form and try again.\r\rFile: " +
+                                  displayPath(m_data->path() / "category.dat") + "\r";
+        QVERIFY2(said.rfind(start, 0) == 0 && said.size() > start.size(), said.c_str());
+        QCOMPARE(ctl<QComboBox>(form, "Combo2")->count(), 2); // what was read before stays
     }
 
     void f8PersonalisesAndReopensWithOnlyThatEmployee()

@@ -183,8 +183,9 @@ QWidget* EntryForm::open()
     }
     if (loaded.status == FileStatus::Failed) {
         // A cut-short chooser would pass for the whole list.
-        m_shell.modal().inform("The lists could not be read in full. Close the form and try again.", "Message",
-                               MsgIcon::Exclamation);
+        m_shell.modal().inform("The lists could not be read in full. Close the form and try again.\r\rFile: " +
+                                   fileShown(loaded.file) + "\r" + loaded.error,
+                               "Message", MsgIcon::Exclamation);
     }
     fill(m_client, loaded.items.clients);
     fill(m_category, loaded.items.categories);
@@ -472,6 +473,8 @@ bool EntryForm::settleBatch()
         // A posting that stopped part-way has told why and keeps the rest.
         return m_session.batch.count() == 0;
     case MsgAnswer::No:
+        // Discarded now, so a close that follows (F8, a list) does not ask a second time.
+        clearBatch();
         return true;
     default:
         return false;

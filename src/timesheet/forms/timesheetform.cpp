@@ -11,6 +11,7 @@
 #include "records/forms/shell.h"
 #include "records/numbers.h"
 #include "timesheet/choosers.h"
+#include "timesheet/posting.h"
 #include "timesheet/timesheet.h"
 
 namespace horavia {
@@ -95,7 +96,11 @@ bool TimesheetForm::employeeChosen(int employeeNo)
     if (r.status != FileStatus::Ok) {
         // The rate shown must stay the one of the employee shown.
         if (r.status == FileStatus::InUse)
-            m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
+            m_shell.modal().inform(postingInUseText("employ.dat"), "Message");
+        else
+            m_shell.modal().inform("The employee's rate could not be read.\r\rFile: " + fileShown("employ.dat") +
+                                       "\r" + r.error,
+                                   "Message", MsgIcon::Exclamation);
         return false;
     }
     m_session.employeeRate = r.rate;
