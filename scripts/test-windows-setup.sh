@@ -2,11 +2,13 @@
 # The Windows setup as a user goes through it, in a fresh Wine prefix on a virtual display:
 # snapshot the registry (HKLM, HKCU) and drive C; "horavia-setup.exe /S"; the files, the Start menu
 # shortcuts and the Apps & Features entry must exist; horavia.exe starts from the installed folder
-# and stores its data folder (one outside the installation); a second horavia.exe is left running;
-# the entry's UninstallString is run and its questions answered through the windows; afterwards the
-# registry and drive C must differ from the snapshot only in what Wine itself keeps, and the data
-# folder must be byte for byte as it was. Then an upgrade over an installation keeps "saveddir.dat"
-# and leaves a script naming each file once. Screenshots land in build-win/setup-test/.
+# with no file of its own beside it, the user picks the data folder (one outside the installation)
+# in the start window, personalises the machine (F8 in the timesheet form), ticks the exact-name
+# option in the about box and ends the program; a second horavia.exe is left running; the entry's
+# UninstallString is run and its questions answered through the windows; afterwards the registry
+# and drive C must differ from the snapshot only in what Wine itself keeps, and the data folder
+# must be byte for byte as it was. Then an upgrade over an installation keeps "saveddir.dat" and
+# leaves a script naming each file once. Screenshots land in build-win/setup-test/.
 #   scripts/test-windows-setup.sh [setup.exe]     (default build-win/horavia-setup.exe)
 # Skipped with HORAVIA_WINDOWS_QT=0, like the package itself.
 set -euo pipefail
@@ -73,10 +75,16 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
     }
 
     wine wineboot --init >/dev/null 2>&1; timeout 120 wineserver -w
-    # The shared data folder, outside the installation, with files in it.
-    data="$work/data"; mkdir -p "$data"
-    # List files only: an entry file would add a message to the start window.
-    printf "%-40s" "Byrne" >"$data/employ.dat"; printf "%-32s" "Acme Ltd" >"$data/clients.dat"
+    # The shared data folder, outside the installation, on drive C so that the snapshots cover it
+    # too, with every list file the timesheet form reads (an entry file would add a message to the
+    # start window).
+    dataname=OfficeData
+    data="$WINEPREFIX/drive_c/$dataname"; datawin="C:\\$dataname"; mkdir -p "$data"
+    python3 -c "import struct,sys; sys.stdout.buffer.write(b\"Byrne\".ljust(30)+struct.pack(\"<qh\",420000,1))" >"$data/employ.dat"
+    for list in clients:Acme\ Ltd category:Drafting jobnames:Survey; do
+        python3 -c "import struct,sys; sys.stdout.buffer.write(sys.argv[1].encode().ljust(30)+struct.pack(\"<h\",1))" \
+            "${list#*:}" >"$data/${list%%:*}.dat"
+    done
     (cd "$data" && sha256sum * >"$work/data.sums")
     snapshot >"$out/before.txt"
 
@@ -105,32 +113,100 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
     [ "$uninstall" = "\"C:\\Program Files\\Horavia\\Uninstall.exe\"" ] || fail "UninstallString is $uninstall"
     cp "$dir/Uninstall.ini" "$out/Uninstall.ini"
 
-    # horavia.exe from the installed folder: the start window, OK, the main window; the data folder
-    # the user works in is stored beside the program. The start window opens on the folder stored
-    # last, so a first "saveddir.dat" naming the data folder stands for the user having picked it.
-    datawin="Z:${data//\//\\}"
-    python3 -c "import struct,sys; p=sys.argv[1].encode(\"cp1252\"); sys.stdout.buffer.write(p.ljust(200)+struct.pack(\"<h\",len(p)))" \
-        "$datawin" >"$dir/saveddir.dat"
+    # horavia.exe from the installed folder, as on a new machine: no file of its own beside it yet.
+    # The start window shows the program folder; the user goes to the data folder in the folder
+    # list and confirms it, personalises the machine with F8 in the timesheet form, ticks the
+    # exact-name option in the about box and ends the program. All of it by keyboard: without a
+    # window manager a click only serves to make a window the active one.
     if [ -n "${HORAVIA_SETUP_STANDIN:-}" ]; then
         # Trying the setup out with a stand-in folder: its horavia.exe is a program that only waits.
         (cd "$dir" && wine horavia.exe sleep 600000 >/dev/null 2>&1 &)
     else
-        rm -f "$dir/saveddir.dat.tmp"
+        for file in saveddir.dat employee.dat horavia.ini; do
+            [ -e "$dir/$file" ] && fail "the setup installed $file"
+        done
         (cd "$dir" && wine horavia.exe >/dev/null 2>&1 &)
         start=$(waitFor "Specify Location of Timesheet Files" 90) || fail "horavia.exe: no start window"
         sleep 2
         import -window root "$out/installed-start-window.png"
-        press "$start" Return
-        waitFor "^Horavia" 30 >/dev/null || fail "horavia.exe: no main window after OK"
+        # OK has the focus; two steps back is the folder list. Home is the root of the drive,
+        # Return opens it; typing picks the data folder, Return opens it, Return on it is OK.
+        press "$start" shift+Tab
+        xdotool key --delay 300 shift+Tab Home Return
+        sleep 2
+        xdotool type --delay 150 "$dataname"
+        sleep 1
+        xdotool key Return
+        sleep 2
+        import -window root "$out/installed-start-window-data-folder.png"
+        xdotool key Return
+        main=$(waitFor "^Horavia" 30 500) || fail "horavia.exe: no main window after OK"
         sleep 2
         import -window root "$out/installed-main-window.png"
-        head -c 200 "$dir/saveddir.dat" | grep -q -i -F "$(basename "$work")\\data" \
-            || fail "horavia.exe did not store its data folder beside it"
-        # That run is over; a second one stays running through the uninstall.
-        wine taskkill /f /im horavia.exe >/dev/null 2>&1
-        sleep 2
+        [ -f "$dir/saveddir.dat" ] && head -c 200 "$dir/saveddir.dat" | grep -q -i -F "$datawin " \
+            || fail "horavia.exe did not store the data folder beside it"
+        # The timesheet form (Ctrl+T) opens on its date box; Tab moves on to the employee chooser,
+        # Down chooses the employee, F8 personalises. A question first (Yes/No) is answered Yes.
+        # A click low on the main window, away from its menus and the form, makes it active.
+        activate() {
+            xdotool windowraise "$main" 2>/dev/null
+            eval "$(xdotool getwindowgeometry --shell "$main" 2>/dev/null)"
+            xdotool mousemove $((X + 12)) $((Y + HEIGHT - 12)) click 1
+            sleep 0.5
+        }
+        activate
+        xdotool key ctrl+t
+        sleep 3
+        import -window root "$out/installed-timesheet-form.png"
+        xdotool key --delay 400 Tab Down
+        sleep 1
+        import -window root "$out/installed-employee-chosen.png"
+        xdotool key F8
+        donebox=""
+        for _ in $(seq 60); do
+            if donebox=$(waitFor "^Done$" 1 60); then break; fi
+            for id in $(xdotool search --onlyvisible --name "." 2>/dev/null); do
+                [ "$id" = "$main" ] && continue
+                HEIGHT=0; WIDTH=0
+                eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+                if [ "$HEIGHT" -ge 60 ] && [ "$HEIGHT" -lt 600 ] && [ "$WIDTH" -lt 900 ]; then
+                    import -window root "$out/installed-personalise-question.png"
+                    press "$id" y
+                    sleep 1
+                fi
+            done
+            donebox=""
+        done
+        [ -n "$donebox" ] || fail "F8 in the timesheet form did not personalise the machine"
+        import -window root "$out/installed-personalised.png"
+        press "$donebox" Return
+        sleep 1
+        [ "$(head -c 30 "$dir/employee.dat" 2>/dev/null)" = "$(printf "%-30s" Byrne)" ] \
+            || fail "personalising did not store the employee beside the program"
+        # The about box (Alt+A) opens on OK; two steps back is the exact-name box; Space ticks it.
+        activate
+        xdotool key alt+a
+        about=$(waitFor "^About$" 30 60) || fail "no about box"
+        press "$about" shift+Tab
+        xdotool key --delay 300 shift+Tab space
+        sleep 1
+        import -window root "$out/installed-exact-name.png"
+        xdotool key Return
+        sleep 1
+        [ -s "$dir/horavia.ini" ] || fail "ticking the exact-name option stored nothing beside the program"
+        # File, Exit ends the program.
+        activate
+        xdotool key --delay 400 alt+f x
+        for _ in $(seq 30); do
+            pgrep -f "Horavia.[h]oravia\.exe" >/dev/null || break
+            sleep 1
+        done
+        if pgrep -f "Horavia.[h]oravia\.exe" >/dev/null; then fail "File, Exit did not end horavia.exe"; fi
+        (cd "$dir" && ls -A) >"$out/installed-folder.txt"
+        # Only the files themselves: nothing written beside them stays.
+        if grep -E "\.(new|hva|hvj)$" "$out/installed-folder.txt"; then fail "files left beside the program files"; fi
+        # A second run stays in its start window: the uninstaller must find it running.
         (cd "$dir" && wine horavia.exe >/dev/null 2>&1 &)
-        # Its start window stays open: the uninstaller must find it running.
         waitFor "Specify Location of Timesheet Files" 90 >/dev/null || fail "the second horavia.exe did not start"
     fi
     sleep 5

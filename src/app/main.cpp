@@ -11,6 +11,7 @@
 #include "records/forms/locationdialog.h"
 #include "records/forms/formkit.h"
 #include "records/forms/qtmodal.h"
+#include "records/recordfile.h"
 #include "records/startup.h"
 #include "wiring.h"
 
@@ -38,6 +39,9 @@ int main(int argc, char* argv[])
         state.ProgramFolder, toPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
 
     horavia::QtModalService modal;
+    // A file another machine holds is waited for on this thread, for at most a few seconds:
+    // the hourglass says the program is at work meanwhile.
+    horavia::setOpenWaitObserver([&modal](bool waiting) { waiting ? modal.beginBusy() : modal.endBusy(); });
     horavia::SystemClock clock;
     std::unique_ptr<horavia::MainWindow> frame;
     const horavia::MainCommands commands = horavia::wireProgram([&]() -> horavia::Shell& { return *frame; });

@@ -307,15 +307,17 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
     };
     // The four lists are held together from the first read to the last write, so that their
     // flushes are gathered (see RecordFile::extendEach); each list still gains all of its
-    // missing names in one append or none, and fails on its own.
-    std::vector<RecordFile::Extension> held;
+    // missing names in one append or none, and fails on its own. A list another machine
+    // holds is waited for as an open waits, and taken with any others still held.
+    std::vector<std::size_t> pending;
     for (const auto& [list, file] : rebuildListFiles()) {
+        pending.push_back(outcome.lists.size());
         outcome.lists.push_back(ListRebuild{list, file, FileStatus::Ok, 0});
-        held.push_back({&fileOf(list), dataFolder / file});
     }
-    std::vector<std::int64_t> adding(held.size(), 0);
-    RecordFile::extendEach(held, [&](std::size_t i) -> std::optional<std::string> {
+    std::vector<std::int64_t> adding(outcome.lists.size(), 0);
+    const auto decide = [&](std::size_t i) -> std::optional<std::string> {
         std::string added;
+        adding[i] = 0;
         bool whole = false;
         switch (outcome.lists[i].list) {
         case RebuildList::Clients:
@@ -334,11 +336,23 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
         if (!whole)
             return std::nullopt;
         return added;
+    };
+    retryWhileInUse([&] {
+        std::vector<RecordFile::Extension> held;
+        for (const std::size_t i : pending)
+            held.push_back({&fileOf(outcome.lists[i].list), dataFolder / outcome.lists[i].file});
+        RecordFile::extendEach(held, [&](std::size_t k) { return decide(pending[k]); });
+        std::vector<std::size_t> stillHeld;
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            ListRebuild& list = outcome.lists[pending[k]];
+            list.status = held[k].status;
+            list.added = held[k].first > 0 ? adding[pending[k]] : 0;
+            if (list.status == FileStatus::InUse)
+                stillHeld.push_back(pending[k]);
+        }
+        pending = std::move(stillHeld);
+        return pending.empty() ? FileStatus::Ok : FileStatus::InUse;
     });
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        outcome.lists[i].status = held[i].status;
-        outcome.lists[i].added = held[i].first > 0 ? adding[i] : 0;
-    }
     return outcome;
 }
 

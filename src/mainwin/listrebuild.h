@@ -7,7 +7,8 @@
 //
 // The entry file is read once, and the list files are opened once, together, held while
 // each is read and extended by one append of all its missing names, and closed; a list that
-// cannot be opened or extended is left as it was and the others are still rebuilt.
+// cannot be opened or extended is left as it was and the others are still rebuilt. A list
+// another machine holds is waited for, as every open waits, and opened again once free.
 
 #include <cstdint>
 #include <filesystem>

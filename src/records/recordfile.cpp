@@ -4,9 +4,73 @@
 #include "recordfile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace horavia {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kFirstPause{10};
+constexpr milliseconds kLongestPause{250};
+
+std::atomic<milliseconds::rep> g_openWait{kOpenWait.count()};
+std::function<void(bool)> g_waitObserver;
+
+// Tells the observer that a wait began, and that it ended however the wait is left.
+class WaitNotice {
+public:
+    WaitNotice()
+    {
+        if (g_waitObserver)
+            g_waitObserver(true);
+    }
+    ~WaitNotice()
+    {
+        if (g_waitObserver)
+            g_waitObserver(false);
+    }
+    WaitNotice(const WaitNotice&) = delete;
+    WaitNotice& operator=(const WaitNotice&) = delete;
+};
+
+} // namespace
+
+milliseconds setOpenWait(milliseconds wait)
+{
+    return milliseconds(g_openWait.exchange(std::max<milliseconds::rep>(wait.count(), 0)));
+}
+
+void setOpenWaitObserver(std::function<void(bool waiting)> observer)
+{
+    g_waitObserver = std::move(observer);
+}
+
+FileStatus retryWhileInUse(const std::function<FileStatus()>& attempt)
+{
+    FileStatus status = attempt();
+    const milliseconds wait(g_openWait.load());
+    if (status != FileStatus::InUse || wait.count() == 0)
+        return status;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + wait;
+    std::optional<WaitNotice> notice;
+    for (milliseconds pause = kFirstPause; status == FileStatus::InUse; pause = std::min(2 * pause, kLongestPause)) {
+        const Clock::duration left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            break;
+        // The hourglass only for a wait the user could notice, not for a holder that lets go
+        // within the first pause.
+        if (pause > kFirstPause && !notice)
+            notice.emplace();
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, left));
+        status = attempt();
+    }
+    return status;
+}
 
 RecordFile::RecordFile(std::size_t recordLength) : m_length(recordLength) {}
 
@@ -50,6 +114,13 @@ bool RecordFile::fail(std::string what) const
 }
 
 FileStatus RecordFile::open(const std::filesystem::path& name)
+{
+    // Retried as a whole: on POSIX systems the lock is refused after the open, on Windows
+    // (and on an SMB mount another system holds) the open itself.
+    return retryWhileInUse([&] { return openOnce(name); });
+}
+
+FileStatus RecordFile::openOnce(const std::filesystem::path& name)
 {
     bool created = false;
     if (const FileStatus s = openHandle(name, created); s != FileStatus::Ok)

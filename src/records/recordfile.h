@@ -1,7 +1,8 @@
 #pragma once
 // RecordFile: a file of fixed-length records, opened exclusively for the span of one
-// action. A second open of the same file, from this process or another machine, fails at
-// once with FileStatus::InUse; nothing here waits or retries.
+// action. A second open of the same file, from this process or another machine, finds it
+// held; it tries again for a short while (see kOpenWait) and only then fails with
+// FileStatus::InUse.
 //
 // Every I/O failure is reported: count() and readRange() return -1, read(), write(),
 // append(), close() and the replacements return false/0, and lastError() says why.
@@ -25,6 +26,7 @@
 //     if (!f.removeRecord(n)) ... f.lastError()
 //     f.close();
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +48,27 @@ enum class FileStatus {
     Failed, // any other failure (missing folder, no permission, I/O error)
 };
 
+// How long an open that finds its file held keeps trying before it reports InUse. Another
+// machine holds a file for one action, mostly a few milliseconds (the list rebuild holds all
+// four lists for a moment), so a short wait spares the user an "in use" message that would be
+// stale before it could be read, as a database's busy timeout does. It stays well within
+// five seconds: the program waits on its window thread under the hourglass, and Windows
+// marks a window that has not answered for five seconds as not responding.
+inline constexpr std::chrono::milliseconds kOpenWait{3000};
+
+// Calls `attempt` until it gives anything but InUse, pausing between the tries (10 ms, then
+// twice as long each time, at most 250 ms) for no longer than the open wait in all; returns
+// its last answer. open() waits through this, and so can an action that opens several files
+// together.
+FileStatus retryWhileInUse(const std::function<FileStatus()>& attempt);
+
+// The open wait from now on, kOpenWait unless changed (a test shortens or lengthens it; zero
+// tries once); returns the one before.
+std::chrono::milliseconds setOpenWait(std::chrono::milliseconds wait);
+// Told true when an open starts waiting for its file and false when the wait ends either
+// way, so that the program can show the hourglass meanwhile; none by default.
+void setOpenWaitObserver(std::function<void(bool waiting)> observer);
+
 class RecordFile {
 public:
     explicit RecordFile(std::size_t recordLength);
@@ -56,7 +79,7 @@ public:
     RecordFile& operator=(RecordFile&& other) noexcept;
 
     // Opens for reading and writing, creating a missing file empty. Relative names are
-    // taken from the current directory.
+    // taken from the current directory. A file held elsewhere is waited for (kOpenWait).
     FileStatus open(const std::filesystem::path& name);
     bool isOpen() const;
     // False when the system reports a failure at close (network shares report delayed
@@ -111,7 +134,9 @@ public:
     // every file's records are written, and flushed at once; then each file is closed. A
     // new file is locked before its folder is flushed, and no file is let go before that
     // flush, so whoever gets one next finds it durable. `status` Failed with `first` set:
-    // the records are in, but closing failed. Each file comes at most once.
+    // the records are in, but closing failed. Each file comes at most once. A file held
+    // elsewhere is InUse at once, without the open's wait: the caller may try those again
+    // through retryWhileInUse, once the others are let go.
     static void extendEach(std::vector<Extension>& files, const ExtensionDecision& decide);
 
     // The name the file was opened by.
@@ -122,6 +147,8 @@ public:
 
 private:
     bool fail(std::string what) const;
+    // One try of open(), InUse at once when the file is held.
+    FileStatus openOnce(const std::filesystem::path& name);
     // The two halves of open(): the handle (the file created when missing, which `created`
     // tells), then, once a new file's folder is flushed, the lock and the recovery.
     FileStatus openHandle(const std::filesystem::path& name, bool& created);

@@ -6,6 +6,9 @@
 #include "records/startup.h"
 #include "records/text.h"
 
+#include <string>
+#include <string_view>
+
 namespace horavia {
 
 std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, ModalService& modal)
@@ -40,6 +43,35 @@ std::string postingInUseText(const std::filesystem::path& file)
     return "File being used by another user. Try again in a few moments\r\rFile: " + fileShown(file);
 }
 
+namespace {
+
+struct BatchAppend {
+    FileStatus status = FileStatus::Ok;
+    bool stateUnknown = false; // Failed: the lines may or may not be in the file
+    std::string error;
+};
+
+// The whole batch in one append: one note, the lines written together and flushed once, so
+// they are all posted or none is. The file is closed again before anything is said to the
+// user, so no other machine waits on a message box.
+BatchAppend appendBatch(const std::filesystem::path& target, std::string_view lines)
+{
+    RecordFile file(EntryRecord::kLength);
+    BatchAppend result;
+    result.status = file.open(target);
+    if (result.status == FileStatus::Ok && file.append(lines) == 0) {
+        result.status = FileStatus::Failed;
+        result.stateUnknown = file.stateUnknown();
+    }
+    if (result.status != FileStatus::Ok)
+        result.error = file.lastError();
+    // On disk once append returns; a close failing after that does not unpost them.
+    file.close();
+    return result;
+}
+
+} // namespace
+
 PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService& modal,
                       const RecordForSlot& recordFor, PostReport* report)
 {
@@ -57,38 +89,37 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
     if (!target)
         return PostOutcome::Cancelled;
 
-    while (batch.count() >= 1) {
-        const int n = batch.count();
-        const EntryRecord record = recordFor(n);
-        TypedRecordFile<EntryRecord> file;
-        const FileStatus status = file.open(*target);
-        if (status == FileStatus::InUse) {
-            modal.inform(postingInUseText(*target), "Message");
-            return PostOutcome::Stopped;
-        }
-        // A line that could not be written stays in the batch, and the user is told: a
-        // silent stop would look much like a posting that went through. A failed append is
-        // taken back, so posting the batch again cannot save the line twice.
-        if (status != FileStatus::Ok || file.append(record) == 0) {
-            if (file.stateUnknown())
-                modal.message({"It is not known whether the last entry was saved to " + target->string() +
-                                   ". Look at that file before posting this entry again.\r\r" + file.lastError(),
-                               "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
-            else
-                modal.message({"The entries could not be saved to " + target->string() + ".\r\r" + file.lastError(),
-                               "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
-            return PostOutcome::Stopped;
-        }
-        // On disk once append returns; a close failing after that does not unpost it.
-        file.close();
-        batch.removeLast();
+    // From the last line to the first: the last line takes the lowest record number.
+    std::string lines;
+    lines.reserve(static_cast<std::size_t>(batch.count()) * EntryRecord::kLength);
+    for (int n = batch.count(); n >= 1; --n)
+        lines += encode(recordFor(n));
+    const BatchAppend posted = appendBatch(*target, lines);
+    switch (posted.status) {
+    case FileStatus::Ok:
         if (report) {
-            ++report->lines;
+            report->lines += batch.count();
             report->file = *target;
         }
+        batch.clear();
+        return PostOutcome::Posted;
+    case FileStatus::InUse:
+        modal.inform(postingInUseText(*target), "Message");
+        return PostOutcome::Stopped;
+    case FileStatus::Failed:
+        break;
     }
-    batch.clear();
-    return PostOutcome::Posted;
+    // The lines stay in the batch, and the user is told: a silent stop would look much like
+    // a posting that went through. A failed append is taken back, so posting the batch
+    // again cannot save a line twice.
+    if (posted.stateUnknown)
+        modal.message({"It is not known whether the entries were saved to " + target->string() +
+                           ". Look at that file before posting them again.\r\r" + posted.error,
+                       "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
+    else
+        modal.message({"The entries could not be saved to " + target->string() + ".\r\r" + posted.error, "Message",
+                       MsgIcon::Exclamation, MsgButtons::Ok, 0});
+    return PostOutcome::Stopped;
 }
 
 } // namespace horavia

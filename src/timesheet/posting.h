@@ -1,6 +1,7 @@
 #pragma once
-// Posting a batch to an entry file: the target file, then the lines from last to first,
-// each with its own open, append and close, so another machine can interleave.
+// Posting a batch to an entry file: the target file, then the lines from last to first in
+// one open, append and close, so that a batch is posted whole or not at all and costs about
+// what one line costs. Another machine posting meanwhile waits for the file or goes first.
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +24,7 @@ enum class PostOutcome {
     NothingToSave, // empty batch: told so, nothing touched
     Cancelled,     // the dialog was cancelled: batch unchanged
     Posted,        // every line written; the batch and its panel are empty
-    Stopped,       // stopped part-way: the lines not written are still in the batch
+    Stopped,       // told why; no line written (unless the user was told that is unknown), all still in the batch
     Refused,       // a comment the file cannot hold as typed: told so, nothing written
 };
 

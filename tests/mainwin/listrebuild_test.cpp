@@ -414,6 +414,20 @@ TEST_F(RebuildRun, AnEntryFileHeldElsewhereRebuildsNothing)
     EXPECT_FALSE(state.ExactNameOnly);
 }
 
+// F10 holds the entry file and all four lists while it works, but none while a message is up.
+TEST_F(RebuildRun, NoFileIsHeldWhileAMessageIsUp)
+{
+    std::vector<std::string> heldWhileShown;
+    modal.onMessage = [&](const MessageRequest&) {
+        for (const char* file : {"time01.hvt", "clients.dat", "category.dat", "jobnames.dat", "employ.dat"})
+            if (!test::FileHolder(dir / file).holding())
+                heldWhileShown.push_back(file);
+    };
+    ASSERT_TRUE(RunListRebuild(state, modal, dir.path()).complete());
+    EXPECT_EQ(modal.messages.size(), 2u);
+    EXPECT_TRUE(heldWhileShown.empty()) << heldWhileShown.front();
+}
+
 TEST_F(RebuildRun, MessagesOfACompleteRebuildWithThePointerRestoredBeforeEach)
 {
     std::vector<int> busyAtMessage;

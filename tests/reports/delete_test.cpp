@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -211,6 +212,37 @@ TEST_F(Deleting, AFailureAfterTheNewFileIsInPlaceIsNotToldAsNoDeletion)
     EXPECT_EQ(told.rfind("Time entry deleted, but ", 0), 0u) << told;
     EXPECT_EQ(told.find("could not be deleted"), std::string::npos);
     EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
+}
+
+// Every question and every outcome is shown with the entry file let go: a message waiting
+// for the user while the file is held would keep every other machine out of it.
+TEST_F(Deleting, NoMessageWaitsWhileTheFileIsHeld)
+{
+    struct Case {
+        const char* what;
+        MsgAnswer answer;
+        bool stale;
+        bool failing;
+    };
+    for (const Case& c : {Case{"deleted", MsgAnswer::Yes, false, false}, Case{"not asked for", MsgAnswer::No, false, false},
+                          Case{"stale", MsgAnswer::Yes, true, false}, Case{"failed", MsgAnswer::Yes, false, true}}) {
+        report({numbered(1), numbered(2), numbered(3)});
+        if (c.stale)
+            test::writeEntries(file, {numbered(2), numbered(3)});
+        std::vector<bool> freeWhileShown;
+        modal.onMessage = [&](const MessageRequest&) {
+            test::FileHolder other(file);
+            freeWhileShown.push_back(other.holding());
+        };
+        {
+            std::optional<test::FaultScope> fault;
+            if (c.failing)
+                fault.emplace(RecordIoStep::Flush);
+            pressDelete(2, c.answer);
+        }
+        modal.onMessage = {};
+        EXPECT_EQ(freeWhileShown, std::vector<bool>(2, true)) << c.what;
+    }
 }
 
 // A scratch journal an earlier run left is dropped; a file of the user's that happens to

@@ -1,10 +1,13 @@
 #pragma once
-// Makes chosen record-file system calls fail for the life of a scope, however a test ends.
+// Makes chosen record-file system calls fail, or changes how long an open waits for a held
+// file, for the life of a scope, however a test ends.
 
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
 #include "records/recordfault.h"
+#include "records/recordfile.h"
 
 namespace horavia::test {
 
@@ -26,6 +29,22 @@ public:
     ~SpareJournalScope() { setSpareJournalFrom(-1); }
     SpareJournalScope(const SpareJournalScope&) = delete;
     SpareJournalScope& operator=(const SpareJournalScope&) = delete;
+};
+
+} // namespace horavia::test
+
+namespace horavia::test {
+
+// The wait of an open that finds its file held, for the life of a scope (see kOpenWait).
+class OpenWaitScope {
+public:
+    explicit OpenWaitScope(std::chrono::milliseconds wait) : m_before(setOpenWait(wait)) {}
+    ~OpenWaitScope() { setOpenWait(m_before); }
+    OpenWaitScope(const OpenWaitScope&) = delete;
+    OpenWaitScope& operator=(const OpenWaitScope&) = delete;
+
+private:
+    std::chrono::milliseconds m_before;
 };
 
 } // namespace horavia::test

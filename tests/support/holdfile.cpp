@@ -2,7 +2,8 @@
 // closes. Given a second name, it keeps the file until a file of that name appears instead,
 // and removes that file once it has let go: the form for a caller that cannot hand it a pipe
 // (a Windows test under Wine starting the Linux build's helper). Exit code 2 when the open
-// failed, 3 when it was in use.
+// failed, 3 when it was in use. It asks once, without the program's wait for a held file, so
+// that it tells at once whether the file is free.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
 {
     if (argc < 2)
         return 1;
+    horavia::setOpenWait(std::chrono::milliseconds(0));
     horavia::RecordFile file(1);
     const auto status = file.open(argv[1]);
     if (status != horavia::FileStatus::Ok) {

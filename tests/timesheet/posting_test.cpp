@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "faultscope.h"
 #include "fileholder.h"
@@ -152,31 +153,28 @@ TEST_F(PostingTest, ACommentChangedInThePanelToTextTheFileCannotHoldRefusesTheWh
               "Caf\xE9 M\xFCller \x80" + std::string(17, ' '));
 }
 
-TEST_F(PostingTest, AFileHeldBeforeLineTwoStopsThePostingAndTheRetryFinishesIt)
+// The batch goes in one append: a file another machine holds past the wait leaves every line
+// in the batch and none in the file, and the retry posts them all, last line first.
+TEST_F(PostingTest, AFileHeldStopsTheWholeBatchAndTheRetryPostsItAll)
 {
     state.EntryFileName = "time01.hvt";
     EntrySession s = threeLines();
-    std::unique_ptr<test::FileHolder> holder;
-    auto recordFor = [&](int n) {
-        if (n == 2 && !holder) // line 3 is written and its file closed by now
-            holder = std::make_unique<test::FileHolder>(dir / "time01.hvt");
-        return timesheetRecord(s, n, kEmployee);
-    };
+    auto holder = std::make_unique<test::FileHolder>(dir / "time01.hvt");
+    ASSERT_TRUE(holder->holding());
 
-    ASSERT_EQ(PostBatch(s.batch, state, modal, recordFor), PostOutcome::Stopped);
-    ASSERT_TRUE(holder && holder->holding());
+    ASSERT_EQ(post(s, state, modal), PostOutcome::Stopped);
     // The words every user knows, then the file on a line of its own.
     ASSERT_EQ(modal.texts().size(), 1u);
     EXPECT_EQ(modal.texts()[0].rfind("File being used by another user. Try again in a few moments\r\rFile: ", 0), 0u);
     EXPECT_EQ(modal.texts()[0].substr(modal.texts()[0].size() - 10), "time01.hvt");
     EXPECT_EQ(modal.lastMessage().title, "Message");
-    EXPECT_EQ(std::filesystem::file_size(dir / "time01.hvt"), 230u);
-    EXPECT_EQ(s.batch.count(), 2);
+    EXPECT_EQ(std::filesystem::file_size(dir / "time01.hvt"), 0u);
+    EXPECT_EQ(s.batch.count(), 3);
     EXPECT_EQ(s.batch.row(3).comment, "a correction"); // the panel is untouched
     EXPECT_EQ(s.batch.total(), "0.17");
 
     holder->release();
-    ASSERT_EQ(PostBatch(s.batch, state, modal, recordFor), PostOutcome::Posted);
+    ASSERT_EQ(post(s, state, modal), PostOutcome::Posted);
     std::vector<EntryRecord> records;
     ASSERT_EQ(readAllRecords(dir / "time01.hvt", records), FileStatus::Ok);
     ASSERT_EQ(records.size(), 3u);
@@ -253,7 +251,7 @@ TEST_F(PostingTest, AnIoFailureIsToldAndOverwritesNoRecord)
         {RecordIoStep::SizeQuery, 99, "could not be saved"},
         {RecordIoStep::Write, 99, "could not be saved"},
         {RecordIoStep::Flush, 1, "could not be saved"},
-        {RecordIoStep::Flush, 99, "It is not known whether the last entry was saved to "},
+        {RecordIoStep::Flush, 99, "It is not known whether the entries were saved to "},
     };
     for (const Case& c : cases) {
         dir.writeFile("time01.hvt", existing);
@@ -289,4 +287,77 @@ TEST_F(PostingTest, ACloseFailingAfterTheFlushLeavesTheLinesPostedOnce)
     }
     EXPECT_EQ(s.batch.count(), 0);
     EXPECT_EQ(dir.readFile("time01.hvt").size(), 3u * EntryRecord::kLength);
+}
+
+// A failure is told once the entry file is let go: a message left on screen while the file
+// is held would keep every other machine out of it until the user clicks OK.
+TEST_F(PostingTest, AFailureIsToldOnlyOnceTheEntryFileIsLetGo)
+{
+    struct Case {
+        RecordIoStep step;
+        const char* told;
+    };
+    const Case cases[] = {
+        {RecordIoStep::Write, "could not be saved"},
+        {RecordIoStep::Flush, "It is not known whether the entries were saved to "},
+    };
+    for (const Case& c : cases) {
+        dir.writeFile("time01.hvt", "");
+        state.EntryFileName = "time01.hvt";
+        test::ScriptedModal told;
+        std::vector<bool> freeWhileShown;
+        told.onMessage = [&](const MessageRequest&) {
+            // Another machine, asking once.
+            test::FileHolder other(dir / "time01.hvt");
+            freeWhileShown.push_back(other.holding());
+        };
+        EntrySession s = threeLines();
+        {
+            test::FaultScope fault(c.step);
+            EXPECT_EQ(post(s, state, told), PostOutcome::Stopped);
+        }
+        ASSERT_EQ(told.messages.size(), 1u);
+        EXPECT_NE(told.lastMessage().text.find(c.told), std::string::npos) << told.lastMessage().text;
+        EXPECT_EQ(freeWhileShown, std::vector<bool>{true}) << c.told;
+        EXPECT_EQ(s.batch.count(), 3);
+    }
+}
+
+// The whole batch is one append: one note and one flush of the file for thirteen lines as for
+// one, so a batch costs about what a line costs and is posted whole or not at all.
+TEST_F(PostingTest, AFullBatchIsWrittenTogetherWithOneFlush)
+{
+    dir.writeFile("time01.hvt", "");
+    state.EntryFileName = "time01.hvt";
+    EntrySession s;
+    DefaultEntryDate(s.date, {2024, 6, 15});
+    s.employeeNo = 2;
+    s.categoryNo = 3;
+    s.clientNo = 5;
+    for (int i = 1; i <= kBatchSlots; ++i) {
+        TimesheetLine l{ItemText("Acme Ltd", 5), ItemText("Audit", 3), kNoJobItem, "1", "0",
+                        "line " + std::to_string(i), "50", "50"};
+        ASSERT_TRUE(AddLine(s, l, modal).added);
+    }
+    // Every change the posting makes to the disk, by file.
+    std::map<std::string, int> flushes, writes;
+    setRecordIoWatch([&](const RecordIoChange& c) {
+        const std::string name = c.file.filename().string();
+        flushes[name] += c.kind == RecordIoChange::Kind::Flush;
+        writes[name] += c.kind == RecordIoChange::Kind::Write;
+        return false;
+    });
+    const PostOutcome outcome = post(s, state, modal);
+    setRecordIoWatch({});
+    ASSERT_EQ(outcome, PostOutcome::Posted);
+    EXPECT_LE(flushes["time01.hvt"], 2);
+    EXPECT_EQ(writes["time01.hvt"], 1); // the thirteen lines together
+    EXPECT_EQ(flushes["time01.hvt.hva"], 1);
+    EXPECT_EQ(writes["time01.hvt.hva"], 1);
+    std::vector<EntryRecord> records;
+    ASSERT_EQ(readAllRecords(dir / "time01.hvt", records), FileStatus::Ok);
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kBatchSlots));
+    for (int i = 0; i < kBatchSlots; ++i)
+        EXPECT_EQ(trimSpaces(records[static_cast<std::size_t>(i)].Comment), "line " + std::to_string(kBatchSlots - i));
+    EXPECT_EQ(s.batch.count(), 0);
 }
