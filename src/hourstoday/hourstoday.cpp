@@ -1,5 +1,6 @@
 #include "hourstoday.h"
 
+#include <limits>
 #include <utility>
 
 #include "records/clock.h"
@@ -93,7 +94,9 @@ bool HoursTodaySession::computeTotals(ModalService& modal)
     DayTotals totals;
     {
         BusyGuard busy(modal);
-        totals = ComputeDayTotals(*m_file, m_recordCount, m_selected, m_employees);
+        // Every record the file holds now: totals kept from an earlier count would leave out
+        // lines posted since and disagree with the detail, which reads them all.
+        totals = ComputeDayTotals(*m_file, std::numeric_limits<std::int64_t>::max(), m_selected, m_employees);
     }
     if (totals.status != FileStatus::Ok) {
         modal.message(totals.tooLarge ? TooLargeMessage() : ReadFailureMessage(totals.status, totals.error));
@@ -128,7 +131,34 @@ std::optional<DayDetail> HoursTodaySession::detail(std::size_t index, ModalServi
         return std::nullopt;
     }
     m_recordCount = detail.recordCount;
+    if (!computeTotals(modal))
+        return std::nullopt;
     return detail;
+}
+
+void HoursTodaySession::refresh(ModalService& modal)
+{
+    if (!m_file)
+        return;
+    ActiveEmployees active;
+    DaySums sums(m_selected);
+    {
+        BusyGuard busy(modal);
+        active = ListActiveEmployees(*m_file, m_today, &sums);
+    }
+    if (active.status != FileStatus::Ok) {
+        modal.message(ReadFailureMessage(active.status, active.error));
+        return;
+    }
+    auto hours = sums.hoursFor(active.names);
+    if (!hours) {
+        modal.message(TooLargeMessage());
+        return;
+    }
+    m_recordCount = active.recordCount;
+    m_hasGrid = m_recordCount > 0;
+    m_employees = std::move(active.names);
+    m_hours = std::move(*hours);
 }
 
 } // namespace horavia

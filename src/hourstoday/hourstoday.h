@@ -34,15 +34,20 @@ public:
     // totals for today. Failures are told through `modal` and leave no employees.
     void open(const ProgramState& state, ModalService& modal, const Clock& clock);
 
-    // One day back or forward, then the totals of the new day from the records last
-    // counted. When the totals cannot be read the user is told and the date stays.
+    // One day back or forward, then the totals of the new day, read from the whole file as
+    // it is now (another machine may have posted since). When the totals cannot be read
+    // the user is told and the date stays.
     void stepBack(ModalService& modal) { step(StepDayBack(m_dateText), modal); }
     void stepForward(ModalService& modal) { step(StepDayForward(m_dateText), modal); }
 
-    // The lines behind employee `index` (into employees()) on the selected date; the
-    // record count is taken afresh and kept for later totals. Nothing when the file
-    // cannot be read (the user has been told).
+    // The lines behind employee `index` (into employees()) on the selected date, with the
+    // totals read again in the same moment, so that the grid agrees with the detail.
+    // Nothing when the file cannot be read (the user has been told).
     std::optional<DayDetail> detail(std::size_t index, ModalService& modal);
+
+    // Refresh (F5): the active employees and the selected day's totals read afresh. On a
+    // failure the user is told and what was shown stays.
+    void refresh(ModalService& modal);
 
     const std::string& dateText() const { return m_dateText; }
     Currency today() const { return m_today; }

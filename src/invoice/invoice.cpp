@@ -28,7 +28,7 @@ AddLineResult AddLine(EntrySession& session, const InvoiceLine& line, ModalServi
     // Invoiced amounts are stored negated so that any sum of charges subtracts them.
     slot.charge = Currency::fromDouble(-amount);
     const PanelRow row{line.employeeItem, line.categoryItem, line.jobItem.empty() ? kNoJobItem : line.jobItem, {},
-                       NumberText(amount)};
+                       NumberText(amount), -slot.charge};
     if (session.batch.add(slot, row) == 0)
         return {false, EntryField::None};
     return {true, EntryField::EmployeeChooser};

@@ -66,6 +66,24 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
     case FileStatus::InUse: return {SaveResult::Outcome::InUse, 0};
     case FileStatus::Failed: return {SaveResult::Outcome::Failed, 0};
     }
+    // Two items of one name could not be told apart in a chooser, and lines posted to one
+    // would not be found under the other: a name the list already has (in the names'
+    // collation, blanks trimmed) is refused, naming the item it clashes with. Renaming an
+    // item to its own name in another case is no clash.
+    const std::string wanted = collationKey(trimSpaces(adding ? newName : editedName));
+    std::string clash;
+    const bool whole = f.scan([&](std::int64_t number, const Record& r) {
+        if ((adding || number != state.ChosenNumber) && collationKey(trimSpaces(r.Name)) == wanted) {
+            clash = trimSpaces(r.Name);
+            return false;
+        }
+        return true;
+    });
+    if (!clash.empty())
+        return SaveResult::refused("\"" + clash + "\" is already in this list. Please use another name.",
+                                   adding ? SaveResult::Box::NewName : SaveResult::Box::EditedName);
+    if (!whole)
+        return {SaveResult::Outcome::Failed, 0};
     // A failed size query must not become a write at record 1. A write stands once it
     // returns (written and flushed, or rewritten through the journal); a close failing after
     // that (network shares report delayed write errors there) does not unsave it, and saving

@@ -74,8 +74,13 @@ void ShowMarkedItemsAgain(ProgramState& state, ModalService& modal)
 
 RebuildOutcome RunListRebuild(ProgramState& state, ModalService& modal, const std::filesystem::path& dataFolder)
 {
-    modal.inform(kRebuildStartText, kRebuildTitle, MsgIcon::Information);
     RebuildOutcome outcome;
+    // F10 is the menu key of many desktops: the warning can be backed out of.
+    if (modal.message({kRebuildStartText, kRebuildTitle, MsgIcon::Information, MsgButtons::OkCancel, 0}) !=
+        MsgAnswer::Ok) {
+        outcome.cancelled = true;
+        return outcome;
+    }
     {
         BusyGuard busy(modal);
         outcome = RebuildListFiles(dataFolder);

@@ -24,6 +24,7 @@ inline constexpr const char* kMarkedItemsText =
 inline constexpr const char* kRebuildStartText =
     "Main file needs to be renamed as 'time01.hvt' - Rebuilding client, employee, category and job files. This may "
     "take a moment. Click on OK to continue.";
+// The warning's own title; Cancel (and Escape) backs out, as F10 is easily pressed by accident.
 inline constexpr const char* kRebuildTitle = "Rebuild";
 inline constexpr const char* kEntryFileNotFoundText = "'time01.hvt' not found.";
 inline constexpr const char* kNotFoundTitle = "Not found";

@@ -246,6 +246,14 @@ bool missingRecords(const TypedRecordFile<Record>& file, const std::vector<Candi
     return true;
 }
 
+// Lines posted without a job carry " N/A", which the job chooser adds by itself: as a
+// list item it would show twice.
+std::vector<Candidate> withoutNoJob(std::vector<Candidate> items)
+{
+    std::erase_if(items, [](const Candidate& c) { return c.key == "N/A"; });
+    return items;
+}
+
 } // namespace
 
 bool RebuildOutcome::complete() const
@@ -319,7 +327,7 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
             whole = missingRecords(categories, names.categories.items(), makeName, added, adding[i]);
             break;
         case RebuildList::Jobs:
-            whole = missingRecords(jobs, names.jobs.items(), makeName, added, adding[i]);
+            whole = missingRecords(jobs, withoutNoJob(names.jobs.items()), makeName, added, adding[i]);
             break;
         case RebuildList::Employees:
             whole = missingRecords(employees, names.employees.items(), makeEmployee, added, adding[i]);

@@ -35,6 +35,7 @@ struct RebuildOutcome {
     FileStatus entryFile = FileStatus::Ok; // opening or reading "time01.hvt"
     bool entryFileEmpty = false;           // it held no line (it now exists, empty)
     std::vector<ListRebuild> lists;        // in the order rebuilt; empty when the entry file gave nothing
+    bool cancelled = false;                // the user backed out at the warning: nothing was read
 
     // Every list file rebuilt.
     bool complete() const;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace horavia {
 
@@ -20,6 +21,9 @@ struct MessageRequest {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     int defaultButton = 0; // 0 = first button, 1 = second, 2 = third
+    // Captions in place of the standard ones, in button order ("Post", "Discard", "Cancel");
+    // the answers stay those of `buttons`. Escape still gives the cancelling answer.
+    std::vector<std::string> captions = {};
 };
 
 struct FileDialogRequest {

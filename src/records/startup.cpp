@@ -1,7 +1,17 @@
 #include "startup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "installationfile.h"
 #include "text.h"
@@ -209,6 +219,41 @@ std::optional<LocationView> ChangeFolder(const fs::path& folder)
     return describeCurrentFolder();
 }
 
+namespace {
+
+// Creates and removes a scratch file of this process's own in the folder; the system's
+// reason when that fails, empty when files can be created there.
+long currentProcessId()
+{
+#ifdef _WIN32
+    return static_cast<long>(::_getpid());
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
+std::string cannotCreateFilesIn(const fs::path& folder)
+{
+    const fs::path probe = folder / (".horavia-write-test-" + std::to_string(currentProcessId()));
+#ifdef _WIN32
+    const int fd = ::_wopen(probe.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0)
+        return std::generic_category().message(errno);
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+    std::error_code ec;
+    fs::remove(probe, ec);
+    return {};
+}
+
+} // namespace
+
 ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
 {
     ConfirmOutcome outcome;
@@ -217,6 +262,15 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
     if (!fs::is_directory(shown.folder, ec)) {
         outcome.problem = exclamation("The folder " + shown.text +
                                       " can no longer be opened. Please choose another location.");
+        return outcome;
+    }
+
+    // A folder the user cannot write would be accepted here and fail at the first list or
+    // posting with a vaguer message: it is refused now, with the system's reason.
+    if (const std::string why = cannotCreateFilesIn(shown.folder); !why.empty()) {
+        outcome.problem = exclamation("The folder " + shown.text +
+                                      " cannot be used for the data files, because files cannot be created in it: " +
+                                      why + ". Please choose another location.");
         return outcome;
     }
 

@@ -2,6 +2,7 @@
 // The four choosers of the entry forms, filled from the list files of the data folder
 // (the current directory). Items are ItemText strings, already in the order shown.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct LoadedChoosers {
     // InUse: a list file was held by another machine; the caller must not carry on.
     // Failed: filling stopped at the failing file; the items hold what was read before.
     FileStatus status = FileStatus::Ok;
+    // When not Ok: the list file that stopped the filling, and the system's reason.
+    std::filesystem::path file;
+    std::string error;
 };
 
 // Clients, categories, employees (only the personalised one on a personalised
@@ -43,6 +47,7 @@ void sortItems(std::vector<std::string>& items);
 struct EmployeeRate {
     FileStatus status = FileStatus::Ok;
     Currency rate;
+    std::string error; // the system's reason when not Ok
 };
 // The rate "employ.dat" holds for the employee at this moment. A record number outside
 // the file counts as Failed.

@@ -45,16 +45,34 @@ int EntryBatch::firstUnstorableComment() const
     return 0;
 }
 
+namespace {
+
+// "###0.00" of an exact amount: hundredths, halves away from zero, as the reports round.
+std::string hundredthsText(Currency amount)
+{
+    const bool negative = amount.raw < 0;
+    const std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-(amount.raw + 1)) + 1 : static_cast<std::uint64_t>(amount.raw);
+    const std::uint64_t hundredths = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
+    const std::string cents = std::to_string(100 + hundredths % 100).substr(1);
+    return (negative && hundredths != 0 ? "-" : "") + std::to_string(hundredths / 100) + "." + cents;
+}
+
+} // namespace
+
 std::string EntryBatch::total() const
 {
     // A panel with nothing on show has an empty total box, not "0".
-    double sum = 0;
+    Currency sum;
     bool anyShown = false;
     for (const PanelRow& r : m_rows) {
-        sum += LeadingNumber(r.shown);
-        anyShown = anyShown || !r.shown.empty();
+        if (r.shown.empty())
+            continue;
+        anyShown = true;
+        if (!addExactly(sum, r.held))
+            return "too large";
     }
-    return anyShown ? NumberText(sum) : std::string();
+    return anyShown ? hundredthsText(sum) : std::string();
 }
 
 EntryField firstFailingCheck(const std::vector<LineCheck>& checks, ModalService& modal)

@@ -26,6 +26,9 @@ struct PanelRow {
     std::string job;
     std::string comment;
     std::string shown;
+    // The amount behind `shown` as the entry file will hold it (hours, or the invoiced
+    // value); the total is summed from these.
+    Currency held = {};
     bool empty() const { return first.empty() && category.empty() && job.empty() && comment.empty() && shown.empty(); }
 };
 
@@ -64,8 +67,9 @@ public:
     // as typed; 0 when every comment can be stored.
     int firstUnstorableComment() const;
 
-    // The total under the "Hrs" or "Value" column: the sum of the 13 cells as shown;
-    // empty while no cell shows anything.
+    // The total under the "Hrs" or "Value" column: the rows' held amounts summed exactly
+    // and shown as the reports show a total ("###0.00"), so three 20-minute lines make
+    // 1.00 here as in the report; empty while no cell shows anything.
     std::string total() const;
 
 private:

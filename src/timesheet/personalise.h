@@ -28,4 +28,14 @@ std::filesystem::path personalisationFile(const ProgramState& state);
 // Writes "employee.dat" first and sets PersonalisedEmployee only once it is written.
 PersonaliseResult PersonaliseMachine(ProgramState& state, int keyCode, std::string_view employeeItem);
 
+// The way back: "employee.dat" is removed (a missing file personalises nothing) and
+// PersonalisedEmployee cleared once it is gone. Failed, with the reason, when the file
+// stays; the machine then stays personalised.
+PersonaliseResult MakeMachineShared(ProgramState& state);
+
+// The questions asked before either change, naming the employee.
+std::string personaliseQuestion(std::string_view employeeName);
+std::string sharedAgainQuestion(std::string_view employeeName);
+inline constexpr const char* kSharedAgainText = "The Horavia program is now shared on this machine.";
+
 } // namespace horavia

@@ -1,5 +1,6 @@
 #include "posting.h"
 
+#include "records/formhelpers.h"
 #include "records/modal.h"
 #include "records/recordfile.h"
 #include "records/startup.h"
@@ -28,6 +29,18 @@ std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, 
                        "Missing or incorrect file extension", MsgIcon::Exclamation, MsgButtons::Ok, 0});
         request.initialName = *chosen;
     }
+}
+
+std::string fileShown(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    return displayPath(ec ? file : full);
+}
+
+std::string postingInUseText(const std::filesystem::path& file)
+{
+    return "File being used by another user. Try again in a few moments\r\rFile: " + fileShown(file);
 }
 
 namespace {
@@ -60,7 +73,7 @@ BatchAppend appendBatch(const std::filesystem::path& target, std::string_view li
 } // namespace
 
 PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService& modal,
-                      const RecordForSlot& recordFor)
+                      const RecordForSlot& recordFor, PostReport* report)
 {
     if (batch.count() == 0) {
         modal.inform("Nothing to save !", "Message");
@@ -84,10 +97,14 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
     const BatchAppend posted = appendBatch(*target, lines);
     switch (posted.status) {
     case FileStatus::Ok:
+        if (report) {
+            report->lines += batch.count();
+            report->file = *target;
+        }
         batch.clear();
         return PostOutcome::Posted;
     case FileStatus::InUse:
-        modal.inform("File being used by another user. Try again in a few moments", "Message");
+        modal.inform(postingInUseText(*target), "Message");
         return PostOutcome::Stopped;
     case FileStatus::Failed:
         break;

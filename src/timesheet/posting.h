@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "entrybatch.h"
 #include "records/programstate.h"
@@ -30,7 +31,20 @@ enum class PostOutcome {
 // Builds the record of slot n from the batch as it stands.
 using RecordForSlot = std::function<EntryRecord(int n)>;
 
+// What a posting wrote, for the form to show: how many lines went to which file.
+struct PostReport {
+    int lines = 0;
+    std::filesystem::path file;
+};
+
+// A data file as messages name it: the whole path, the data folder being the current one.
+std::string fileShown(const std::filesystem::path& file);
+
+// The "in use" text of posting with the file's name added on a line of its own, so the
+// words every user knows stay as they are.
+std::string postingInUseText(const std::filesystem::path& file);
+
 PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService& modal,
-                      const RecordForSlot& recordFor);
+                      const RecordForSlot& recordFor, PostReport* report = nullptr);
 
 } // namespace horavia

@@ -59,7 +59,7 @@ AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalSer
     slot.charge = Currency::fromDouble(LeadingNumber(line.charge));
     slot.rate = Currency::fromDouble(LeadingNumber(line.rate));
     const PanelRow row{line.clientItem, line.categoryItem, line.jobItem.empty() ? kNoJobItem : line.jobItem, comment,
-                       HoursShown(line.hours, line.minutes)};
+                       HoursShown(line.hours, line.minutes), slot.hours};
     if (session.batch.add(slot, row) == 0)
         return {false, EntryField::None};
     return {true, EntryField::ClientChooser};

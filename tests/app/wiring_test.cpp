@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,7 @@
 #include "fixedclock.h"
 #include "mainwin/forms/mainwindow.h"
 #include "records/forms/formkit.h"
+#include "records/recordfile.h"
 #include "scriptedmodal.h"
 #include "tempdir.h"
 #include "wiring.h"
@@ -194,6 +196,99 @@ private slots:
                 QVERIFY2(text != "Invalid Date", way);
             QVERIFY(p.window("Timentry") || std::string(way) != "refresh");
         }
+    }
+
+    // Unposted lines are never dropped by one key: Close, Refresh, File > Exit, Ctrl+Q, the
+    // close box and Alt+F4 all ask "Post", "Discard" or "Cancel"; Cancel keeps everything.
+    void unpostedLinesAreAskedAboutOnEveryWayOut()
+    {
+        const char* ways[] = {"Close", "Refresh", "File Exit", "close box"};
+        for (const char* way : ways) {
+            for (MsgAnswer answer : {MsgAnswer::Cancel, MsgAnswer::No, MsgAnswer::Yes}) {
+                Program p;
+                int ended = 0;
+                p.frame->setEndProgram([&ended] { ++ended; });
+                p.state.EntryFileName = "time01.hvt";
+                appendRecord("employ.dat", EmployeeRecord{"Murphy", Currency::fromWhole(50), 1});
+                appendRecord("clients.dat", NameRecord{"Acme Ltd", 1});
+                appendRecord("category.dat", NameRecord{"Audit", 1});
+                p.action("mnuPostTimeSheet")->trigger();
+                QWidget* form = p.window("Timentry");
+                QVERIFY(form);
+                for (auto [combo, name] : {std::pair{"Combo1", "Murphy"}, std::pair{"Combo2", "Acme Ltd"},
+                                           std::pair{"Combo3", "Audit"}}) {
+                    auto* c = form->findChild<QComboBox*>(QString::fromLatin1(combo));
+                    c->setCurrentIndex(c->findText(QString::fromLatin1(name)));
+                }
+                for (int line = 0; line < 2; ++line) {
+                    form->findChild<QLineEdit*>(QStringLiteral("Text64"))->setText(QStringLiteral("20"));
+                    p.click(form, "CmdNext");
+                }
+                p.modal.messages.clear();
+                p.modal.messageAnswers = {answer};
+
+                const std::string w(way);
+                if (w == "Close")
+                    p.click(form, "cmdClose");
+                else if (w == "Refresh")
+                    p.action("MenuRefresh")->trigger();
+                else if (w == "File Exit")
+                    p.action("MenuExit")->trigger();
+                else
+                    p.frame->close();
+                QCoreApplication::processEvents();
+
+                const QByteArray where = QByteArray(way) + " " + QByteArray::number(static_cast<int>(answer));
+                QVERIFY2(!p.modal.messages.empty(), where);
+                const MessageRequest& asked = p.modal.messages.front();
+                QVERIFY2(asked.text.find("2 lines that are not posted") != std::string::npos, where);
+                QVERIFY2((asked.captions == std::vector<std::string>{"Post", "Discard", "Cancel"}), where);
+                const bool posted = std::filesystem::exists(p.data / "time01.hvt") &&
+                                    std::filesystem::file_size(p.data / "time01.hvt") == 2 * 230;
+                QVERIFY2(posted == (answer == MsgAnswer::Yes), where);
+                const bool ends = w == "File Exit" || w == "close box";
+                if (answer == MsgAnswer::Cancel) {
+                    QVERIFY2(p.window("Timentry") == form, where);
+                    QVERIFY2(form->findChild<QLineEdit*>(QStringLiteral("Text3"))->text() == QStringLiteral("Acme Ltd"),
+                             where);
+                    QVERIFY2(ended == 0, where);
+                } else {
+                    QVERIFY2(ended == (ends ? 1 : 0), where);
+                }
+            }
+        }
+    }
+
+    // F8 asks before it personalises; on a personalised machine it offers the way back.
+    void f8AsksFirstAndOffersTheWayBack()
+    {
+        Program p;
+        appendRecord("employ.dat", EmployeeRecord{"Murphy", Currency::fromWhole(50), 1});
+        p.action("mnuPostTimeSheet")->trigger();
+        QWidget* form = p.window("Timentry");
+        auto* employee = form->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        employee->setCurrentIndex(0);
+        p.modal.messageAnswers = {MsgAnswer::No};
+        QTest::keyClick(employee, Qt::Key_F8);
+        QCOMPARE(p.modal.messages.size(), std::size_t{1});
+        QVERIFY(p.modal.lastMessage().text.find("Personalise this machine to Murphy?") == 0);
+        QVERIFY(!p.state.PersonalisedEmployee);
+        QVERIFY(!std::filesystem::exists(p.install / "employee.dat"));
+
+        p.modal.messageAnswers = {MsgAnswer::Yes};
+        QTest::keyClick(employee, Qt::Key_F8);
+        QVERIFY(p.state.PersonalisedEmployee);
+
+        form = p.window("Timentry");
+        QVERIFY(form);
+        employee = form->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        p.modal.messages.clear();
+        p.modal.messageAnswers = {MsgAnswer::Yes};
+        QTest::keyClick(employee, Qt::Key_F8);
+        QVERIFY(p.modal.messages.front().text.find("This machine is personalised to Murphy.") == 0);
+        QVERIFY(!p.state.PersonalisedEmployee);
+        QCOMPARE(std::filesystem::file_size(p.install / "employee.dat"), std::uintmax_t{0}); // empty: shared
+        QCOMPARE(p.modal.lastMessage().text, std::string("The Horavia program is now shared on this machine."));
     }
 
     void fileMenuOpensBackupAndRestoreModallyOverTheFrame()

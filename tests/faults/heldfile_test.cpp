@@ -133,7 +133,8 @@ TEST_F(HeldFile, HeldLongerThanTheWaitTheUserIsToldItIsInUse)
     test::ScriptedModal modal;
     test::FileHolder holder("time01.hvt");
     ASSERT_EQ(postTwoLines(modal), FileStatus::InUse);
-    EXPECT_EQ(modal.texts(), std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+    ASSERT_EQ(modal.texts().size(), 1u);
+    EXPECT_EQ(modal.texts()[0].rfind("File being used by another user. Try again in a few moments", 0), 0u);
     holder.release();
     EXPECT_EQ(std::filesystem::file_size("time01.hvt"), EntryRecord::kLength);
 }

@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
             if (outcome == PostOutcome::Posted)
                 break;
             if (outcome != PostOutcome::Stopped || modal.texts().size() != 1 ||
-                modal.texts().front() != "File being used by another user. Try again in a few moments") {
+                modal.texts().front().rfind("File being used by another user. Try again in a few moments", 0) != 0) {
                 std::fprintf(stderr, "writer %d: posting failed\n", writer);
                 return 2;
             }

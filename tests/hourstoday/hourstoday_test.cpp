@@ -278,7 +278,9 @@ TEST_F(Session, DateStepsKeepTheEmployeeList)
     EXPECT_EQ(session.dateText(), "13112024");
 }
 
-TEST_F(Session, LinesAppendedByAnotherProcessWaitForADetailView)
+// Every date shown is read from the file as it is then, so the totals and the detail
+// agree with each other and with the lines another machine has posted meanwhile.
+TEST_F(Session, LinesAppendedByAnotherProcessShowAtTheNextStepAndInTheDetail)
 {
     append("time01.hvt", {{20241213, "Writer 1", 5000}});
     session.open(state, modal, clock);
@@ -291,18 +293,20 @@ TEST_F(Session, LinesAppendedByAnotherProcessWaitForADetailView)
 
     session.stepBack(modal);
     session.stepForward(modal);
-    EXPECT_EQ(session.recordCount(), 1);
-    EXPECT_EQ(session.hours(), (std::vector<std::string>{".50"}));
+    EXPECT_EQ(session.hours(), (std::vector<std::string>{"3.50"}));
 
+    append("time01.hvt", {{20241213, "Writer 1", 2500}});
     const std::optional<DayDetail> detail = session.detail(0, modal);
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->lines.size(), 3u);
-    EXPECT_EQ(session.recordCount(), 3);
-    // The detail view leaves the shown totals alone; the next step reads the new count.
-    EXPECT_EQ(session.hours(), (std::vector<std::string>{".50"}));
-    session.stepBack(modal);
-    session.stepForward(modal);
-    EXPECT_EQ(session.hours(), (std::vector<std::string>{"3.50"}));
+    EXPECT_EQ(detail->lines.size(), 4u);
+    EXPECT_EQ(session.recordCount(), 4);
+    EXPECT_EQ(session.hours(), (std::vector<std::string>{"3.75"}));
+
+    // Refresh finds an employee who became active since the window opened.
+    append("time01.hvt", {{20241213, "Another", 10000}});
+    session.refresh(modal);
+    EXPECT_EQ(session.employees().size(), 2u);
+    EXPECT_TRUE(modal.messages.empty());
 }
 
 TEST_F(Session, AFileInUseIsToldAtOpeningAndTheDateStaysOnAFailedStep)

@@ -95,6 +95,38 @@ private slots:
         m_data.reset();
     }
 
+    // Another machine posts while the window is open: a date step, the detail and Refresh
+    // (F5) all show the file as it is then, so totals and detail agree.
+    void everyDateShownIsReadAgainAndF5Refreshes()
+    {
+        post("Murphy", 20010315, 132500);
+        QWidget* w = openWindow();
+        auto* grid = ctl<QTableWidget>(w, "Grid1");
+        QCOMPARE(cell(grid, 1, 1), QStringLiteral("13.25"));
+
+        post("Murphy", 20010315, 50000); // from another machine
+        QTest::mouseClick(ctl<QPushButton>(w, "cmdMinus"), Qt::LeftButton);
+        QTest::mouseClick(ctl<QPushButton>(w, "cmdPlus"), Qt::LeftButton);
+        QCOMPARE(cell(grid, 1, 1), QStringLiteral("18.25"));
+
+        post("Murphy", 20010315, 10000);
+        doubleClick(grid, 1);
+        QVERIFY(ctl(w, "Frame1")->isVisible());
+        QCOMPARE(ctl<QTableWidget>(w, "Grid2")->rowCount(), 4); // the empty row and three lines
+        QCOMPARE(cell(grid, 1, 1), QStringLiteral("19.25"));
+        QTest::mouseClick(ctl<QPushButton>(w, "Command2"), Qt::LeftButton);
+
+        post("Nolan", 20010315, 20000);
+        QVERIFY(!ctl(w, "Frame1")->isVisible());
+        QCOMPARE(ctl<QPushButton>(w, "cmdRefresh")->shortcut(), QKeySequence(Qt::Key_F5));
+        QTest::mouseClick(ctl<QPushButton>(w, "cmdRefresh"), Qt::LeftButton);
+        QCOMPARE(grid->rowCount(), 3);
+        QCOMPARE(cell(grid, 2, 0).trimmed(), QStringLiteral("Nolan"));
+        QCOMPARE(cell(grid, 2, 1), QStringLiteral("2.00"));
+        QCOMPARE(ctl<QPushButton>(w, "cmdRefresh")->text(), QStringLiteral("&Refresh (F5)"));
+        QVERIFY(m_shell->scripted.messages.empty());
+    }
+
     void showsTodaysHoursPerActiveEmployee()
     {
         post("Walsh, Mary", 20010315, 5000);

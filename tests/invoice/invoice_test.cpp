@@ -115,7 +115,7 @@ TEST(InvoicePosting, TwoLinesForOneClientArePostedLastFirstByteForByte)
     ASSERT_TRUE(AddLine(s, InvoiceLine{ItemText("B", 2), ItemText("Fees", 2), kNoJobItem, "100"}, modal).added);
     EXPECT_EQ(s.batch.row(1).shown, "250.5");
     EXPECT_EQ(s.batch.row(2).shown, "100");
-    EXPECT_EQ(s.batch.total(), "350.5");
+    EXPECT_EQ(s.batch.total(), "350.50");
 
     const std::string client = ItemText("C", 3);
     ASSERT_EQ(PostBatch(s.batch, state, modal, [&](int n) { return invoiceRecord(s, n, client); }),

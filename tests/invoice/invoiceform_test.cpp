@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(text(form, "Text65"), QStringLiteral(" N/A"));
         QCOMPARE(text(form, "Text29"), QStringLiteral("250.5"));
         QCOMPARE(text(form, "Text30"), QStringLiteral("100"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("350.5"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("350.50"));
 
         const int unlocks = m_shell->unlockCalls;
         click(form, "CmdSave");
@@ -220,6 +220,8 @@ private slots:
         choose(form, "Combo2", "C");
         choose(form, "Combo3", "Fees");
         addLine(form, "B", "75");
+        // Personalise: Yes; the line typed: Discard.
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes, MsgAnswer::No};
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
         QCOMPARE(m_shell->programState.PersonalisedEmployee, "B" + std::string(29, ' '));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 // The list forms driven offscreen through their own controls, with scripted dialogs
 // and a second process holding the list file for the "in use" paths.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,7 @@ private slots:
     void employeeRateThatIsNotOnePlainNumberIsRefused();
     void jobDialogIsModalAndFocusesEntryForm();
     void closingTheMdiFrameReopensEntryForm();
+    void aNameTheListAlreadyHasIsRefused();
 };
 
 void ListFormsTest::kinds_data()
@@ -735,6 +737,45 @@ void ListFormsTest::closingTheMdiFrameReopensEntryForm()
     click(form, "CmdCancel");
     QCOMPARE(reopened, 1);
     QTRY_VERIFY(frame.isNull());
+}
+
+// Two items of one name cannot be told apart in a chooser: adding or renaming to a name
+// the list has (case and surrounding blanks aside) is refused, naming the item; renaming
+// an item to its own name in another case is no clash.
+void ListFormsTest::aNameTheListAlreadyHasIsRefused()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"Acme Ltd", "Brown"});
+    const std::string before = dir.readFile("clients.dat");
+    {
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddClient(shell);
+        type(form, "Text1", "  acme LTD ");
+        click(form, "CmdOk");
+        QCOMPARE(shell.scripted.texts(),
+                 std::vector<std::string>{"\"Acme Ltd\" is already in this list. Please use another name."});
+        QVERIFY(!form.isNull());
+        QCOMPARE(form->focusWidget(), child<QWidget>(form, "Text1"));
+        QCOMPARE(dir.readFile("clients.dat"), before);
+        shell.deleteChildren();
+        delete form.data();
+    }
+    {
+        test::FakeShell shell;
+        QPointer<QWidget> form = openAddClient(shell);
+        pickItem(form, 1); // "Brown", record 2
+        child<QLineEdit>(form, "Text2")->setText(QStringLiteral("ACME ltd"));
+        click(form, "CmdOk");
+        QCOMPARE(shell.scripted.messages.size(), std::size_t{1});
+        QCOMPARE(dir.readFile("clients.dat"), before);
+        child<QLineEdit>(form, "Text2")->setText(QStringLiteral("BROWN"));
+        click(form, "CmdOk");
+        std::vector<NameRecord> recs;
+        QCOMPARE(readAllRecords("clients.dat", recs), FileStatus::Ok);
+        QCOMPARE(recs[1].Name, padded("BROWN"));
+        QTRY_VERIFY(form.isNull());
+    }
 }
 
 QTEST_MAIN(ListFormsTest)

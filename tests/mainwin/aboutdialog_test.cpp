@@ -191,6 +191,26 @@ private slots:
         QVERIFY(b.box->isVisible());
     }
 
+    // F10 is the menu key of many desktops: its warning backs out on Cancel (Escape gives
+    // Cancel too), and a rebuild never gives the job list an "N/A" of its own.
+    void f10CanBeCancelledAndAddsNoNoJobItem()
+    {
+        Box b;
+        b.writeEntries();
+        b.shell.scripted.messageAnswers = {MsgAnswer::Cancel};
+        QTest::keyClick(b.control("cmdOK"), Qt::Key_F10);
+        QCOMPARE(b.shell.scripted.messages.size(), std::size_t{1});
+        QCOMPARE(b.shell.scripted.lastMessage().buttons, MsgButtons::OkCancel);
+        for (const char* file : {"clients.dat", "category.dat", "jobnames.dat", "employ.dat"})
+            QVERIFY2(!std::filesystem::exists(b.data / file), file);
+        QVERIFY(!b.check1()->isChecked());
+
+        QTest::keyClick(b.control("cmdOK"), Qt::Key_F10);
+        QVERIFY(b.data.readFile("clients.dat") == encode(NameRecord{"Acme", 1}));
+        QVERIFY(std::filesystem::exists(b.data / "jobnames.dat"));
+        QCOMPARE(b.data.readFile("jobnames.dat"), std::string());
+    }
+
     void f10WithoutEntriesSaysNotFound()
     {
         Box b;

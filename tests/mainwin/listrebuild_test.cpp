@@ -67,6 +67,9 @@ void plainPass(const std::filesystem::path& folder, const std::string& listFile,
         const std::int64_t i = newestFirst ? n + 1 - k : k;
         const EntryRecord entry = *entryFile.read(i);
         const std::string wanted = upperText(trimSpaces(field(entry)));
+        // A line without a job names " N/A", the chooser's own item: never a list item.
+        if (listFile == "jobnames.dat" && wanted == "N/A")
+            continue;
         TypedRecordFile<Record> list;
         ASSERT_EQ(list.open(folder / listFile), FileStatus::Ok);
         bool found = false;
@@ -128,7 +131,8 @@ TEST(ListRebuild, FirstSpellingWinsNewestTimeLineGivesTheRateAndNumbersArePositi
     ASSERT_TRUE(outcome.complete());
     EXPECT_EQ(dir.readFile("clients.dat"), names({{"Acme", 1}, {"Brennan & Sons", 2}}));
     EXPECT_EQ(dir.readFile("category.dat"), names({{"Audit", 1}, {"Tax", 2}}));
-    EXPECT_EQ(dir.readFile("jobnames.dat"), names({{"N/A", 1}, {"VAT J/F 04", 2}}));
+    // Lines without a job add no "N/A" job: the job chooser offers " N/A" by itself.
+    EXPECT_EQ(dir.readFile("jobnames.dat"), names({{"VAT J/F 04", 1}}));
     // An invoice line carries rate 0 by definition: Walsh keeps the rate of the newest time
     // line, and only Nolan, who has no time line, gets 0.
     EXPECT_EQ(dir.readFile("employ.dat"), employees({{"Walsh, M", Currency::fromWhole(30), 1},
@@ -372,7 +376,7 @@ TEST_F(RebuildRun, AListHeldElsewhereIsLeftAsItIsAndTheOthersAreRebuilt)
     }
     EXPECT_EQ(dir.readFile("clients.dat"), names({{"Acme", 1}}));
     EXPECT_EQ(dir.readFile("category.dat"), categories);
-    EXPECT_EQ(dir.readFile("jobnames.dat"), names({{"N/A", 1}}));
+    EXPECT_EQ(dir.readFile("jobnames.dat"), "");
     EXPECT_EQ(dir.readFile("employ.dat"), employees({{"Kelly, A", Currency::fromWhole(45), 1}}));
 
     ASSERT_EQ(modal.messages.size(), 2u);

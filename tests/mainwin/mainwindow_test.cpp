@@ -1,6 +1,7 @@
 // The main frame driven through its real menus and child windows.
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -122,19 +123,20 @@ private slots:
             const char* shortcut;
         } entries[] = {
             {"MenuFile", "&File", ""},
-            {"mnuBackup", "Backup", ""},
-            {"mnuRestore", "Restore", ""},
-            {"MenuExit", "E&xit", ""},
-            {"mnuTimeSheet", "Timesheet", ""},
-            {"mnuPostTimeSheet", "Post Timesheet", "Ctrl+T"},
+            {"mnuBackup", "&Backup", ""},
+            {"mnuRestore", "&Restore", ""},
+            {"MenuExit", "E&xit", "Ctrl+Q"},
+            {"mnuTimeSheet", "&Timesheet", ""},
+            {"mnuPostTimeSheet", "&Post Timesheet", "Ctrl+T"},
             {"MenuRefresh", "R&efresh", ""},
-            {"mnuInvoices", "Invoices", ""},
-            {"mnuPostInvoice", "Post Invoice", "Ctrl+I"},
-            {"mnuInvoiceRefresh", "Refresh", ""},
-            {"MenuReports", "Reports", ""},
-            {"mnuPrepareReports", "Prepare Reports", "Ctrl+R"},
-            {"mnuHoursToday", "Hours per employee posted today", "Ctrl+H"},
+            {"mnuInvoices", "&Invoices", ""},
+            {"mnuPostInvoice", "&Post Invoice", "Ctrl+I"},
+            {"mnuInvoiceRefresh", "R&efresh", ""},
+            {"MenuReports", "&Reports", ""},
+            {"mnuPrepareReports", "&Prepare Reports", "Ctrl+R"},
+            {"mnuHoursToday", "&Hours per employee posted today", "Ctrl+H"},
             {"MnuHelp", "&Help", ""},
+            {"mnuUserGuide", "User guide", "F1"},
             {"MenuAbout", "&About", ""},
         };
         for (const auto& e : entries) {
@@ -260,27 +262,34 @@ private slots:
         QCOMPARE(f.calls["postTimesheet"], 2);
     }
 
-    void closingFromTheTitleBarIsRefusedAndClosesTheChildren()
+    // The close box and Alt+F4 end the program through the same path as File, Exit: the
+    // child windows close first, then the program ends.
+    void closingFromTheTitleBarEndsTheProgramAsFileExitDoes()
     {
         Frame f;
         MainWindow& form = f.open();
         int closes = 0;
         QPointer<QWidget> child = form.addChildWindow(new ChildForm(&closes));
-        QCOMPARE(form.area()->subWindowList().size(), 2);
         form.area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(child->parentWidget()));
 
-        QVERIFY(!form.close());
-        QVERIFY(form.isVisible());
+        form.close();
         QCOMPARE(closes, 1);
         QTRY_VERIFY(!child);
-        QCOMPARE(f.modal.messages.size(), std::size_t{1});
-        QCOMPARE(qs(f.modal.lastMessage().text), QStringLiteral("Please use File and Exit to end the program"));
-        QCOMPARE(qs(f.modal.lastMessage().title), QStringLiteral("Help"));
-        QCOMPARE(f.modal.lastMessage().icon, MsgIcon::Information);
-        QTRY_COMPARE(form.area()->subWindowList().size(), 1);
-        QVERIFY(form.backgroundPicture());
-        QCOMPARE(f.endCalls, 0);
+        QVERIFY(f.modal.messages.empty());
+        QCOMPARE(f.endCalls, 1);
         QVERIFY(!f.state.RefreshPending);
+    }
+
+    // F1 opens the user guide wherever the focus is; a guide that is missing is said so.
+    void f1OpensTheUserGuide()
+    {
+        Frame f;
+        MainWindow& form = f.open();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_F1);
+        QCOMPARE(f.modal.messages.size(), std::size_t{1});
+        QVERIFY(f.modal.lastMessage().text.find("help.html") != std::string::npos);
     }
 
     void refreshReloadsTheFrameAndReopensTheEntryForm_data()
@@ -326,7 +335,7 @@ private slots:
         QTRY_COMPARE(form.area()->subWindowList().size(), 1);
     }
 
-    void fileExitEndsAtOnceWithoutClosingAnything()
+    void fileExitClosesTheChildWindowsAndEnds()
     {
         Frame f;
         MainWindow& form = f.open();
@@ -334,7 +343,7 @@ private slots:
         form.addChildWindow(new ChildForm(&closes));
         f.control("MenuExit")->trigger();
         QCOMPARE(f.endCalls, 1);
-        QCOMPARE(closes, 0);
+        QCOMPARE(closes, 1);
         QVERIFY(f.modal.messages.empty());
     }
 

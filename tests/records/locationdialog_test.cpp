@@ -17,6 +17,12 @@
 #include "records/text.h"
 #include "tempdir.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+#include <cerrno>
+#include <system_error>
+
 using namespace horavia;
 namespace fs = std::filesystem;
 
@@ -259,6 +265,36 @@ private slots:
         QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
         QCOMPARE(s.framesOpened, 1);
         QCOMPARE(fs::current_path(), s.form->view().folder);
+    }
+
+    // A folder the user cannot write is refused at OK with the system's reason, instead of
+    // failing later at the first list or posting.
+    void aFolderThatCannotBeWrittenIsRefusedWithTheReason()
+    {
+        Start s;
+#ifdef _WIN32
+        QSKIP("no folder here refuses new files to this user");
+#else
+        fs::path locked = s.data / "locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        // Permissions do not stop the superuser; the kernel's own folder does.
+        if (::geteuid() == 0)
+            locked = "/sys";
+        s.saveLocation(locked);
+        s.open();
+        QCOMPARE(s.text1(), pathString(locked));
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        fs::permissions(s.data / "locked", fs::perms::owner_all);
+        QCOMPARE(s.framesOpened, 0);
+        QVERIFY(s.form->isVisible());
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const std::string& told = s.shell.scripted.lastMessage().text;
+        QVERIFY2(told.find("cannot be used for the data files") != std::string::npos, told.c_str());
+        QVERIFY2(told.find(std::generic_category().message(EACCES)) != std::string::npos, told.c_str());
+        QVERIFY(told.find(ss(pathString(locked))) != std::string::npos);
+        QVERIFY(fs::is_empty(s.data / "locked"));
+#endif
     }
 
     void pathOverTwoHundredCharactersIsSavedCut()

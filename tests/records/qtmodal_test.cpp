@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -349,6 +351,21 @@ private slots:
         // A little above and left of the exact centre.
         QVERIFY(small.x() + 100 < screen.center().x());
         QVERIFY(small.y() + 50 < screen.center().y());
+    }
+
+    // Inside the frame (high scaling) a form larger than the screen is not pushed off the
+    // area's top left, where no scroll bar could reach its title bar and first boxes.
+    void centreFormKeepsATooLargeChildFormInsideTheFrame()
+    {
+        QMdiArea area;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        auto* form = new QWidget;
+        form->setFixedSize(screen.width() + 300, screen.height() + 200);
+        QMdiSubWindow* sub = area.addSubWindow(form);
+        area.resize(640, 480);
+        area.show();
+        CentreForm(form);
+        QCOMPARE(sub->pos(), QPoint(0, 0));
     }
 };
 

@@ -77,14 +77,15 @@ TEST(TimesheetLine, ChargeShownHoursAndHeldAmounts)
         const char* hrsCell;
         std::int64_t hoursRaw;
         std::int64_t chargeRaw;
+        const char* totalBox; // the held hours, as a report totals them
     };
     const Case cases[] = {
-        {"0", "30", "60", "30", "0.5", 5000, 300000},
-        {"1", "40", "50", "83.3333333333333", "1.6666", 16667, 833333},
-        {"0", "10", "100", "16.6666666666667", "0.1666", 1667, 166667},
-        {"-2", "", "45", "-90", "-2", -20000, -900000},
-        {" 1 ", "", "10", "10", "1", 10000, 100000},
-        {"1", "20", "45", "60", "1.3333", 13333, 600000},
+        {"0", "30", "60", "30", "0.5", 5000, 300000, "0.50"},
+        {"1", "40", "50", "83.3333333333333", "1.6666", 16667, 833333, "1.67"},
+        {"0", "10", "100", "16.6666666666667", "0.1666", 1667, 166667, "0.17"},
+        {"-2", "", "45", "-90", "-2", -20000, -900000, "-2.00"},
+        {" 1 ", "", "10", "10", "1", 10000, 100000, "1.00"},
+        {"1", "20", "45", "60", "1.3333", 13333, 600000, "1.33"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hours) + " h " + c.minutes + " min at " + c.rate);
@@ -98,7 +99,7 @@ TEST(TimesheetLine, ChargeShownHoursAndHeldAmounts)
         EXPECT_EQ(s.batch.line(1).charge.raw, c.chargeRaw);
         EXPECT_EQ(s.batch.line(1).rate, Currency::fromDouble(LeadingNumber(c.rate)));
         EXPECT_EQ(s.batch.row(1).shown, c.hrsCell);
-        EXPECT_EQ(s.batch.total(), c.hrsCell);
+        EXPECT_EQ(s.batch.total(), c.totalBox);
     }
 }
 
@@ -228,10 +229,10 @@ TEST(EntryBatch, ThirteenLinesFillItAndNegativeHoursLowerTheTotal)
     for (int i = 1; i <= 12; ++i)
         ASSERT_TRUE(AddLine(s, typedLine("1", "30", "50"), modal).added);
     EXPECT_EQ(s.batch.state(), BatchState::Collecting);
-    EXPECT_EQ(s.batch.total(), "18");
+    EXPECT_EQ(s.batch.total(), "18.00");
     ASSERT_TRUE(AddLine(s, typedLine("-2", "", "45"), modal).added);
     EXPECT_EQ(s.batch.state(), BatchState::Full);
-    EXPECT_EQ(s.batch.total(), "16");
+    EXPECT_EQ(s.batch.total(), "16.00");
     EXPECT_FALSE(AddLine(s, typedLine("1", "", "45"), modal).added);
     EXPECT_EQ(s.batch.count(), 13);
 
@@ -242,17 +243,39 @@ TEST(EntryBatch, ThirteenLinesFillItAndNegativeHoursLowerTheTotal)
         EXPECT_TRUE(s.batch.row(n).empty());
 }
 
+// The panel cells show each line cut to four decimals (0.3333); the total is the exact sum
+// of what the file will hold, shown as the reports show it, never 0.9999.
+TEST(EntryBatch, TheTotalIsTheReportsExactSum)
+{
+    const struct {
+        std::vector<std::pair<const char*, const char*>> lines; // hours, minutes
+        const char* total;
+    } cases[] = {
+        {{{"", "20"}, {"", "20"}, {"", "20"}}, "1.00"},
+        {{{"", "10"}, {"", "10"}, {"", "10"}, {"", "10"}, {"", "10"}, {"", "10"}}, "1.00"},
+        {{{"0.1", ""}, {"0.2", ""}}, "0.30"},
+        {{{"2", "15"}, {"-1", "-15"}}, "1.00"},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedModal modal;
+        EntrySession s = readySession();
+        for (const auto& [hours, minutes] : c.lines)
+            ASSERT_TRUE(AddLine(s, typedLine(hours, minutes, "50"), modal).added);
+        EXPECT_EQ(s.batch.total(), c.total);
+    }
+}
+
 TEST(EntryBatch, AfterAPartialPostingANewLineReplacesTheRowOfTheFirstLineWritten)
 {
     EntryBatch b;
-    b.add({}, {"a", "c", " N/A", "", "1"});
-    b.add({}, {"b", "c", " N/A", "", "2"});
-    b.add({}, {"c", "c", " N/A", "", "4"});
+    b.add({}, {"a", "c", " N/A", "", "1", Currency::fromWhole(1)});
+    b.add({}, {"b", "c", " N/A", "", "2", Currency::fromWhole(2)});
+    b.add({}, {"c", "c", " N/A", "", "4", Currency::fromWhole(4)});
     b.removeLast(); // line 3 written
     EXPECT_EQ(b.count(), 2);
     EXPECT_EQ(b.row(3).first, "c"); // still on show
-    EXPECT_EQ(b.total(), "7");
-    EXPECT_EQ(b.add({}, {"d", "c", " N/A", "", "8"}), 3);
+    EXPECT_EQ(b.total(), "7.00");
+    EXPECT_EQ(b.add({}, {"d", "c", " N/A", "", "8", Currency::fromWhole(8)}), 3);
     EXPECT_EQ(b.row(3).first, "d");
-    EXPECT_EQ(b.total(), "11");
+    EXPECT_EQ(b.total(), "11.00");
 }

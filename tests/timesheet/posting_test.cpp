@@ -163,12 +163,15 @@ TEST_F(PostingTest, AFileHeldStopsTheWholeBatchAndTheRetryPostsItAll)
     ASSERT_TRUE(holder->holding());
 
     ASSERT_EQ(post(s, state, modal), PostOutcome::Stopped);
-    EXPECT_EQ(modal.texts(), std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+    // The words every user knows, then the file on a line of its own.
+    ASSERT_EQ(modal.texts().size(), 1u);
+    EXPECT_EQ(modal.texts()[0].rfind("File being used by another user. Try again in a few moments\r\rFile: ", 0), 0u);
+    EXPECT_EQ(modal.texts()[0].substr(modal.texts()[0].size() - 10), "time01.hvt");
     EXPECT_EQ(modal.lastMessage().title, "Message");
     EXPECT_EQ(std::filesystem::file_size(dir / "time01.hvt"), 0u);
     EXPECT_EQ(s.batch.count(), 3);
     EXPECT_EQ(s.batch.row(3).comment, "a correction"); // the panel is untouched
-    EXPECT_EQ(s.batch.total(), "0.1666");
+    EXPECT_EQ(s.batch.total(), "0.17");
 
     holder->release();
     ASSERT_EQ(post(s, state, modal), PostOutcome::Posted);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 #include "fakeshell.h"
 #include "fileholder.h"
 #include "formdriver.h"
+#include "records/formhelpers.h"
 #include "records/recordfile.h"
 #include "records/text.h"
 #include "tempdir.h"
@@ -155,7 +157,7 @@ private slots:
         QCOMPARE(text(form, "Text65"), QStringLiteral(" N/A"));
         QCOMPARE(text(form, "Text50"), QStringLiteral("year end"));
         QCOMPARE(text(form, "Text29"), QStringLiteral("1.6666"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("1.6666"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("1.67"));
         // Ready for the next line: boxes empty, job back to none, client kept, focus on it.
         QCOMPARE(text(form, "Text2"), QString());
         QCOMPARE(text(form, "Text64"), QString());
@@ -175,7 +177,7 @@ private slots:
         QCOMPARE(text(form, "Text44"), QStringLiteral("-160"));
         click(form, "CmdNext");
         QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("-0.3334"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("-0.33"));
         // The comment of line 1 changed in the panel is the one posted.
         auto* comment = ctl<QLineEdit>(form, "Text50");
         comment->setFocus();
@@ -233,7 +235,7 @@ private slots:
             addLine(form, "Acme Ltd", "0", "30", "x");
         QVERIFY(!ctl(form, "CmdNext")->isEnabled());
         QCOMPARE(text(form, "Text41"), QStringLiteral("0.5"));
-        QCOMPARE(text(form, "Text42"), QStringLiteral("6.5"));
+        QCOMPARE(text(form, "Text42"), QStringLiteral("6.50"));
         type(form, "Text2", "3");
         type(form, "Text49", "kept");
         click(form, "CmdClear");
@@ -256,13 +258,17 @@ private slots:
         QVERIFY(holder->holding());
         click(form, "CmdSave");
         QCOMPARE(m_shell->scripted.texts(),
-                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
-        QCOMPARE(text(form, "Text42"), QStringLiteral("13"));
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments\r\rFile: " +
+                                          displayPath(m_data->path() / "time01.hvt")});
+        QVERIFY(ctl<QLabel>(form, "lblPosted")->text().isEmpty());
+        QCOMPARE(text(form, "Text42"), QStringLiteral("13.00"));
         QVERIFY(!ctl(form, "CmdNext")->isEnabled());
         holder->release();
         click(form, "CmdSave");
         QCOMPARE(std::filesystem::file_size(m_data->path() / "time01.hvt"), std::uintmax_t{13 * 230});
         QVERIFY(text(form, "Text42").isEmpty());
+        // A posting that went through says how many lines went where.
+        QCOMPARE(ctl<QLabel>(form, "lblPosted")->text(), QStringLiteral("13 lines posted to time01.hvt"));
     }
 
     void theDateBoxHoldsTheFocusUntilItsTextPasses()
@@ -484,13 +490,43 @@ private slots:
         test::FileHolder holder(m_data->path() / "employ.dat");
         QVERIFY(holder.holding());
         choose(form, "Combo1", "Byrne");
+        const std::string file = displayPath(m_data->path() / "employ.dat");
         QCOMPARE(m_shell->scripted.texts(),
-                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments\r\rFile: " +
+                                          file});
         QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("Murphy"));
         QCOMPARE(text(form, "Text43"), QStringLiteral("50"));
         holder.release();
+
+        // Byrne's record cut short: the message names the file and why, and Murphy stays.
+        const std::string whole = m_data->readFile("employ.dat");
+        std::filesystem::resize_file(m_data->path() / "employ.dat", whole.size() - 5);
+        m_shell->scripted.messages.clear();
+        choose(form, "Combo1", "Byrne");
+        QCOMPARE(m_shell->scripted.texts().size(), std::size_t{1});
+        const std::string said = m_shell->scripted.texts()[0];
+        QVERIFY2(said.rfind("The employee's rate could not be read.\r\rFile: " + file + "\r", 0) == 0, said.c_str());
+        QVERIFY2(said.size() > ("The employee's rate could not be read.\r\rFile: " + file + "\r").size(), said.c_str());
+        QCOMPARE(ctl<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("Murphy"));
+
+        m_data->writeFile("employ.dat", whole);
         choose(form, "Combo1", "Byrne");
         QCOMPARE(text(form, "Text43"), QStringLiteral("37.5"));
+    }
+
+    // A list file that cannot be read: the message says which and why.
+    void aListThatCannotBeReadIsNamedWithTheReason()
+    {
+        std::filesystem::remove(m_data->path() / "category.dat");
+        std::filesystem::create_directory(m_data->path() / "category.dat"); // opens, never reads
+        QWidget* form = openForm();
+        QVERIFY(form);
+        QCOMPARE(m_shell->scripted.texts().size(), std::size_t{1});
+        const std::string said = m_shell->scripted.texts()[0];
+        const std::string start = "The lists could not be read in full. Close the form and try again.\r\rFile: " +
+                                  displayPath(m_data->path() / "category.dat") + "\r";
+        QVERIFY2(said.rfind(start, 0) == 0 && said.size() > start.size(), said.c_str());
+        QCOMPARE(ctl<QComboBox>(form, "Combo2")->count(), 2); // what was read before stays
     }
 
     void f8PersonalisesAndReopensWithOnlyThatEmployee()
@@ -499,9 +535,10 @@ private slots:
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8); // nobody chosen: nothing happens
         QVERIFY(!m_shell->programState.PersonalisedEmployee);
         choose(form, "Combo1", "Byrne");
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes};
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
-        QCOMPARE(m_shell->scripted.texts(),
-                 std::vector<std::string>{"The Horavia program is now personalised to this machine."});
+        QCOMPARE(m_shell->scripted.messages.front().buttons, MsgButtons::YesNo);
+        QCOMPARE(m_shell->scripted.texts().back(), std::string("The Horavia program is now personalised to this machine."));
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Done"));
         QCOMPARE(m_program->readFile("employee.dat"), "Byrne" + std::string(25, ' ') + std::string(10, '\0'));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -521,9 +558,10 @@ private slots:
         m_shell->programState.ProgramFolder = m_program->path() / "gone";
         QWidget* form = openForm();
         choose(form, "Combo1", "Byrne");
+        m_shell->scripted.messageAnswers = {MsgAnswer::Yes};
         QTest::keyClick(ctl(form, "Combo1"), Qt::Key_F8);
         QVERIFY(!m_shell->programState.PersonalisedEmployee);
-        QCOMPARE(m_shell->scripted.messages.size(), std::size_t{1});
+        QCOMPARE(m_shell->scripted.messages.size(), std::size_t{2}); // the question, then why not
         QCOMPARE(m_shell->scripted.lastMessage().icon, MsgIcon::Exclamation);
         QVERIFY(ctl(form, "CmdAddEmployee")->isEnabled());
     }

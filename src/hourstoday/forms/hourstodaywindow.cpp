@@ -149,6 +149,9 @@ HoursTodayWindow::HoursTodayWindow(Shell& shell) : m_shell(shell)
     label3->setObjectName(QStringLiteral("Label3"));
     m_grid1->setAccessibleDescription(label3->text());
     m_close = button(this, "Command1", QStringLiteral("Close"), QStringLiteral("Closes the window"));
+    m_refresh = button(this, "cmdRefresh", QStringLiteral("&Refresh (F5)"),
+                       QStringLiteral("Reads the timesheet file again"));
+    m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
 
     // The active employees, as the window found them; never shown.
     auto* active = new QListWidget(this);
@@ -192,6 +195,7 @@ HoursTodayWindow::HoursTodayWindow(Shell& shell) : m_shell(shell)
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(label3);
     bottomRow->addStretch();
+    bottomRow->addWidget(m_refresh);
     bottomRow->addWidget(m_close);
 
     // Grid1 and Frame1 share one cell: the detail panel is drawn over the grid.
@@ -212,6 +216,7 @@ HoursTodayWindow::HoursTodayWindow(Shell& shell) : m_shell(shell)
     connect(m_grid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openDetail(row); });
     connect(m_back, &QPushButton::clicked, this, &HoursTodayWindow::closeDetail);
     connect(m_close, &QPushButton::clicked, this, &HoursTodayWindow::closeWindow);
+    connect(m_refresh, &QPushButton::clicked, this, &HoursTodayWindow::refresh);
     emptyGrid(m_grid1);
 }
 
@@ -272,6 +277,15 @@ void HoursTodayWindow::step(bool forward)
         showTotals();
 }
 
+void HoursTodayWindow::refresh()
+{
+    // The detail shows one employee's lines of the day; Back first, then Refresh.
+    if (m_frame1->isVisible())
+        return;
+    m_session.refresh(m_shell.modal());
+    showDay();
+}
+
 void HoursTodayWindow::openDetail(int tableRow)
 {
     // The empty row under the headings is no employee.
@@ -281,6 +295,8 @@ void HoursTodayWindow::openDetail(int tableRow)
     const std::optional<DayDetail> detail = m_session.detail(index, m_shell.modal());
     if (!detail)
         return;
+    // The totals were read again with the detail.
+    showTotals();
     const QString name = qs(trimSpaces(m_session.employees()[index]));
     m_frame1->setTitle(name);
     m_grid2->setAccessibleName(name);

@@ -38,6 +38,7 @@ private:
     void openDetail(int tableRow);
     void closeDetail();
     void closeWindow();
+    void refresh();
 
     Shell& m_shell;
     HoursTodaySession m_session;
@@ -48,6 +49,7 @@ private:
     QPushButton* m_plus;
     QTableWidget* m_grid1;
     QPushButton* m_close;
+    QPushButton* m_refresh;
     QGroupBox* m_frame1;
     QTableWidget* m_grid2;
     QPushButton* m_back;

@@ -51,7 +51,7 @@ InvoiceForm::InvoiceForm(Shell& shell, const ListFormHooks& hooks)
     selectAllOnEntry(m_amount);
 
     // The boxes of a line first, the Add/Amend buttons last (see the timesheet form).
-    QWidget* order[] = {m_dateBox, m_client, m_employee, m_category, m_job, m_amount, m_clear, m_next,
+    QWidget* order[] = {m_dateBox, m_client, m_employee, m_category, m_job, m_amount, m_next, m_clear,
                         m_save, m_close, m_addClient, m_addEmployee, m_addCategory, m_addJob};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);

@@ -18,6 +18,7 @@
 #include "records/formhelpers.h"
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
+#include "timesheet/personalise.h"
 
 namespace horavia {
 namespace {
@@ -136,6 +137,11 @@ AboutDialog::AboutDialog(Shell& shell, QWidget* parent)
     command1->setFont(bold);
     command1->setFixedWidth(command1->sizeHint().height() + 4);
     command1->setAutoDefault(false);
+    // A personalised machine is made shared again from here (or by F8 in an entry form).
+    auto* cmdShared = new QPushButton(QStringLiteral("Make this machine &shared again"), this);
+    cmdShared->setObjectName(QStringLiteral("cmdShared"));
+    cmdShared->setAutoDefault(false);
+    cmdShared->setVisible(state.PersonalisedEmployee.has_value());
     auto* cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
@@ -173,6 +179,7 @@ AboutDialog::AboutDialog(Shell& shell, QWidget* parent)
     option->addWidget(m_check1);
     option->addWidget(command1);
     option->addStretch();
+    option->addWidget(cmdShared);
     option->addWidget(cmdOK);
 
     auto* layout = new QVBoxLayout(this);
@@ -190,6 +197,24 @@ AboutDialog::AboutDialog(Shell& shell, QWidget* parent)
     connect(command1, &QPushButton::clicked, this,
             [this] { m_shell.modal().inform(kExactNameHelpText, kHelpTitle, MsgIcon::Information); });
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdShared, &QPushButton::clicked, this, [this, cmdShared] {
+        ProgramState& st = m_shell.state();
+        ModalService& modal = m_shell.modal();
+        if (!st.PersonalisedEmployee ||
+            modal.message({sharedAgainQuestion(*st.PersonalisedEmployee), "Personalise", MsgIcon::Question,
+                           MsgButtons::YesNo, 1}) != MsgAnswer::Yes)
+            return;
+        const PersonaliseResult r = MakeMachineShared(st);
+        if (r.outcome == PersonaliseOutcome::Failed) {
+            modal.inform("The Horavia program could not be made shared again.\r\r" + r.error, "Message",
+                         MsgIcon::Exclamation);
+            return;
+        }
+        m_shell.lockMenus();
+        m_shell.unlockMenus(); // the Reports menu is offered again
+        cmdShared->hide();
+        modal.inform(kSharedAgainText, "Done");
+    });
 
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -11,6 +13,7 @@
 #include "artwork.h"
 #include "helpwindow.h"
 #include "backgroundpicture.h"
+#include "mainwin/aboutbox.h"
 #include "mainwin/mainwin.h"
 #include "records/formhelpers.h"
 #include "records/forms/formkit.h"
@@ -26,6 +29,9 @@ MainWindow::MainWindow(ProgramState& state, ModalService& modal, const Clock& cl
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("MDIArea"));
     m_area->viewport()->installEventFilter(this);
+    // A form larger than the window (high scaling, a small screen) is scrolled to, not cut.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_area);
     m_endProgram = [this] {
         hide();
@@ -66,32 +72,32 @@ void MainWindow::buildMenus()
     auto command = [](const std::function<void()>& hook) { return hook; };
 
     QMenu* file = menu("MenuFile", QStringLiteral("&File"));
-    entry(file, "mnuBackup", QStringLiteral("Backup"), {}, command(m_commands.backup));
-    entry(file, "mnuRestore", QStringLiteral("Restore"), {}, command(m_commands.restore));
+    entry(file, "mnuBackup", QStringLiteral("&Backup"), {}, command(m_commands.backup));
+    entry(file, "mnuRestore", QStringLiteral("&Restore"), {}, command(m_commands.restore));
     file->addSeparator()->setObjectName(QStringLiteral("aqw"));
-    entry(file, "MenuExit", QStringLiteral("E&xit"), {}, [this] { endProgram(); });
+    entry(file, "MenuExit", QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+Q")), [this] { endProgram(); });
 
-    QMenu* timesheet = menu("mnuTimeSheet", QStringLiteral("Timesheet"));
-    entry(timesheet, "mnuPostTimeSheet", QStringLiteral("Post Timesheet"), QKeySequence(QStringLiteral("Ctrl+T")),
+    QMenu* timesheet = menu("mnuTimeSheet", QStringLiteral("&Timesheet"));
+    entry(timesheet, "mnuPostTimeSheet", QStringLiteral("&Post Timesheet"), QKeySequence(QStringLiteral("Ctrl+T")),
           m_commands.postTimesheet ? std::function<void()>([this] { openEntryForm(EntryFormKind::Timesheet); })
                                    : nullptr);
     entry(timesheet, "MenuRefresh", QStringLiteral("R&efresh"), {},
           m_commands.postTimesheet ? std::function<void()>([this] { refresh(EntryFormKind::Timesheet); }) : nullptr);
 
-    QMenu* invoices = menu("mnuInvoices", QStringLiteral("Invoices"));
-    entry(invoices, "mnuPostInvoice", QStringLiteral("Post Invoice"), QKeySequence(QStringLiteral("Ctrl+I")),
+    QMenu* invoices = menu("mnuInvoices", QStringLiteral("&Invoices"));
+    entry(invoices, "mnuPostInvoice", QStringLiteral("&Post Invoice"), QKeySequence(QStringLiteral("Ctrl+I")),
           m_commands.postInvoice ? std::function<void()>([this] { openEntryForm(EntryFormKind::Invoice); })
                                  : nullptr);
-    entry(invoices, "mnuInvoiceRefresh", QStringLiteral("Refresh"), {},
+    entry(invoices, "mnuInvoiceRefresh", QStringLiteral("R&efresh"), {},
           m_commands.postInvoice ? std::function<void()>([this] { refresh(EntryFormKind::Invoice); }) : nullptr);
 
-    QMenu* reports = menu("MenuReports", QStringLiteral("Reports"));
-    entry(reports, "mnuPrepareReports", QStringLiteral("Prepare Reports"), QKeySequence(QStringLiteral("Ctrl+R")),
+    QMenu* reports = menu("MenuReports", QStringLiteral("&Reports"));
+    entry(reports, "mnuPrepareReports", QStringLiteral("&Prepare Reports"), QKeySequence(QStringLiteral("Ctrl+R")),
           m_commands.prepareReports ? std::function<void()>([this] {
               openReport(m_commands.prepareReports, kReportsNotAvailableText);
           })
                                     : nullptr);
-    entry(reports, "mnuHoursToday", QStringLiteral("Hours per employee posted today"),
+    entry(reports, "mnuHoursToday", QStringLiteral("&Hours per employee posted today"),
           QKeySequence(QStringLiteral("Ctrl+H")),
           m_commands.hoursToday ? std::function<void()>([this] {
               openReport(m_commands.hoursToday, kHoursTodayNotAvailableText);
@@ -99,6 +105,13 @@ void MainWindow::buildMenus()
                                 : nullptr);
 
     entry(nullptr, "MnuHelp", QStringLiteral("&Help"), {}, [this] { showHelp(); });
+    // F1 anywhere: the user guide, as the about box's link opens it.
+    auto* guide = new QAction(QStringLiteral("User guide"), this);
+    guide->setObjectName(QStringLiteral("mnuUserGuide"));
+    guide->setShortcut(QKeySequence::HelpContents);
+    guide->setShortcutContext(Qt::ApplicationShortcut);
+    connect(guide, &QAction::triggered, this, &MainWindow::openUserGuide);
+    addAction(guide);
     entry(nullptr, "MenuAbout", QStringLiteral("&About"), {}, command(m_commands.about));
 }
 
@@ -164,8 +177,14 @@ void MainWindow::openEntryForm(EntryFormKind form)
     open();
 }
 
+// File > Exit, Ctrl+Q, the close box and Alt+F4 alike: each child window closes first, and
+// an entry form holding unposted lines asks; Cancel there keeps the program running.
 void MainWindow::endProgram()
 {
+    if (!unload()) {
+        showImage();
+        return;
+    }
     if (m_endProgram)
         m_endProgram();
 }
@@ -189,28 +208,37 @@ void MainWindow::load()
 }
 
 // Closes every child window; their own close handling runs (and unlocks the menus).
-void MainWindow::unload()
+bool MainWindow::unload()
 {
     m_area->closeAllSubWindows();
     m_image.clear(); // closed; deleted later, so a new one is made for the next show
+    for (QMdiSubWindow* sub : m_area->subWindowList())
+        if (sub->isVisible())
+            return false;
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    unload();
-    if (!m_state.RefreshPending) {
-        event->ignore();
-        m_modal.inform(kCloseRefusedText, kCloseRefusedTitle, MsgIcon::Information);
-        showImage();
+    if (m_state.RefreshPending) {
+        unload();
+        m_state.RefreshPending = false;
+        return;
     }
-    m_state.RefreshPending = false;
+    // The close box and Alt+F4 end the program as File > Exit does, asking the same way.
+    event->ignore();
+    endProgram();
 }
 
 void MainWindow::refresh(EntryFormKind form)
 {
     m_state.RefreshPending = true;
-    unload();
+    const bool closed = unload();
     m_state.RefreshPending = false;
+    if (!closed) {
+        showImage();
+        return;
+    }
     load();
     openEntryForm(form);
 }
@@ -247,6 +275,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_area->viewport() && event->type() == QEvent::Resize)
         placeImage();
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::openUserGuide()
+{
+    const BundledPage found = FindBundledPage(m_state, kGuidePage);
+    if (!found.missingText.empty()) {
+        m_modal.inform(found.missingText, kNotFoundTitle, MsgIcon::Exclamation);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(found.path.u16string()))))
+        m_modal.inform(BrowserFailedText(found.path), kProgramTitle, MsgIcon::Exclamation);
 }
 
 void MainWindow::showHelp()

@@ -27,7 +27,8 @@ public:
     MainWindow(ProgramState& state, ModalService& modal, const Clock& clock, MainCommands commands,
              QWidget* parent = nullptr);
 
-    // What File, Exit and endProgram() do; by default the application quits at once.
+    // What ending the program does once every child window has closed; by default the
+    // application quits.
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
 
     // Shell
@@ -54,12 +55,15 @@ private:
                    std::function<void()> command);
     void setControl(const std::string& name, bool enabled);
     void load();
-    void unload();
+    // Closes every child window, each asked as it closes; false when one stayed open
+    // (its unposted lines kept at the user's word).
+    bool unload();
     void refresh(EntryFormKind form);
     void openEntryForm(EntryFormKind form);
     void showImage();
     void placeImage();
     void showHelp();
+    void openUserGuide();
     void openReport(const std::function<void()>& command, const char* refusal);
 
     ProgramState& m_state;

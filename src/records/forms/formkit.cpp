@@ -1,5 +1,7 @@
 #include "formkit.h"
 
+#include <algorithm>
+
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -78,7 +80,14 @@ void CentreForm(QWidget* window)
     const QSize size = target->frameGeometry().size();
     const Position p = CentrePosition(toTwips(area.width(), dpi), toTwips(area.height(), dpi),
                                       toTwips(size.width(), dpi), toTwips(size.height(), dpi));
-    target->move(origin.x() + toPixels(p.left, dpi), origin.y() + toPixels(p.top, dpi));
+    int left = toPixels(p.left, dpi), top = toPixels(p.top, dpi);
+    if (target != window) {
+        // Inside the frame a form larger than the screen (high scaling) starts at the top
+        // left, its title bar and first boxes on show; the frame's scroll bars reach the rest.
+        left = std::max(0, left);
+        top = std::max(0, top);
+    }
+    target->move(origin.x() + left, origin.y() + top);
 }
 
 void EnterAsTab(QWidget* control)

@@ -194,8 +194,11 @@ MsgAnswer QtModalService::message(const MessageRequest& request)
 {
     QMessageBox box(iconFor(request.icon), qs(request.title), qs(request.text), QMessageBox::NoButton, m_parent);
     const auto choices = buttonsFor(request.buttons);
-    for (const auto& choice : choices)
-        box.addButton(choice.button);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        QPushButton* b = box.addButton(choices[i].button);
+        if (i < request.captions.size())
+            b->setText(qs(request.captions[i]));
+    }
     const std::size_t def = static_cast<std::size_t>(std::max(0, request.defaultButton));
     if (def < choices.size())
         box.setDefaultButton(choices[def].button);

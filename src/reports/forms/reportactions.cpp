@@ -389,8 +389,11 @@ bool ReportActions::eventFilter(QObject* watched, QEvent* event)
         layoutReportsWindow();
     } else if (watched == m_window.summaryScreenButton() && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        // Escape here ends the program at once, as File, Exit does.
-        m_window.shell().endProgram();
+        // Escape here ends the program, as File, Exit does; as it is pressed to back out of
+        // things, the user is asked first.
+        if (m_window.shell().modal().message({"End the Horavia program?", "Horavia", MsgIcon::Question,
+                                              MsgButtons::YesNo, 1}) == MsgAnswer::Yes)
+            m_window.shell().endProgram();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -49,6 +49,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption)
     c->setAutoFillBackground(true);
     QPalette p = c->palette();
     p.setColor(QPalette::Window, kReportsColour);
+    p.setColor(QPalette::WindowText, Qt::black); // the colour fixed, so its text is too
     c->setPalette(p);
     return c;
 }
@@ -76,6 +77,9 @@ ReportsWindow::ReportsWindow(Shell& shell) : m_shell(shell)
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, kReportsColour);
+    // Black reads on the fixed blue whatever the desktop's style (a dark style's light text
+    // did not); the labels inherit it.
+    p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
     buildControls();
     arrangeControls();
@@ -142,6 +146,8 @@ void ReportsWindow::buildControls()
     m_view->setObjectName(QStringLiteral("Grid1"));
     m_view->setAccessibleName(QStringLiteral("Report"));
     m_view->setModel(m_model);
+    // Tab and Shift+Tab move on to the window's other controls; arrows move in the grid.
+    m_view->setTabKeyNavigation(false);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setHighlightSections(false);

@@ -16,7 +16,9 @@
 #include "records/clock.h"
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
+#include "records/formhelpers.h"
 #include "records/itemtext.h"
+#include "records/text.h"
 #include "timesheet/choosers.h"
 #include "timesheet/personalise.h"
 #include "timesheet/posting.h"
@@ -91,6 +93,10 @@ EntryForm::EntryForm(Shell& shell, const ListFormHooks& hooks, EntryFormKind kin
     m_next = button(this, "CmdNext", "Next");
     m_save = button(this, "CmdSave", kind == EntryFormKind::Invoice ? "Post Invoice" : "Post Timesheet");
     m_close = button(this, "cmdClose", "Close");
+    m_posted = new QLabel(this);
+    m_posted->setObjectName(QStringLiteral("lblPosted"));
+    m_posted->setWordWrap(true);
+    m_posted->setMinimumHeight(2 * m_posted->fontMetrics().lineSpacing()); // room kept in the fixed form
 
     m_dateBox->installEventFilter(this);
     m_employee->installEventFilter(this);
@@ -140,9 +146,11 @@ void EntryForm::selectAllOnEntry(QWidget* control)
 void EntryForm::finishLayout(QGridLayout* left, int buttonRow)
 {
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_clear, m_next, m_save, m_close})
+    // Next first: after the last box of a line, Tab reaches it before Clear, as on screen.
+    for (QPushButton* b : {m_next, m_clear, m_save, m_close})
         buttons->addWidget(b);
     left->addLayout(buttons, buttonRow, 0, 1, 3);
+    left->addWidget(m_posted, buttonRow + 1, 0, 1, 3);
     left->setRowStretch(buttonRow - 1, 1);
 
     auto* outer = new QHBoxLayout(this);
@@ -175,8 +183,9 @@ QWidget* EntryForm::open()
     }
     if (loaded.status == FileStatus::Failed) {
         // A cut-short chooser would pass for the whole list.
-        m_shell.modal().inform("The lists could not be read in full. Close the form and try again.", "Message",
-                               MsgIcon::Exclamation);
+        m_shell.modal().inform("The lists could not be read in full. Close the form and try again.\r\rFile: " +
+                                   fileShown(loaded.file) + "\r" + loaded.error,
+                               "Message", MsgIcon::Exclamation);
     }
     fill(m_client, loaded.items.clients);
     fill(m_category, loaded.items.categories);
@@ -342,8 +351,15 @@ void EntryForm::clearBatch()
 
 void EntryForm::post()
 {
+    PostReport report;
     const PostOutcome outcome = PostBatch(m_session.batch, m_shell.state(), m_shell.modal(),
-                                          [this](int n) { return recordFor(n); });
+                                          [this](int n) { return recordFor(n); }, &report);
+    // A posting that went through says so: silence looked like nothing had happened.
+    if (report.lines > 0)
+        m_posted->setText(QStringLiteral("%1 %2 posted to %3")
+                              .arg(report.lines)
+                              .arg(report.lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                              .arg(qs(displayPath(report.file))));
     // A posting stopped part-way leaves the panel and every control as they were.
     if (outcome == PostOutcome::Posted)
         emptied(true);
@@ -362,8 +378,7 @@ void EntryForm::openList(const std::function<void()>& hook)
 {
     // The list form reopens a fresh entry form when it closes.
     const std::function<void()> open = hook;
-    closeForm();
-    if (open)
+    if (closeForm() && open)
         open();
 }
 
@@ -393,36 +408,88 @@ void EntryForm::refreshJobs()
 
 void EntryForm::personalise()
 {
-    const PersonaliseResult r = PersonaliseMachine(m_shell.state(), kKeyF8, itemOf(m_employee));
+    ProgramState& state = m_shell.state();
+    ModalService& modal = m_shell.modal();
+    const bool shared = !state.PersonalisedEmployee;
+    const std::string employee = shared ? itemOf(m_employee) : *state.PersonalisedEmployee;
+    if (shared && trimSpaces(employee).empty())
+        return;
+    // F8 sits beside keys used every day: nothing changes without a Yes. On a personalised
+    // machine F8 offers the way back.
+    const std::string question =
+        shared ? personaliseQuestion(ItemName(employee)) : sharedAgainQuestion(employee);
+    if (modal.message({question, "Personalise", MsgIcon::Question, MsgButtons::YesNo, 1}) != MsgAnswer::Yes)
+        return;
+    // The form reopens afresh: lines typed so far are posted or discarded first.
+    if (!settleBatch())
+        return;
+    const PersonaliseResult r = shared ? PersonaliseMachine(state, kKeyF8, employee) : MakeMachineShared(state);
     if (r.outcome == PersonaliseOutcome::Ignored)
         return;
     Shell& shell = m_shell;
     if (r.outcome == PersonaliseOutcome::Failed) {
-        shell.modal().message({"The Horavia program could not be personalised to this machine.\r\r" + r.error,
+        shell.modal().message({std::string(shared ? "The Horavia program could not be personalised to this machine."
+                                                  : "The Horavia program could not be made shared again.") +
+                                   "\r\r" + r.error,
                                "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
         return;
     }
     shell.lockMenus();
-    shell.unlockMenus(); // the Reports menu now stays locked
+    shell.unlockMenus(); // the Reports menu follows the change
     const Reopen reopen = m_reopen;
     closeForm();
     if (reopen)
         reopen();
-    shell.modal().inform("The Horavia program is now personalised to this machine.", "Done");
+    shell.modal().inform(shared ? "The Horavia program is now personalised to this machine." : kSharedAgainText,
+                         "Done");
 }
 
-void EntryForm::closeForm()
+bool EntryForm::closeForm()
 {
     // Inside the frame the form sits in a sub-window, which closes the form with it.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+        return sub->close();
+    return close();
+}
+
+bool EntryForm::settleBatch()
+{
+    const int lines = m_session.batch.count();
+    if (lines == 0)
+        return true;
+    const bool invoice = m_kind == EntryFormKind::Invoice;
+    const std::string what = lines == 1 ? "1 line" : std::to_string(lines) + " lines";
+    MessageRequest question{"This " + std::string(invoice ? "invoice" : "timesheet") + " has " + what +
+                                " that " + (lines == 1 ? "is" : "are") +
+                                " not posted.\n\nPost them now, discard them, or cancel and go back to the form?",
+                            ss(windowTitle()),
+                            MsgIcon::Question,
+                            MsgButtons::YesNoCancel,
+                            0,
+                            {"Post", "Discard", "Cancel"}};
+    switch (m_shell.modal().message(question)) {
+    case MsgAnswer::Yes:
+        post();
+        // A posting that stopped part-way has told why and keeps the rest.
+        return m_session.batch.count() == 0;
+    case MsgAnswer::No:
+        // Discarded now, so a close that follows (F8, a list) does not ask a second time.
+        clearBatch();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void EntryForm::closeEvent(QCloseEvent* event)
 {
     if (!m_unloaded) {
+        // Typed lines are never dropped without the user's word: Close, Refresh, File > Exit
+        // and the main window's close box all come through here.
+        if (!settleBatch()) {
+            event->ignore();
+            return;
+        }
         m_unloaded = true;
         hide();
         m_shell.unlockMenus();

@@ -16,6 +16,7 @@
 class QComboBox;
 class QFocusEvent;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -82,6 +83,7 @@ protected:
     QPushButton* m_save;
     QPushButton* m_close;
     BatchPanel* m_panel = nullptr;
+    QLabel* m_posted; // what the last posting wrote, and where
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -101,7 +103,11 @@ private:
     void addJob();
     void refreshJobs();
     void personalise();
-    void closeForm();
+    // False when the user kept the form open.
+    bool closeForm();
+    // Lines not yet posted: the user posts them, discards them or keeps the form open
+    // (false). True when nothing is left unposted.
+    bool settleBatch();
 
     ListFormHooks m_hooks;
     EntryFormKind m_kind;

@@ -11,6 +11,7 @@
 #include "records/forms/shell.h"
 #include "records/numbers.h"
 #include "timesheet/choosers.h"
+#include "timesheet/posting.h"
 #include "timesheet/timesheet.h"
 
 namespace horavia {
@@ -78,7 +79,7 @@ TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
     // Enter and Tab run through the boxes of a line; the Add/Amend buttons come last, as
     // Enter stops on a button and leaving the job's button resets the job to " N/A".
     QWidget* order[] = {m_dateBox, m_employee, m_client, m_category, m_job, m_hours, m_minutes, m_comment,
-                        m_rate, m_clear, m_next, m_save, m_close, m_addEmployee, m_addClient, m_addCategory,
+                        m_rate, m_next, m_clear, m_save, m_close, m_addEmployee, m_addClient, m_addCategory,
                         m_addJob};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -95,7 +96,11 @@ bool TimesheetForm::employeeChosen(int employeeNo)
     if (r.status != FileStatus::Ok) {
         // The rate shown must stay the one of the employee shown.
         if (r.status == FileStatus::InUse)
-            m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
+            m_shell.modal().inform(postingInUseText("employ.dat"), "Message");
+        else
+            m_shell.modal().inform("The employee's rate could not be read.\r\rFile: " + fileShown("employ.dat") +
+                                       "\r" + r.error,
+                                   "Message", MsgIcon::Exclamation);
         return false;
     }
     m_session.employeeRate = r.rate;
