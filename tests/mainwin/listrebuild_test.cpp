@@ -140,7 +140,8 @@ TEST(ListRebuild, FirstSpellingWinsNewestTimeLineGivesTheRateAndNumbersArePositi
                                                      {"Nolan, P", Currency{}, 3}}));
     EXPECT_EQ(dir.readFile("time01.hvt"), entryBytes) << "the entry file is only read";
     for (const ListRebuild& list : outcome.lists)
-        EXPECT_EQ(list.added, list.list == RebuildList::Employees ? 3 : 2) << list.file;
+        EXPECT_EQ(list.added, list.list == RebuildList::Employees ? 3 : list.list == RebuildList::Jobs ? 1 : 2)
+            << list.file;
 }
 
 TEST(ListRebuild, ListsWithRecordsOnlyGainTheMissingNamesAfterThem)
@@ -438,7 +439,7 @@ TEST_F(RebuildRun, MessagesOfACompleteRebuildWithThePointerRestoredBeforeEach)
     EXPECT_EQ(modal.messages[0].text, "Main file needs to be renamed as 'time01.hvt' - Rebuilding client, employee, "
                                       "category and job files. This may take a moment. Click on OK to continue.");
     EXPECT_EQ(modal.messages[0].title, "Rebuild");
-    EXPECT_EQ(modal.messages[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(modal.messages[0].buttons, MsgButtons::OkCancel); // a key pressed by mistake can be taken back
     EXPECT_EQ(modal.messages[1].text, "Client, employee, category and job files rebuilt.");
     EXPECT_EQ(modal.messages[1].title, "Horavia");
     EXPECT_EQ(modal.messages[1].icon, MsgIcon::Information);

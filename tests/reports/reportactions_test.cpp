@@ -814,13 +814,23 @@ private slots:
                 QVERIFY2(run.text.find('\0') == std::string::npos, run.text.c_str());
     }
 
-    void escapeOnTheSummaryButtonEndsTheProgram()
+    // Escape is pressed to back out of things: on the summary button it ends the program only
+    // once the user says so.
+    void escapeOnTheSummaryButtonEndsTheProgramOnlyWhenTheUserSaysSo()
     {
+        auto& modal = m_shell->scripted;
         ReportsWindow* w = open();
+        QTest::keyClick(ctl<QPushButton>(w, "Command1"), Qt::Key_Escape); // the default: No
+        QCOMPARE(m_shell->endCalls, 0);
+        QCOMPARE(modal.messages.size(), std::size_t{1});
+        QCOMPARE(modal.messages.back().text, std::string("End the Horavia program?"));
+        QCOMPARE(modal.messages.back().buttons, MsgButtons::YesNo);
+        modal.messageAnswers = {MsgAnswer::Yes};
         QTest::keyClick(ctl<QPushButton>(w, "Command1"), Qt::Key_Escape);
         QCOMPARE(m_shell->endCalls, 1);
-        QTest::keyClick(ctl<QPushButton>(w, "Command2"), Qt::Key_Escape);
+        QTest::keyClick(ctl<QPushButton>(w, "Command2"), Qt::Key_Escape); // other buttons: nothing
         QCOMPARE(m_shell->endCalls, 1);
+        QCOMPARE(modal.messages.size(), std::size_t{2});
     }
 };
 
