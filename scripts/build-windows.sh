@@ -9,6 +9,7 @@ deps=""
 if [ "${HORAVIA_WINDOWS_QT:-1}" = 1 ]; then
     deps=$(scripts/build-windows-deps.sh)
 fi
-cmake -S . -B build-win --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+. scripts/compiler-cache.sh
+cmake -S . -B build-win "${cache_launcher[@]}" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DHORAVIA_WINDOWS_DEPS="$deps" >/dev/null
 cmake --build build-win -j "$jobs"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
     libzip-dev zip unzip nsis
     libgtest-dev libgmock-dev googletest libbenchmark-dev
