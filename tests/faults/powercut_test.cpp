@@ -1,5 +1,5 @@
 // Power cuts simulated at every change the record layer makes while deleting, marking,
-// restoring, posting and rebuilding the lists (see simulateddisk.h): whatever reached the disk, once the files are
+// restoring, posting and rebuilding the lists, and while an open finishes what a crash left (see simulateddisk.h): whatever reached the disk, once the files are
 // next opened each is byte for byte the old or the new one: a line reported as posted is
 // there, and a line being posted is whole or absent, never torn. A kill keeps the system's cache, so only this shows that the flushes (of the files
 // and of the folder around the journal's arrival and removal) are in the right places.
@@ -21,8 +21,10 @@
 #include "mainwin/listrebuild.h"
 #include "realflushes.h"
 #include "records/recordfile.h"
+#include "records/recordjournal.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
+#include "sidefiles.h"
 #include "simulateddisk.h"
 #include "tempdir.h"
 
@@ -47,6 +49,12 @@ struct PowerCutCase {
     std::function<bool(const RecordIoChange&)> refuse;
     // Large rewrites keep a spare journal beside the file: it may be left, in any state.
     bool spare = false;
+    // What the folder holds before the run (side files too) when that is not states.front():
+    // what a crash left for the run's first open to finish.
+    Folder start;
+    // Run on the folder before the disk is watched: a kill loses nothing from the cache, so
+    // what it leaves is taken as on disk.
+    std::function<void(const fs::path& data)> prepare;
     std::function<int(const fs::path& data)> run;
 };
 
@@ -135,12 +143,18 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
     const fs::path data = dir / "data";
     fs::create_directories(data);
     const Folder& first = c.states.front();
+    const Folder& start = c.start.empty() ? first : c.start;
+    const auto setUp = [&] {
+        setFolder(data, start);
+        if (c.prepare)
+            c.prepare(data);
+    };
     const int last = static_cast<int>(c.states.size()) - 1;
 
     // Uncut, to count the changes and to check the states the case names.
     long changes = 0;
     {
-        setFolder(data, first);
+        setUp();
         test::SimulatedDisk disk(data, seed);
         disk.refuse(c.refuse);
         const test::RealFlushes before = test::realFlushes();
@@ -158,7 +172,7 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
     int old = 0, reached = 0, torn = 0, lostNames = 0, cutRecoveries = 0;
     for (int trial = 0; trial < kCuts; ++trial) {
         SCOPED_TRACE("power cut " + std::to_string(trial));
-        setFolder(data, first);
+        setUp();
         int reported = 0;
         {
             test::SimulatedDisk disk(data, seed + static_cast<std::uint64_t>(trial));
@@ -500,4 +514,123 @@ TEST(PowerCut, aRebuildWhoseNewListAnotherMachineTookLeavesTheOthersWhole)
     c.fileByFile = true;
     c.run = [run](const fs::path& data) { return run(data) ? 1 : 0; };
     cutRepeatedly(c, 7001);
+}
+
+// What an open finishes must be on disk before it returns: a power cut just after it (a line
+// posted meanwhile, or not yet) must not bring back what the open finished. Without the
+// flush of the redone file, the disk could hold the retired journal beside a half-changed
+// file; nothing would redo it again.
+TEST(PowerCut, aRewriteAnOpenCompletedStaysCompleted)
+{
+    const std::string before = entries(1, 30);
+    const std::string deleted = entries(1, 3) + entries(5, 30);
+    const std::string posted = deleted + encode(test::faultLine(1, 31));
+    // A deletion of line 4 killed after its commit, at the step named.
+    const auto killedAt = [](RecordIoStep killed) {
+        return [killed](const fs::path& data) {
+            bool applying = false;
+            test::FaultScope kill([&](RecordIoStep step) {
+                applying = applying || step == RecordIoStep::Apply;
+                return applying && step == killed;
+            });
+            const DeleteResult outcome = deleteEntryRecord(data / "time01.hvt", 4, [](const EntryRecord&) { return true; });
+            ASSERT_EQ(outcome.status, DeleteStatus::Failed);
+            ASSERT_TRUE(test::journalCommitted(data / "time01.hvt.hvj"));
+        };
+    };
+    struct Stopped {
+        const char* what;
+        Folder start;
+        std::function<void(const fs::path&)> prepare;
+    };
+    const std::vector<Stopped> stopped{
+        {"a deletion killed before it changed the file", {{"time01.hvt", before}}, killedAt(RecordIoStep::Write)},
+        {"a deletion killed before it cut the file to size", {{"time01.hvt", before}}, killedAt(RecordIoStep::Truncate)},
+        {"an earlier version's journal of a deletion",
+         {{"time01.hvt", before},
+          {"time01.hvt.hvj", encodeJournal({{3 * EntryRecord::kLength, entries(5, 30)}}, 29 * EntryRecord::kLength)}},
+         {}},
+    };
+    std::uint64_t seed = 8001;
+    for (const Stopped& s : stopped) {
+        SCOPED_TRACE(s.what);
+        PowerCutCase c;
+        c.name = std::string("opening after ") + s.what + ", then posting";
+        c.start = s.start;
+        c.prepare = s.prepare;
+        // Whatever the open reached, the next open completes the deletion.
+        c.states = {{{"time01.hvt", deleted}}, {{"time01.hvt", deleted}}, {{"time01.hvt", posted}}};
+        c.run = [](const fs::path& data) {
+            const fs::path file = data / "time01.hvt";
+            RecordFile f(EntryRecord::kLength);
+            if (f.open(file) != FileStatus::Ok || !f.close())
+                return 0;
+            return appendRecord(file, test::faultLine(1, 31)) == FileStatus::Ok ? 2 : 1;
+        };
+        cutRepeatedly(c, seed);
+        seed += 100;
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+namespace {
+
+// An earlier version's append note: no identity, generation or context.
+std::string earlierNote(std::int64_t before, const std::string& line)
+{
+    std::string out("HVA1");
+    for (const std::uint64_t v : {static_cast<std::uint64_t>(before), std::uint64_t(line.size()), checksumOf(line)})
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    const std::uint64_t sum = checksumOf(out);
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+    return out;
+}
+
+} // namespace
+
+// A torn line the open cut off must stay cut off. The note that described it stops doing so
+// once something else is written down beside the file: here an earlier version's note, made
+// void by the header a failed rewrite leaves in the journal when it withdraws its commit.
+// Without the flush of the cut, the torn bytes could come back with nothing left to say what
+// they are, and stay at the end of the file.
+TEST(PowerCut, aTornLineAnOpenCutOffStaysCutOff)
+{
+    const std::string line4 = encode(test::faultLine(9, 4)); // another machine's, torn
+    PowerCutCase c;
+    c.name = "opening a file with a torn line, a rewrite withdrawn, then posting";
+    c.start = {{"time01.hvt", entries(1, 3) + line4.substr(0, 100)},
+               {"time01.hvt.hva", earlierNote(3 * EntryRecord::kLength, line4)}};
+    c.states = {{{"time01.hvt", entries(1, 3)}}, {{"time01.hvt", entries(1, 4)}}};
+    c.run = [](const fs::path& data) {
+        const fs::path file = data / "time01.hvt";
+        {
+            RecordFile f(EntryRecord::kLength);
+            if (f.open(file) != FileStatus::Ok)
+                return 0;
+            EntryRecord marked = test::faultLine(1, 2);
+            marked.Marked = 1;
+            test::FaultScope commitFails(RecordIoStep::Commit);
+            EXPECT_FALSE(f.write(2, encode(marked)));
+        }
+        return appendRecord(file, test::faultLine(1, 4)) == FileStatus::Ok ? 1 : 0;
+    };
+    cutRepeatedly(c, 9001);
+}
+
+// A file removed by hand (its side files stay beside it, as they always do) and posted to
+// again: the open that makes it anew flushes its name to disk; the append note, which is not
+// new, brings no flush of the folder with it.
+TEST(PowerCut, postingToAFileMadeAnewNeverLosesALineReportedPosted)
+{
+    PowerCutCase c = postingCase("posting to a file removed by hand", 0);
+    c.start = {{"time02.hvt", entries(1, 2)}};
+    c.prepare = [](const fs::path& data) {
+        ASSERT_EQ(appendRecord(data / "time02.hvt", test::faultLine(1, 3)), FileStatus::Ok);
+        fs::remove(data / "time02.hvt");
+        ASSERT_TRUE(fs::exists(data / "time02.hvt.hva"));
+    };
+    cutRepeatedly(c, 10001);
 }
