@@ -229,6 +229,8 @@ std::int64_t RecordFile::byteSize() const
 
 bool RecordFile::writeAt(std::int64_t offset, std::string_view bytes)
 {
+    if (recordIoChangeRefused({RecordIoChange::Kind::Write, m_name, offset, bytes}))
+        return fail(winError("write", m_name, ERROR_IO_DEVICE));
     if (!writeAll(static_cast<HANDLE>(m_handle), bytes, offset))
         return fail(winError("write", m_name, GetLastError()));
     return true;
@@ -419,6 +421,8 @@ std::string File::writeAt(std::int64_t offset, std::string_view bytes, bool step
 {
     if (!m_writable)
         return failure("write", m_name, ERROR_ACCESS_DENIED);
+    if (recordIoChangeRefused({RecordIoChange::Kind::Write, m_name, offset, bytes}))
+        return failure("write", m_name, ERROR_IO_DEVICE);
     HANDLE h = static_cast<HANDLE>(m_handle);
     if (stepFaults) {
         if (!writeAll(h, bytes, offset))
