@@ -183,12 +183,14 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
         sleep 1
         [ "$(head -c 30 "$dir/employee.dat" 2>/dev/null)" = "$(printf "%-30s" Byrne)" ] \
             || fail "personalising did not store the employee beside the program"
-        # The about box (Alt+A) opens on OK; two steps back is the exact-name box; Space ticks it.
+        # The about box (Alt+A) opens on OK; on a personalised machine "Make this machine shared
+        # again" and the help button stand before it, so three steps back is the exact-name box;
+        # Space ticks it.
         activate
         xdotool key alt+a
         about=$(waitFor "^About$" 30 60) || fail "no about box"
         press "$about" shift+Tab
-        xdotool key --delay 300 shift+Tab space
+        xdotool key --delay 300 shift+Tab shift+Tab space
         sleep 1
         import -window root "$out/installed-exact-name.png"
         xdotool key Return
