@@ -246,7 +246,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" env work="$work" out="$out" setup="$setu
     timeout 120 wineserver -w
     if pgrep -f "Horavia.[h]oravia\.exe" >/dev/null; then fail "horavia.exe still runs after the uninstall"; fi
 
-    snapshot >"$out/after.txt"
+    # The journal and note the program keeps beside each data file it opened belong to the data,
+    # not to the installation: they stay, and the data files themselves are checked below.
+    snapshot | grep -v -E "^f \./OfficeData/[^/]+\.hv[aj]\$" >"$out/after.txt"
     diff "$out/before.txt" "$out/after.txt" >"$out/difference.txt" || true
     if [ -s "$out/difference.txt" ]; then
         cat "$out/difference.txt" >&2
