@@ -574,22 +574,6 @@ TEST(PowerCut, aRewriteAnOpenCompletedStaysCompleted)
     }
 }
 
-namespace {
-
-// An earlier version's append note: no identity, generation or context.
-std::string earlierNote(std::int64_t before, const std::string& line)
-{
-    std::string out("HVA1");
-    for (const std::uint64_t v : {static_cast<std::uint64_t>(before), std::uint64_t(line.size()), checksumOf(line)})
-        for (int i = 0; i < 8; ++i)
-            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    const std::uint64_t sum = checksumOf(out);
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
-    return out;
-}
-
-} // namespace
 
 // A torn line the open cut off must stay cut off. The note that described it stops doing so
 // once something else is written down beside the file: here an earlier version's note, made
@@ -602,7 +586,7 @@ TEST(PowerCut, aTornLineAnOpenCutOffStaysCutOff)
     PowerCutCase c;
     c.name = "opening a file with a torn line, a rewrite withdrawn, then posting";
     c.start = {{"time01.hvt", entries(1, 3) + line4.substr(0, 100)},
-               {"time01.hvt.hva", earlierNote(3 * EntryRecord::kLength, line4)}};
+               {"time01.hvt.hva", test::earlierNote(3 * EntryRecord::kLength, line4)}};
     c.states = {{{"time01.hvt", entries(1, 3)}}, {{"time01.hvt", entries(1, 4)}}};
     c.run = [](const fs::path& data) {
         const fs::path file = data / "time01.hvt";

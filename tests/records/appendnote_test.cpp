@@ -37,18 +37,6 @@ std::string note(const std::string& file, const std::string& line, std::uint64_t
     return encodeAppendIntent(n);
 }
 
-// An earlier version's note: no identity, generation or context.
-std::string earlierNote(std::int64_t before, const std::string& line)
-{
-    std::string out("HVA1");
-    for (const std::uint64_t v : {static_cast<std::uint64_t>(before), std::uint64_t(line.size()), checksumOf(line)})
-        for (int i = 0; i < 8; ++i)
-            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    const std::uint64_t sum = checksumOf(out);
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
-    return out;
-}
 
 // What a note says about its line: where it starts, how long it is, its checksum.
 std::string says(const std::string& noteBytes)
@@ -82,7 +70,7 @@ TEST(AppendNote, TheNextOpenKeepsAWholeLineAndCutsATornOne)
         {"one byte differs", kOld + wrongByte, note(kOld, kLine), kOld},
         {"part of the size", kOld + kLine.substr(0, 100), note(kOld, kLine), kOld},
         {"nothing of the line", kOld, note(kOld, kLine), kOld},
-        {"an earlier version's note, torn line", kOld + kLine.substr(0, 100), earlierNote(460, kLine), kOld},
+        {"an earlier version's note, torn line", kOld + kLine.substr(0, 100), test::earlierNote(460, kLine), kOld},
         // The note's own writing was cut short: its append had not begun.
         {"damaged note", kOld + kLine, damagedNote, kOld + kLine},
         {"half a note", kOld + kLine, note(kOld, kLine).substr(0, 20), kOld + kLine},
@@ -168,7 +156,7 @@ TEST(AppendNote, AJournalSupersedesTheNote)
     test::TempDir dir;
     const std::string marked = std::string(229, 'n') + 'M';
     dir.writeFile("time01.hvt", kOld + kLine);
-    dir.writeFile("time01.hvt.hva", earlierNote(460, kLine));
+    dir.writeFile("time01.hvt.hva", test::earlierNote(460, kLine));
     dir.writeFile("time01.hvt.hvj", encodeJournal({RecordPatch{460, marked}}, 690));
     RecordFile f(230);
     ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok) << f.lastError();

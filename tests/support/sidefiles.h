@@ -37,6 +37,19 @@ inline std::string journalBody(const std::filesystem::path& p)
     return bytes.substr(static_cast<std::size_t>(kJournalBodyAt), static_cast<std::size_t>(header.bodyLength));
 }
 
+// An earlier version's append note ("HVA1"): no identity, generation or context.
+inline std::string earlierNote(std::int64_t before, const std::string& line)
+{
+    std::string out("HVA1");
+    for (const std::uint64_t v : {static_cast<std::uint64_t>(before), std::uint64_t(line.size()), checksumOf(line)})
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    const std::uint64_t sum = checksumOf(out);
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+    return out;
+}
+
 // The journal and the append note, which stay beside every file once it has been opened.
 inline bool isSideFile(const std::filesystem::path& p)
 {
