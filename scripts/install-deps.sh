@@ -16,6 +16,7 @@ packages=(
     fonts-liberation fontconfig
     poppler-utils python3
     fuse3 libfuse3-dev # the two-machine rig of tests/faults/twomachines
+    postgresql postgresql-15 libpq-dev # the server engine, and the throwaway cluster its tests run against
 )
 # Other scripts name the extra packages only they need.
 packages+=("$@")

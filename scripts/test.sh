@@ -15,6 +15,18 @@ stage "installing what was missing"
 
 scripts/build.sh
 stage "the Linux build"
+# The server engine's tests run against a throwaway PostgreSQL cluster, stopped on every way out.
+# Without one they say "not run"; under CI a cluster that cannot start fails the run.
+if pg_env=$(scripts/pg-cluster.sh start); then
+    eval "$pg_env"
+    trap 'scripts/pg-cluster.sh stop' EXIT
+elif [ "${CI:-}" = true ]; then
+    echo "test.sh: the PostgreSQL cluster for the server tests could not start" >&2
+    exit 1
+else
+    echo "test.sh: not run: the server engine's tests (no PostgreSQL cluster could be started)" >&2
+fi
+stage "the PostgreSQL cluster"
 (cd build && ctest --output-on-failure -j "$jobs")
 stage "the Linux tests"
 scripts/test-linux-package.sh # the .deb checked, installed only when CI=true, started from its menu entry
