@@ -28,7 +28,7 @@ public:
     Status countEntries(const std::filesystem::path& file, std::int64_t& count) override;
     Status postEntries(const std::filesystem::path& file, std::string_view records, std::int64_t& first) override;
     Status scanEntries(const std::filesystem::path& file, const EntryQuery& query, const EntryVisitor& visit,
-                       const CountObserver& counted) override;
+                       const CountObserver& counted = {}) override;
     Status readEntry(const std::filesystem::path& file, std::int64_t number, std::string& record) override;
     EntryChange deleteEntry(const std::filesystem::path& file, std::int64_t number,
                             const RecordCheck& stillShown) override;
