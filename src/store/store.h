@@ -34,6 +34,9 @@ inline constexpr ListKind kAllLists[] = {ListKind::Employees, ListKind::Clients,
 struct Status {
     FileStatus status = FileStatus::Ok;
     std::string error;
+    // Failed, but the change may have been made: the server went away as it was being
+    // committed. The user must look before doing it again.
+    bool unknown = false;
     bool ok() const { return status == FileStatus::Ok; }
     static Status inUse() { return {FileStatus::InUse, {}}; }
     static Status failed(std::string why) { return {FileStatus::Failed, std::move(why)}; }

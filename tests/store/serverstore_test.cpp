@@ -2,7 +2,9 @@
 // selection runs on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 
 #include "engines.h"
@@ -113,6 +115,48 @@ TEST_F(ServerStoreTest, PostingWaitsForAnotherMachinesChangeInsteadOfFailing)
     const store::Status posted = other->postEntries("time01.hvt", encode(line(2, 1)), first);
     release.join();
     ASSERT_TRUE(posted.ok()) << posted.error;
+    EXPECT_EQ(first, 2);
+}
+
+TEST_F(ServerStoreTest, AServerThatWentAwayBetweenActionsIsReconnectedTo)
+{
+    auto& server = dynamic_cast<store::ServerStore&>(engine->store());
+    std::int64_t first = 0;
+    ASSERT_TRUE(server.postEntries("time01.hvt", encode(line(1, 1)), first).ok());
+    const int before = server.serverProcess();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(engine->schema()->admin("SELECT pg_terminate_backend(" + std::to_string(before) + ")"));
+    const store::Status posted = server.postEntries("time01.hvt", encode(line(2, 1)), first);
+    ASSERT_TRUE(posted.ok()) << posted.error;
+    EXPECT_EQ(first, 2);
+    EXPECT_NE(server.serverProcess(), before);
+}
+
+TEST_F(ServerStoreTest, AConnectionLostInsideAPostingPostsNothingAndSaysSo)
+{
+    auto& server = dynamic_cast<store::ServerStore&>(engine->store());
+    std::int64_t first = 0;
+    ASSERT_TRUE(server.postEntries("time01.hvt", encode(line(1, 1)), first).ok());
+    // The post waits behind another machine's change of the file; its connection is cut meanwhile.
+    store::pg::Connection holder;
+    ASSERT_TRUE(holder.connect(engine->schema()->settings().connectionParameters()));
+    ASSERT_TRUE(holder.exec("BEGIN"));
+    ASSERT_TRUE(holder.exec("SELECT 1 FROM data_file WHERE name = 'time01.hvt' FOR UPDATE"));
+    const int victim = server.serverProcess();
+    std::thread cut([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        engine->schema()->admin("SELECT pg_terminate_backend(" + std::to_string(victim) + ")");
+    });
+    const store::Status posted = server.postEntries("time01.hvt", encode(line(2, 1)) + encode(line(3, 1)), first);
+    cut.join();
+    ASSERT_TRUE(holder.exec("COMMIT"));
+    EXPECT_EQ(posted.status, FileStatus::Failed);
+    EXPECT_FALSE(posted.unknown); // cut before its commit: surely not posted
+    EXPECT_NE(posted.error.find("connection"), std::string::npos) << posted.error;
+    std::int64_t count = 0;
+    ASSERT_TRUE(server.countEntries("time01.hvt", count).ok());
+    EXPECT_EQ(count, 1);
+    ASSERT_TRUE(server.postEntries("time01.hvt", encode(line(2, 1)), first).ok());
     EXPECT_EQ(first, 2);
 }
 

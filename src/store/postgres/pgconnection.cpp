@@ -124,9 +124,17 @@ Result Connection::exec(const std::string& sql, const Params& params)
         m_error = "not connected to the server";
         return nullptr;
     }
+    // Outside a transaction nothing is lost by trying once more on a new connection: the server
+    // went away between two actions (restarted, or the network dropped an idle connection).
+    const bool idle = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     Result r(PQexecParams(m_conn, sql.c_str(), params.count(), nullptr, params.values(), params.lengths(),
                           params.formats(), 1));
-    const ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    ExecStatusType s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && idle && PQstatus(m_conn) == CONNECTION_BAD && reconnect()) {
+        r.reset(PQexecParams(m_conn, sql.c_str(), params.count(), nullptr, params.values(), params.lengths(),
+                             params.formats(), 1));
+        s = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    }
     if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)
         return r;
     if (r && PQresultErrorField(r.get(), PG_DIAG_SQLSTATE))
@@ -165,6 +173,8 @@ bool Transaction::commit()
 {
     m_open = false;
     const Result r = m_c.exec("COMMIT");
+    // The connection lost while COMMIT was on its way: the server may or may not have done it.
+    m_unknown = !r && !m_c.connected();
     // A transaction that failed part-way answers COMMIT with ROLLBACK.
     return r && std::strcmp(PQcmdStatus(r.get()), "COMMIT") == 0;
 }

@@ -58,7 +58,8 @@ public:
     bool connected() const;
     // Connects again after the server went away between actions.
     bool reconnect();
-    // Runs one statement; nullptr on failure (error() and sqlState() tell why).
+    // Runs one statement; nullptr on failure (error() and sqlState() tell why). Outside a
+    // transaction a connection found lost is made again and the statement tried once more.
     Result exec(const std::string& sql, const Params& params = {});
     // The same, expecting rows: nullptr unless it gave PGRES_TUPLES_OK.
     Result query(const std::string& sql, const Params& params = {});
@@ -80,10 +81,14 @@ public:
     ~Transaction();
     bool begin(const char* how = "BEGIN");
     bool commit();
+    // After a failed commit: the connection went while it was under way, so the change may
+    // have been made all the same.
+    bool outcomeUnknown() const { return m_unknown; }
 
 private:
     Connection& m_c;
     bool m_open = false;
+    bool m_unknown = false;
 };
 
 } // namespace horavia::store::pg

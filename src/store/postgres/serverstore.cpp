@@ -144,6 +144,11 @@ std::size_t dataFileRecordLength(std::string_view name)
 
 ServerStore::ServerStore(ServerSettings settings) : m_settings(std::move(settings)) {}
 
+int ServerStore::serverProcess() const
+{
+    return m_conn.connected() ? PQbackendPID(m_conn.raw()) : 0;
+}
+
 bool ServerStore::connect(std::string& error)
 {
     if (m_conn.connect(m_settings.connectionParameters()))
@@ -342,9 +347,19 @@ Status ServerStore::postEntries(const std::filesystem::path& file, std::string_v
     if (!tx.begin() || !lockShared(kStoreLock) || !fileRow(name, EntryRecord::kLength, true, true, row) ||
         !insertEntries(row.id, row.count + 1, records) ||
         !m_conn.exec("UPDATE data_file SET record_count = record_count + $2::int8 WHERE file_id = $1::int4",
-                     pg::Params().integer(row.id).integer(lines)) ||
-        !tx.commit())
+                     pg::Params().integer(row.id).integer(lines))) {
         return failure(name);
+    }
+    if (!tx.commit()) {
+        Status s = failure(name);
+        if (tx.outcomeUnknown()) {
+            s.unknown = true;
+            s.error = "The connection to the server was lost while the lines were being posted to " + name +
+                      ", so they may or may not be there: look at a report before posting them again. (" +
+                      s.error + ")";
+        }
+        return s;
+    }
     first = row.count + 1;
     return {};
 }

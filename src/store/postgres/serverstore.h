@@ -19,6 +19,8 @@ public:
     explicit ServerStore(ServerSettings settings);
     // Connects; false with the reason in `error`.
     bool connect(std::string& error);
+    // The server process serving this store (pg_stat_activity's pid), 0 when not connected.
+    int serverProcess() const;
 
     std::string describe() const override;
     Status readList(ListKind list, std::vector<std::string>& records) override;
