@@ -7,6 +7,7 @@
 #include "entryquery.h"
 #include "records/readahead.h"
 #include "records/records.h"
+#include "serversettings.h"
 
 namespace horavia::store {
 
@@ -42,6 +43,17 @@ std::string FolderStore::describe() const
     return m_folder.string();
 }
 
+Status FolderStore::movedAway() const
+{
+    // One check a call: a machine that started before its office moved to a server must not go
+    // on writing to files nobody reads any more.
+    std::error_code ec;
+    if (!std::filesystem::exists(m_folder / kServerSettingsFile, ec))
+        return {};
+    return Status::failed("The data of " + m_folder.string() +
+                          " has been moved to a server. Close the program and start it again to use it.");
+}
+
 std::filesystem::path FolderStore::pathOf(const std::filesystem::path& file) const
 {
     return file.is_absolute() ? file : m_folder / file;
@@ -49,6 +61,8 @@ std::filesystem::path FolderStore::pathOf(const std::filesystem::path& file) con
 
 Status FolderStore::readList(ListKind list, std::vector<std::string>& records)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     records.clear();
     RecordFile f(listRecordLength(list));
     if (const FileStatus s = f.open(pathOf(std::string(listFileName(list)))); s != FileStatus::Ok)
@@ -71,6 +85,8 @@ Status FolderStore::readList(ListKind list, std::vector<std::string>& records)
 Status FolderStore::appendListItem(ListKind list, const std::function<std::string(std::int64_t)>& make,
                                    std::int64_t& number)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     number = 0;
     RecordFile f(listRecordLength(list));
     if (const FileStatus s = f.open(pathOf(std::string(listFileName(list)))); s != FileStatus::Ok)
@@ -91,6 +107,8 @@ Status FolderStore::appendListItem(ListKind list, const std::function<std::strin
 
 Status FolderStore::rewriteListItem(ListKind list, std::int64_t number, std::string_view record)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     RecordFile f(listRecordLength(list));
     if (const FileStatus s = f.open(pathOf(std::string(listFileName(list)))); s != FileStatus::Ok)
         return opened(s, f);
@@ -109,6 +127,8 @@ Status FolderStore::rewriteListItem(ListKind list, std::int64_t number, std::str
 
 Status FolderStore::countEntries(const std::filesystem::path& file, std::int64_t& count)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     RecordFile f(EntryRecord::kLength);
     if (const FileStatus s = f.open(pathOf(file)); s != FileStatus::Ok)
         return opened(s, f);
@@ -121,6 +141,8 @@ Status FolderStore::countEntries(const std::filesystem::path& file, std::int64_t
 
 Status FolderStore::postEntries(const std::filesystem::path& file, std::string_view records, std::int64_t& first)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     first = 0;
     RecordFile f(EntryRecord::kLength);
     if (const FileStatus s = f.open(pathOf(file)); s != FileStatus::Ok)
@@ -136,6 +158,8 @@ Status FolderStore::postEntries(const std::filesystem::path& file, std::string_v
 Status FolderStore::scanEntries(const std::filesystem::path& file, const EntryQuery& query, const EntryVisitor& visit,
                                 const CountObserver& counted)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     RecordFile f(EntryRecord::kLength);
     if (const FileStatus s = f.open(pathOf(file)); s != FileStatus::Ok)
         return opened(s, f);
@@ -180,6 +204,8 @@ Status FolderStore::scanEntries(const std::filesystem::path& file, const EntryQu
 
 Status FolderStore::readEntry(const std::filesystem::path& file, std::int64_t number, std::string& record)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     RecordFile f(EntryRecord::kLength);
     if (const FileStatus s = f.open(pathOf(file)); s != FileStatus::Ok)
         return opened(s, f);
@@ -198,6 +224,8 @@ Status FolderStore::readEntry(const std::filesystem::path& file, std::int64_t nu
 EntryChange FolderStore::deleteEntry(const std::filesystem::path& file, std::int64_t number,
                                      const RecordCheck& stillShown)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return {EntryChange::Outcome::Failed, moved.error, 0, 0};
     // Held from the check until the file is rewritten: no other machine reads, appends or
     // deletes in between.
     RecordFile f(EntryRecord::kLength);
@@ -229,6 +257,8 @@ EntryChange FolderStore::deleteEntry(const std::filesystem::path& file, std::int
 EntryChange FolderStore::markEntries(const std::filesystem::path& file, const std::vector<std::int64_t>& numbers,
                                      const RecordCheck& stillShown)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return {EntryChange::Outcome::Failed, moved.error, 0, 0};
     RecordFile f(EntryRecord::kLength);
     if (const FileStatus s = f.open(pathOf(file)); s != FileStatus::Ok)
         return openFailed(s, f);
@@ -263,21 +293,32 @@ EntryChange FolderStore::markEntries(const std::filesystem::path& file, const st
 
 RebuildOutcome FolderStore::rebuildLists()
 {
+    if (!movedAway().ok()) {
+        RebuildOutcome moved;
+        moved.entryFile = FileStatus::Failed;
+        return moved;
+    }
     return RebuildListFiles(m_folder);
 }
 
 ZipResult FolderStore::backup(const std::filesystem::path& archive)
 {
+    if (!movedAway().ok())
+        return ZipResult::SourceUnreadable;
     return BackupDataFiles(archive, m_folder);
 }
 
 ZipResult FolderStore::restore(const std::filesystem::path& archive)
 {
+    if (!movedAway().ok())
+        return ZipResult::WriteFailed;
     return RestoreDataFiles(archive, m_folder);
 }
 
 Status FolderStore::entryFiles(std::vector<std::string>& names)
 {
+    if (Status moved = movedAway(); !moved.ok())
+        return moved;
     names.clear();
     std::error_code ec;
     for (std::filesystem::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {

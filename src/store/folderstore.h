@@ -32,6 +32,8 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
 
 private:
+    // Failed once the folder's data has moved to a server (its settings file appeared).
+    Status movedAway() const;
     std::filesystem::path pathOf(const std::filesystem::path& file) const;
 
     std::filesystem::path m_folder;

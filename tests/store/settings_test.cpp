@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "records/records.h"
+#include "store/folderstore.h"
 #include "store/serversettings.h"
 #include "store/store.h"
 #include "tempdir.h"
@@ -88,6 +90,26 @@ TEST(OpenStore, AFolderWithoutSettingsIsTheFolderEngineAndABadFileStopsTheStart)
     const auto refused = store::openStore(folder.path());
     EXPECT_FALSE(refused.store);
     EXPECT_NE(refused.status.error.find("password"), std::string::npos);
+}
+
+TEST(OpenStore, AFolderEngineStartedBeforeTheMoveRefusesEveryActionAfterIt)
+{
+    TempDir folder;
+    store::FolderStore early(folder.path());
+    std::int64_t at = 0;
+    ASSERT_TRUE(early.postEntries("time01.hvt", encode(EntryRecord{}), at).ok());
+    std::ofstream(folder / store::kServerSettingsFile) << "host = db\n";
+    EXPECT_NE(early.postEntries("time01.hvt", encode(EntryRecord{}), at).error.find("moved to a server"),
+              std::string::npos);
+    std::vector<std::string> clients;
+    EXPECT_EQ(early.readList(store::ListKind::Clients, clients).status, FileStatus::Failed);
+    EXPECT_EQ(early.deleteEntry("time01.hvt", 1, [](std::size_t, const char*) { return true; }).outcome,
+              store::EntryChange::Outcome::Failed);
+    EXPECT_EQ(early.backup(folder / "timesheets.zip"), ZipResult::SourceUnreadable);
+    EXPECT_EQ(early.rebuildLists().entryFile, FileStatus::Failed);
+    // Nothing was written or made meanwhile.
+    EXPECT_EQ(std::filesystem::file_size(folder / "time01.hvt"), EntryRecord::kLength);
+    EXPECT_FALSE(std::filesystem::exists(folder / "clients.dat"));
 }
 
 } // namespace

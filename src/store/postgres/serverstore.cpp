@@ -591,25 +591,8 @@ Status ServerStore::exportFiles(const std::filesystem::path& folder)
     return {};
 }
 
-Status ServerStore::importFiles(const std::vector<std::pair<std::string, std::string>>& files, bool exclusive)
+bool ServerStore::replaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& failed)
 {
-    if (Status s = ready(); !s.ok())
-        return s;
-    pg::Transaction tx(m_conn);
-    if (!tx.begin())
-        return failure("the data files");
-    if (exclusive) {
-        bool got = false;
-        const FileStatus s = retryWhileInUse([&] {
-            if (!tryLock(kStoreLock, false, got))
-                return FileStatus::Failed;
-            return got ? FileStatus::Ok : FileStatus::InUse;
-        });
-        if (s == FileStatus::InUse)
-            return Status::inUse();
-        if (s != FileStatus::Ok)
-            return failure("the data files");
-    }
     for (const auto& [name, bytes] : files) {
         const std::size_t length = dataFileRecordLength(name);
         if (length == 0)
@@ -623,8 +606,76 @@ Status ServerStore::importFiles(const std::vector<std::pair<std::string, std::st
             !(length == EntryRecord::kLength ? insertEntries(row.id, 1, whole)
                                              : insertListItems(row.id, 1, whole, length)) ||
             !m_conn.exec("UPDATE data_file SET record_count = $2::int8 WHERE file_id = $1::int4",
-                         pg::Params().integer(row.id).integer(static_cast<std::int64_t>(whole.size() / length))))
-            return failure(name);
+                         pg::Params().integer(row.id).integer(static_cast<std::int64_t>(whole.size() / length)))) {
+            failed = name;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ServerStore::lockStore(FileStatus& status)
+{
+    bool got = false;
+    status = retryWhileInUse([&] {
+        if (!tryLock(kStoreLock, false, got))
+            return FileStatus::Failed;
+        return got ? FileStatus::Ok : FileStatus::InUse;
+    });
+    return status == FileStatus::Ok;
+}
+
+Status ServerStore::importFiles(const std::vector<std::pair<std::string, std::string>>& files, bool exclusive)
+{
+    if (Status s = ready(); !s.ok())
+        return s;
+    pg::Transaction tx(m_conn);
+    if (!tx.begin())
+        return failure("the data files");
+    FileStatus held = FileStatus::Ok;
+    if (exclusive && !lockStore(held))
+        return held == FileStatus::InUse ? Status::inUse() : failure("the data files");
+    std::string name;
+    if (!replaceFiles(files, name))
+        return failure(name);
+    if (!tx.commit())
+        return failure("the data files");
+    return {};
+}
+
+Status ServerStore::moveIn(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    if (Status s = ready(); !s.ok())
+        return s;
+    pg::Transaction tx(m_conn);
+    FileStatus held = FileStatus::Ok;
+    if (!tx.begin())
+        return failure("the data files");
+    if (!lockStore(held))
+        return held == FileStatus::InUse ? Status::inUse() : failure("the data files");
+    const pg::Result r = m_conn.query("SELECT count(*) FROM data_file");
+    if (!r)
+        return failure("the data files");
+    if (pg::int8At(r.get(), 0, 0) != 0)
+        return Status::failed("The database " + m_settings.database +
+                              " already holds an office's data: an office is only moved into an empty one.");
+    std::string name;
+    if (!replaceFiles(files, name))
+        return failure(name);
+    // Checked inside the same transaction, before anything is committed: every file comes back
+    // with its count and every record byte for byte.
+    std::string back;
+    for (const auto& [fileName, bytes] : files) {
+        const std::size_t length = dataFileRecordLength(fileName);
+        if (length == 0)
+            continue;
+        FileRow row;
+        if (!readFile(fileName, length, back).ok() || !fileRow(fileName, length, false, false, row))
+            return failure(fileName);
+        const std::size_t whole = bytes.size() / length * length;
+        if (back.size() != whole || back.compare(0, whole, bytes, 0, whole) != 0 ||
+            row.count != static_cast<std::int64_t>(whole / length))
+            return Status::failed(fileName + ": the copy on the server differs from the file; nothing was moved.");
     }
     if (!tx.commit())
         return failure("the data files");

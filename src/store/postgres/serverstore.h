@@ -47,6 +47,9 @@ public:
     // Replaces (or adds) the data files named, each with the whole records of its bytes, in
     // one transaction; `exclusive` takes the restore's lock first (InUse when held).
     Status importFiles(const std::vector<std::pair<std::string, std::string>>& files, bool exclusive);
+    // An office's files copied into this empty database in one transaction, each checked back
+    // (count and every record) before the commit. Failed, with nothing kept, otherwise.
+    Status moveIn(const std::vector<std::pair<std::string, std::string>>& files);
 
 private:
     struct FileRow {
@@ -66,6 +69,10 @@ private:
     bool lockShared(int which);
     bool tryLock(int which, bool shared, bool& got);
     Status readFile(const std::string& name, std::size_t length, std::string& bytes);
+    // Inside the caller's transaction; `failed` names the file that could not be written.
+    bool replaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& failed);
+    // The store's exclusive lock for this transaction, waited for as an open waits.
+    bool lockStore(FileStatus& status);
 
     ServerSettings m_settings;
     pg::Connection m_conn;
