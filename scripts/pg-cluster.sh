@@ -11,7 +11,7 @@
 # connections: it holds nothing but test data and goes away with the folder. The administrator's
 # script sql/horavia-server.sql is run into its database "horavia", so the tests use the role and
 # schema an office would get.
-set -euo pipefail
+set -Eeuo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=${HORAVIA_PG_BIN:-/usr/lib/postgresql/15/bin}
 admin=horavia_admin
@@ -60,8 +60,11 @@ start() {
     mkdir -p "$dir/socket"
     chmod 755 "$dir"
     [ "$(id -u)" -eq 0 ] && chown -R hvpg: "$dir"
+    # Whatever fails from here on leaves no server running and no folder behind.
+    trap 'HORAVIA_PG_DIR="$dir" stop' ERR
     as_owner "$bin/initdb" -D "$dir/data" -U "$admin" --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 || {
         cat "$dir/initdb.log" >&2
+        HORAVIA_PG_DIR="$dir" stop
         return 1
     }
     local port tries=0
@@ -78,6 +81,7 @@ start() {
         tries=$((tries + 1))
         if [ "$tries" -ge 3 ]; then
             tail -20 "$dir/server.log" >&2 || true
+            HORAVIA_PG_DIR="$dir" stop
             return 1
         fi
     done
@@ -87,8 +91,10 @@ start() {
     as_owner env PGOPTIONS='--client-min-messages=warning' "$bin/psql" -h "$dir/socket" -p "$port" -U "$admin" \
         -d horavia -qAt -v ON_ERROR_STOP=1 -f "$here/sql/horavia-server.sql" >"$dir/admin-script.log" 2>&1 || {
         cat "$dir/admin-script.log" >&2
+        HORAVIA_PG_DIR="$dir" stop
         return 1
     }
+    trap - ERR
     print_env "$dir"
 }
 

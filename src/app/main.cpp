@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <iostream>
 #include <memory>
 
 #include "mainwin/forms/artwork.h"
@@ -13,6 +14,7 @@
 #include "records/forms/qtmodal.h"
 #include "records/recordfile.h"
 #include "records/startup.h"
+#include "store/movecommand.h"
 #include "wiring.h"
 
 namespace {
@@ -27,6 +29,9 @@ std::filesystem::path toPath(const QString& text)
 
 int main(int argc, char* argv[])
 {
+    // The administrator's command runs without a window, and without a display.
+    if (const auto code = horavia::store::runCommandLine({argv, argv + argc}, std::cout, std::cerr))
+        return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Horavia"));
     QApplication::setWindowIcon(horavia::programIcon());

@@ -9,6 +9,7 @@
 #include "records/recordfile.h"
 #include "records/records.h"
 #include "store/move.h"
+#include "store/movecommand.h"
 
 namespace horavia::test {
 namespace {
@@ -151,6 +152,43 @@ TEST_F(MoveTest, AFileInUseStopsTheMoveBeforeAnythingIsWritten)
     std::vector<std::string> files;
     ASSERT_TRUE(engine->store().entryFiles(files).ok());
     EXPECT_TRUE(files.empty());
+}
+
+} // namespace
+} // namespace horavia::test
+
+namespace horavia::test {
+namespace {
+
+TEST(MoveCommand, OnlyItsOwnArgumentsAreTakenAndWrongUseIsTold)
+{
+    std::ostringstream out, err;
+    EXPECT_FALSE(store::runCommandLine({"horavia"}, out, err));
+    EXPECT_FALSE(store::runCommandLine({"horavia", "-platform", "offscreen"}, out, err));
+    EXPECT_EQ(store::runCommandLine({"horavia", "--move-to-server", "/data"}, out, err), 2);
+    EXPECT_NE(err.str().find("usage:"), std::string::npos);
+    TempDir dir;
+    std::ofstream(dir / "server.conf") << "password = x\n";
+    err.str("");
+    EXPECT_EQ(store::runCommandLine({"horavia", "--move-to-server", dir.path().string(), (dir / "server.conf").string()},
+                                    out, err),
+              2);
+    EXPECT_NE(err.str().find("password"), std::string::npos);
+}
+
+TEST_F(MoveTest, TheCommandMovesAFolderAndSaysWhatItMoved)
+{
+    TempDir office, conf;
+    makeOffice(office.path());
+    std::ofstream(conf / "server.conf") << store::formatServerSettings(engine->schema()->settings());
+    std::ostringstream out, err;
+    EXPECT_EQ(store::runCommandLine({"horavia", "--move-to-server", office.path().string(), (conf / "server.conf").string()},
+                                    out, err),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("time01.hvt: 700 records moved and checked\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("The old files are kept in "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(office / store::kServerSettingsFile));
 }
 
 } // namespace
