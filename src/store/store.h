@@ -76,6 +76,7 @@ struct EntryChange {
     std::string error;             // Failed: why; Done: a failure after the change stood
     std::int64_t recordsBefore = 0; // records in the file when the change began
     std::int64_t staleRecord = 0;   // Stale: the first record that no longer matched
+    bool unknown = false;           // Failed as a server went away mid-commit: it may have been made
 };
 
 class Store {

@@ -448,6 +448,19 @@ Status ServerStore::readEntry(const std::filesystem::path& file, std::int64_t nu
     return {};
 }
 
+EntryChange ServerStore::commitFailed(const pg::Transaction& tx, EntryChange change, const std::string& name)
+{
+    change.outcome = EntryChange::Outcome::Failed;
+    change.error = failure(name).error;
+    if (tx.outcomeUnknown()) {
+        change.unknown = true;
+        change.error = "The connection to the server was lost while the change to " + name +
+                       " was being made, so it may or may not have been made: run the report again to see. (" +
+                       change.error + ")";
+    }
+    return change;
+}
+
 EntryChange ServerStore::deleteEntry(const std::filesystem::path& file, std::int64_t number,
                                      const RecordCheck& stillShown)
 {
@@ -487,9 +500,10 @@ EntryChange ServerStore::deleteEntry(const std::filesystem::path& file, std::int
     if (!m_conn.exec("DELETE FROM entry WHERE file_id = $1::int4 AND position = $2::int8", at) ||
         !m_conn.exec("UPDATE entry SET position = position - 1 WHERE file_id = $1::int4 AND position > $2::int8", at) ||
         !m_conn.exec("UPDATE data_file SET record_count = record_count - 1 WHERE file_id = $1::int4",
-                     pg::Params().integer(row.id)) ||
-        !tx.commit())
+                     pg::Params().integer(row.id)))
         return failed();
+    if (!tx.commit())
+        return commitFailed(tx, change, name);
     change.outcome = EntryChange::Outcome::Done;
     return change;
 }
@@ -539,9 +553,10 @@ EntryChange ServerStore::markEntries(const std::filesystem::path& file, const st
     if ((row.found &&
          !m_conn.exec("UPDATE entry SET record = overlay(record PLACING '\\x0100'::bytea FROM 191 FOR 2), marked = 1 "
                       "WHERE file_id = $1::int4 AND position = ANY ($2::int8[])",
-                      which)) ||
-        !tx.commit())
+                      which)))
         return failed();
+    if (!tx.commit())
+        return commitFailed(tx, change, name);
     change.outcome = EntryChange::Outcome::Done;
     return change;
 }

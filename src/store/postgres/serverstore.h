@@ -59,6 +59,9 @@ private:
     };
     // Connected, or reconnected when the server went away since the last action.
     Status ready();
+    // A deletion's or marking's commit that failed: Failed, and unknown when the connection went
+    // while it was under way.
+    EntryChange commitFailed(const pg::Transaction& tx, EntryChange change, const std::string& name);
     // Failed, naming `what` and the server's reason.
     Status failure(const std::string& what);
     // The data file's row, locked for this transaction when `lock`; made when `create`.
