@@ -407,30 +407,46 @@ Status ServerStore::scanEntries(const std::filesystem::path& file, const EntryQu
         where += " AND marked <> 1";
     if (query.invoices != EntryQuery::Invoices::Any)
         where += query.invoices == EntryQuery::Invoices::Only ? " AND invoice" : " AND NOT invoice";
-    if (!m_conn.exec("DECLARE horavia_scan BINARY NO SCROLL CURSOR FOR SELECT position, record FROM entry WHERE " +
-                         where + " ORDER BY position",
-                     p))
+    bool stopped = false;
+    const bool read = streamRows("SELECT position, record FROM entry WHERE " + where + " ORDER BY position", p,
+                                 [&](std::int64_t number, std::string_view record) {
+                                     if (record.size() != EntryRecord::kLength) {
+                                         m_problem = "a stored record is not " +
+                                                     std::to_string(EntryRecord::kLength) + " bytes long";
+                                         return false;
+                                     }
+                                     // The same exact test as in a folder, so both engines keep the same entries.
+                                     if (queryKeeps(query, number, record.data()) && !visit(number, record.data()))
+                                         stopped = true;
+                                     return !stopped;
+                                 });
+    if (!read && !stopped)
         return failure(name);
-    const std::string fetch = "FETCH FORWARD " + std::to_string(kFetchRows) + " FROM horavia_scan";
+    return tx.commit() ? Status{} : failure(name);
+}
+
+bool ServerStore::streamRows(const std::string& select, const pg::Params& params,
+                             const std::function<bool(std::int64_t, std::string_view)>& visit)
+{
+    // A cursor a few thousand rows at a time: a whole file never sits in memory, and a report
+    // costs a round trip per block, not per line.
+    if (!m_conn.exec("DECLARE horavia_rows BINARY NO SCROLL CURSOR FOR " + select, params))
+        return false;
+    const std::string fetch = "FETCH FORWARD " + std::to_string(kFetchRows) + " FROM horavia_rows";
     for (;;) {
         const pg::Result r = m_conn.query(fetch);
         if (!r)
-            return failure(name);
+            return false;
         const int rows = PQntuples(r.get());
-        for (int i = 0; i < rows; ++i) {
-            const std::string_view record = pg::bytesAt(r.get(), i, 1);
-            if (record.size() != EntryRecord::kLength)
-                return Status::failed(name + ": a stored record is not " + std::to_string(EntryRecord::kLength) +
-                                      " bytes long");
-            const std::int64_t number = pg::int8At(r.get(), i, 0);
-            // The same exact test as in a folder, so both engines keep the same entries.
-            if (queryKeeps(query, number, record.data()) && !visit(number, record.data()))
-                return tx.commit() ? Status{} : failure(name);
-        }
+        for (int i = 0; i < rows; ++i)
+            if (!visit(pg::int8At(r.get(), i, 0), pg::bytesAt(r.get(), i, 1))) {
+                m_conn.exec("CLOSE horavia_rows");
+                return false;
+            }
         if (rows < kFetchRows)
             break;
     }
-    return tx.commit() ? Status{} : failure(name);
+    return m_conn.exec("CLOSE horavia_rows") != nullptr;
 }
 
 Status ServerStore::readEntry(const std::filesystem::path& file, std::int64_t number, std::string& record)
@@ -575,35 +591,56 @@ Status ServerStore::entryFiles(std::vector<std::string>& names)
     return {};
 }
 
+Status ServerStore::readFile(const std::string& name, std::size_t length,
+                             const std::function<bool(std::string_view)>& sink)
+{
+    const bool entries = length == EntryRecord::kLength;
+    if (!streamRows(std::string("SELECT t.position::int8, t.record FROM ") + (entries ? "entry" : "list_item") +
+                        " t JOIN data_file f USING (file_id) WHERE f.name = $1 ORDER BY t.position",
+                    pg::Params().text(name), [&](std::int64_t, std::string_view record) { return sink(record); }))
+        return failure(name);
+    return {};
+}
+
 Status ServerStore::readFile(const std::string& name, std::size_t length, std::string& bytes)
 {
     bytes.clear();
-    const bool entries = length == EntryRecord::kLength;
-    const pg::Result r = m_conn.query(
-        std::string("SELECT t.record FROM ") + (entries ? "entry" : "list_item") +
-            " t JOIN data_file f USING (file_id) WHERE f.name = $1 ORDER BY t.position",
-        pg::Params().text(name));
-    if (!r)
-        return failure(name);
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        bytes += pg::bytesAt(r.get(), i, 0);
-    return {};
+    return readFile(name, length, [&bytes](std::string_view record) {
+        bytes += record;
+        return true;
+    });
 }
 
 Status ServerStore::exportFiles(const std::filesystem::path& folder)
 {
+    if (Status s = ready(); !s.ok())
+        return s;
+    // One snapshot for every file, as a backup of a quiet folder would see them.
+    pg::Transaction tx(m_conn);
+    if (!tx.begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
+        return failure("the data files");
     const pg::Result r = m_conn.query("SELECT name, record_length FROM data_file ORDER BY name COLLATE \"C\"");
     if (!r)
         return failure("the data files");
-    std::string bytes;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         const std::string name = PQgetvalue(r.get(), i, 0);
-        if (Status s = readFile(name, static_cast<std::size_t>(pg::int4At(r.get(), i, 1)), bytes); !s.ok())
-            return s;
-        if (!writeWhole(folder / name, bytes))
-            return Status::failed((folder / name).string() + ": cannot be written");
+        const std::filesystem::path target = folder / name;
+        std::FILE* f = std::fopen(target.string().c_str(), "wb");
+        if (!f)
+            return Status::failed(target.string() + ": cannot be written");
+        bool written = true;
+        const Status read = readFile(name, static_cast<std::size_t>(pg::int4At(r.get(), i, 1)),
+                                     [&](std::string_view record) {
+                                         written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
+                                         return written;
+                                     });
+        written = std::fclose(f) == 0 && written;
+        if (!written)
+            return Status::failed(target.string() + ": cannot be written");
+        if (!read.ok())
+            return read;
     }
-    return {};
+    return tx.commit() ? Status{} : failure("the data files");
 }
 
 bool ServerStore::replaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& failed)
@@ -679,17 +716,26 @@ Status ServerStore::moveIn(const std::vector<std::pair<std::string, std::string>
         return failure(name);
     // Checked inside the same transaction, before anything is committed: every file comes back
     // with its count and every record byte for byte.
-    std::string back;
     for (const auto& [fileName, bytes] : files) {
         const std::size_t length = dataFileRecordLength(fileName);
         if (length == 0)
             continue;
         FileRow row;
-        if (!readFile(fileName, length, back).ok() || !fileRow(fileName, length, false, false, row))
-            return failure(fileName);
+        std::size_t at = 0;
+        bool same = true;
         const std::size_t whole = bytes.size() / length * length;
-        if (back.size() != whole || back.compare(0, whole, bytes, 0, whole) != 0 ||
-            row.count != static_cast<std::int64_t>(whole / length))
+        if (!readFile(fileName, length,
+                      [&](std::string_view record) {
+                          same = at + record.size() <= whole && bytes.compare(at, record.size(), record) == 0;
+                          at += record.size();
+                          return same;
+                      })
+                 .ok() &&
+            same)
+            return failure(fileName);
+        if (!fileRow(fileName, length, false, false, row))
+            return failure(fileName);
+        if (!same || at != whole || row.count != static_cast<std::int64_t>(whole / length))
             return Status::failed(fileName + ": the copy on the server differs from the file; nothing was moved.");
     }
     if (!tx.commit())
@@ -702,14 +748,8 @@ ZipResult ServerStore::backup(const std::filesystem::path& archive)
     // The server's files written as a folder would hold them, from one snapshot, then zipped
     // as a folder's backup is: the archive is the same whichever engine made it.
     TempFolder staging;
-    if (staging.path().empty() || !ready().ok())
+    if (staging.path().empty() || !exportFiles(staging.path()).ok())
         return ZipResult::SourceUnreadable;
-    {
-        pg::Transaction tx(m_conn);
-        if (!tx.begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") || !exportFiles(staging.path()).ok() ||
-            !tx.commit())
-            return ZipResult::SourceUnreadable;
-    }
     return BackupDataFiles(archive, staging.path());
 }
 

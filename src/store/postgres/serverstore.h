@@ -41,8 +41,8 @@ public:
     ZipResult restore(const std::filesystem::path& archive) override;
     Status entryFiles(std::vector<std::string>& names) override;
 
-    // Every data file the server holds, by name, with its stored bytes: what a folder of the
-    // same data would hold. For backups and for moving an office back to a folder.
+    // Every data file the server holds written into `folder` under its name, from one
+    // snapshot: what a folder of the same data would hold. For backups and moving back.
     Status exportFiles(const std::filesystem::path& folder);
     // Replaces (or adds) the data files named, each with the whole records of its bytes, in
     // one transaction; `exclusive` takes the restore's lock first (InUse when held).
@@ -71,7 +71,13 @@ private:
     // Advisory locks of this store's schema: the whole store (restore) and the lists (F10).
     bool lockShared(int which);
     bool tryLock(int which, bool shared, bool& got);
+    // A data file's records in order, inside the caller's transaction; the sink may stop it.
+    Status readFile(const std::string& name, std::size_t length, const std::function<bool(std::string_view)>& sink);
     Status readFile(const std::string& name, std::size_t length, std::string& bytes);
+    // Rows of (position, bytes) of a SELECT, through a binary cursor; false when it failed or
+    // `visit` stopped it. Inside the caller's transaction.
+    bool streamRows(const std::string& select, const pg::Params& params,
+                    const std::function<bool(std::int64_t, std::string_view)>& visit);
     // Inside the caller's transaction; `failed` names the file that could not be written.
     bool replaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& failed);
     // The store's exclusive lock for this transaction, waited for as an open waits.
