@@ -73,6 +73,45 @@ TEST_F(ServerStoreTest, TheSelectionColumnsAreTakenFromTheRecordsBytes)
     PQclear(rows);
 }
 
+TEST_F(ServerStoreTest, ASelectionRunsInTheServerSoOnlyTheKeptRowsTravel)
+{
+    auto& server = dynamic_cast<store::ServerStore&>(engine->store());
+    std::string lines;
+    for (int n = 0; n < 60; ++n) {
+        EntryRecord e = line(1 + n % 28, static_cast<std::int16_t>(1 + n % 6), n % 10 == 0 ? "Invoice" : "Work");
+        e.Marked = n % 15 == 0 ? 1 : 0;
+        lines += encode(e);
+    }
+    std::int64_t first = 0;
+    ASSERT_TRUE(server.postEntries("time01.hvt", lines, first).ok());
+    const auto day = [](int d) { return dateToCurrency({2024, 2, d}).raw; };
+    struct Case {
+        const char* name;
+        std::function<void(store::EntryQuery&)> set;
+    } cases[] = {
+        {"one client", [](store::EntryQuery& q) { q.clientNo = 3; }},
+        {"one client, one week", [&](store::EntryQuery& q) { q.clientNo = 3; q.fromDate = day(8); q.toDate = day(14); }},
+        {"invoices only", [](store::EntryQuery& q) { q.invoices = store::EntryQuery::Invoices::Only; }},
+        {"unmarked time of one employee",
+         [](store::EntryQuery& q) {
+             q.employeeNo = 1;
+             q.skipMarked = true;
+             q.invoices = store::EntryQuery::Invoices::Without;
+         }},
+        {"the first records", [](store::EntryQuery& q) { q.upToRecord = 7; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::EntryQuery q;
+        c.set(q);
+        std::int64_t kept = 0;
+        const std::int64_t before = server.rowsReceived();
+        ASSERT_TRUE(server.scanEntries("time01.hvt", q, [&](std::int64_t, const char*) { return ++kept, true; }).ok());
+        EXPECT_GT(kept, 0);
+        EXPECT_EQ(server.rowsReceived() - before, kept);
+    }
+}
+
 TEST_F(ServerStoreTest, TheRebuildAndARestoreFindEachOtherInUse)
 {
     // Another machine holds the store's lock as a restore does, from its own connection.

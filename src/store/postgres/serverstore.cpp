@@ -438,6 +438,7 @@ bool ServerStore::streamRows(const std::string& select, const pg::Params& params
         if (!r)
             return false;
         const int rows = PQntuples(r.get());
+        m_rowsReceived += rows;
         for (int i = 0; i < rows; ++i)
             if (!visit(pg::int8At(r.get(), i, 0), pg::bytesAt(r.get(), i, 1))) {
                 m_conn.exec("CLOSE horavia_rows");

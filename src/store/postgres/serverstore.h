@@ -19,6 +19,9 @@ public:
     explicit ServerStore(ServerSettings settings);
     // Connects; false with the reason in `error`.
     bool connect(std::string& error);
+    // Rows scans and whole-file reads have fetched from the server so far: what a selection
+    // made the server send.
+    std::int64_t rowsReceived() const { return m_rowsReceived; }
     // The server process serving this store (pg_stat_activity's pid), 0 when not connected.
     int serverProcess() const;
 
@@ -85,6 +88,7 @@ private:
 
     ServerSettings m_settings;
     pg::Connection m_conn;
+    std::int64_t m_rowsReceived = 0;
     std::string m_problem; // a failure of our own, told instead of the connection's last error
 };
 
