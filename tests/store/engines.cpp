@@ -31,7 +31,14 @@ std::optional<std::string> serverMissing()
 
 void serverNotRun(const std::string& why)
 {
-    if (env("CI") == "true")
+    // A build without the engine (the Windows build, for now) has nothing to test; one with it
+    // must meet a server under CI.
+#ifdef HORAVIA_HAVE_POSTGRES
+    const bool mustRun = env("CI") == "true";
+#else
+    const bool mustRun = false;
+#endif
+    if (mustRun)
         ADD_FAILURE() << "the server engine must be tested under CI: " << why;
     else
         GTEST_SKIP() << "not run: " << why;

@@ -2,7 +2,7 @@
 // The engines the store tests run against: a fresh data folder, or a fresh schema in the test
 // cluster's database (scripts/pg-cluster.sh), made with the administrator's table script and
 // used through the program's own least-privilege role. Without a cluster the server cases say
-// "not run"; under CI=true that is a failure.
+// "not run"; under CI=true that is a failure, unless the build has no server engine at all.
 
 #include <gtest/gtest.h>
 
