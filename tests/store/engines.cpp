@@ -10,7 +10,7 @@ namespace horavia::test {
 
 namespace {
 
-std::string env(const char* name)
+[[maybe_unused]] std::string env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
