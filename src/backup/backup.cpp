@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include "records/formhelpers.h"
@@ -162,7 +163,8 @@ std::string ShownDateTime(std::time_t when)
 {
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &when);
+    if (const std::tm* t = std::localtime(&when)) // one thread: the shared result is safe here
+        local = *t;
 #else
     localtime_r(&when, &local);
 #endif

@@ -104,6 +104,8 @@ private slots:
             keep->setFocus();
             keep->selectAll();
             QTest::keyClicks(keep, QStringLiteral("20"));
+            if (const QByteArray shots = qgetenv("HORAVIA_SHOTS"); !shots.isEmpty())
+                form.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/backup-window-automatic.png"));
             QTest::mouseClick(child<QPushButton>(&form, "CmdAutoSave"), Qt::LeftButton);
             QCOMPARE(office.shell.scripted.texts(), std::vector<std::string>{"The automatic backup settings are saved."});
             QCOMPARE(office.shell.scripted.busyDepth, 0);
