@@ -413,3 +413,30 @@ TEST_F(DataFolder, ABackupReportsAFileInUse)
     }
     EXPECT_EQ(BackupDataFiles(archive, data), ZipResult::Ok);
 }
+
+TEST_F(DataFolder, ARestoreThatCannotSaveWhatItReplacesReplacesNothing)
+{
+    ASSERT_TRUE(test::writeArchive(archiveOutside(), {{"employ.dat", "employees v2"}, {"time01.hvt", "entries v2"}}));
+    RestoreRun run;
+    run.saveFolder = root / "missing";
+    run.day = Date{2026, 12, 18};
+    EXPECT_EQ(RestoreDataFiles(archiveOutside(), data, run), ZipResult::WriteFailed);
+    EXPECT_TRUE(run.saveFailed);
+    EXPECT_EQ(run.file, "timesheets-before-restore-20261218.zip");
+    EXPECT_FALSE(run.reason.empty());
+    EXPECT_TRUE(run.saved.empty());
+    expectDataUntouched();
+
+    // Saved, the archive holds exactly the files that were replaced, as they were.
+    fs::create_directory(root / "missing");
+    RestoreRun again = run;
+    again.saveFailed = false;
+    again.reason.clear();
+    ASSERT_EQ(RestoreDataFiles(archiveOutside(), data, again), ZipResult::Ok) << again.reason;
+    const fs::path check = root / "check";
+    fs::create_directory(check);
+    ASSERT_EQ(RestoreDataFiles(again.saved, check), ZipResult::Ok);
+    EXPECT_EQ(test::filesIn(check), (std::vector<std::string>{"employ.dat", "time01.hvt"}));
+    EXPECT_EQ(read(check / "employ.dat"), "employees v1");
+    EXPECT_EQ(read(check / "time01.hvt"), "entries v1");
+}

@@ -292,6 +292,8 @@ private slots:
             "There was an error. The function failed. Error is " + std::to_string(code(ZipResult::WriteFailed)) +
             "\ntime01.hvt: ";
         QVERIFY2(told.starts_with(head) && told.size() > head.size() + 5, told.c_str());
+        const fs::path saved = office.away / "timesheets-before-restore-20240615.zip";
+        QVERIFY2(told.ends_with("saved in\n" + Office::q(saved).toStdString()), told.c_str());
         QCOMPARE(Office::read(office.data / "employ.dat"), employees);
         QCOMPARE(Office::read(office.data / "time01.hvt"), entries);
         QCOMPARE(Office::read(second), entries2);

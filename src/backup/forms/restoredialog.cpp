@@ -174,7 +174,11 @@ void RestoreDialog::runRestore()
         return;
     }
     if (result != ZipResult::Ok) {
-        failed(result, run.file, run.reason);
+        // The files as they were before this restore are kept there whatever went wrong after.
+        std::string reason = run.reason;
+        if (!run.saved.empty())
+            reason += "\n\nThe files as they were before the restore are saved in\n" + textOf(run.saved);
+        failed(result, run.file, reason);
         return;
     }
     std::string done = "The requested files were successfully restored.";
