@@ -147,7 +147,7 @@ ZipResult PreviewRestore(const fs::path& archive, const fs::path& dataFolder, Re
     preview.made = listing.newest;
     for (const MemberInfo& m : listing.members) {
         if (!MatchesPattern(m.name, EntryFilePattern)) {
-            ++preview.listFiles;
+            ++(MatchesPattern(m.name, "*.dat") ? preview.listFiles : preview.otherFiles);
             continue;
         }
         EntryFileCounts counts{m.name, static_cast<std::int64_t>(m.size / EntryRecord::kLength), -1};
@@ -187,8 +187,14 @@ std::string RestoreQuestion(std::string_view archive, const RestorePreview& prev
     }
     if (preview.entryFiles.empty())
         text += "\nThe archive holds no entry file.";
-    if (preview.listFiles > 0)
-        text += "\n" + std::to_string(preview.listFiles) + (preview.listFiles == 1 ? " list file" : " list files") +
+    const auto files = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? " file" : " files");
+    };
+    if (preview.listFiles > 0 && preview.otherFiles > 0)
+        text += "\n" + files(preview.listFiles, "list") + " and " + files(preview.otherFiles, "other data") +
+                " will be replaced too.";
+    else if (preview.listFiles > 0 || preview.otherFiles > 0)
+        text += "\n" + (preview.listFiles > 0 ? files(preview.listFiles, "list") : files(preview.otherFiles, "other data")) +
                 " will be replaced too.";
     text += "\n";
     if (fewer)

@@ -71,7 +71,8 @@ struct EntryFileCounts {
 struct RestorePreview {
     std::time_t made = 0; // when the archive's files were saved; 0 when it does not say
     std::vector<EntryFileCounts> entryFiles;
-    std::size_t listFiles = 0; // the other data files it holds
+    std::size_t listFiles = 0;  // list files (*.dat) it holds
+    std::size_t otherFiles = 0; // any other data files
 };
 // Reads the archive's directory (nothing is written) and the sizes of the folder's files.
 ZipResult PreviewRestore(const std::filesystem::path& archive, const std::filesystem::path& dataFolder,

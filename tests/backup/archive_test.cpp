@@ -440,3 +440,32 @@ TEST_F(DataFolder, ARestoreThatCannotSaveWhatItReplacesReplacesNothing)
     EXPECT_EQ(read(check / "employ.dat"), "employees v1");
     EXPECT_EQ(read(check / "time01.hvt"), "entries v1");
 }
+
+TEST(RestoreQuestionText, SaysWhatEachEntryFileGoesFromAndTo)
+{
+    struct Case {
+        RestorePreview preview;
+        std::vector<std::string> says;
+        std::vector<std::string> never;
+    };
+    const Case cases[] = {
+        {{0, {{"time01.hvt", 20, 21}}, 2, 0},
+         {"time01.hvt: 20 entries in the archive, 21 entries in the folder now", "2 list files will be replaced too.",
+          "posted since", "(its date is not known)"},
+         {}},
+        {{0, {{"time02.hvt", 1, -1}, {"time01.hvt", 5, 5}}, 1, 1},
+         {"time02.hvt: 1 entry in the archive, not in the folder now", "time01.hvt: 5 entries in the archive, 5 entries",
+          "1 list file and 1 other data file will be replaced too."},
+         {"posted since"}},
+        {{0, {}, 0, 2}, {"The archive holds no entry file.", "2 other data files will be replaced too."}, {"list file"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = RestoreQuestion("/b/timesheets.zip", c.preview);
+        EXPECT_TRUE(text.starts_with("Restore the data files from the archive\n/b/timesheets.zip\n")) << text;
+        EXPECT_NE(text.find("first saved in a new archive beside this one"), std::string::npos) << text;
+        for (const std::string& part : c.says)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+        for (const std::string& part : c.never)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << " in:\n" << text;
+    }
+}

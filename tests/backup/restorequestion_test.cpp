@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "backup/backup.h"
