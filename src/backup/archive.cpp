@@ -676,6 +676,14 @@ ZipResult WriteNewArchive(const fs::path& folder, std::string_view stem, const s
             reason = std::strerror(errno);
             ok = false;
         }
+        // Its name too must outlast a power cut: the files it keeps are about to be replaced.
+        if (ok) {
+            const std::string folderError = durable::flushFolderOf(path);
+            if (!folderError.empty()) {
+                reason = folderError;
+                ok = false;
+            }
+        }
         if (!ok) {
             // Ours alone: a half-written archive must not pass for a backup.
             std::error_code ec;
