@@ -222,7 +222,7 @@ AutoBackupReport RunAutoBackup(const fs::path& dataFolder, const Date& today)
         std::error_code removeEc;
         if (fs::remove(own[i], removeEc))
             report.removed.push_back(own[i]);
-        else
+        else if (removeEc) // not merely gone already
             notRemoved += "\n" + describe(own[i], removeEc.message());
     }
     if (!notRemoved.empty()) {

@@ -134,6 +134,8 @@ void RestoreDialog::runRestore()
         std::string text = "There was an error. The function failed. Error is " + std::to_string(code(result));
         if (!file.empty())
             text += "\n" + file + (reason.empty() ? std::string() : ": " + reason);
+        else if (!reason.empty())
+            text += "\n" + reason;
         m_shell.modal().inform(text, "Horavia", MsgIcon::None);
         reject();
     };
