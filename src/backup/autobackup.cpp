@@ -223,7 +223,7 @@ AutoBackupReport RunAutoBackup(const fs::path& dataFolder, const Date& today)
         if (fs::remove(own[i], removeEc))
             report.removed.push_back(own[i]);
         else if (removeEc) // not merely gone already
-            notRemoved += "\n" + describe(own[i], removeEc.message());
+            notRemoved += '\n' + describe(own[i], removeEc.message());
     }
     if (!notRemoved.empty()) {
         report.outcome = AutoBackupOutcome::Failed;

@@ -191,10 +191,10 @@ std::string RestoreQuestion(std::string_view archive, const RestorePreview& prev
         return std::to_string(n) + " " + what + (n == 1 ? " file" : " files");
     };
     if (preview.listFiles > 0 && preview.otherFiles > 0)
-        text += "\n" + files(preview.listFiles, "list") + " and " + files(preview.otherFiles, "other data") +
+        text += '\n' + files(preview.listFiles, "list") + " and " + files(preview.otherFiles, "other data") +
                 " will be replaced too.";
     else if (preview.listFiles > 0 || preview.otherFiles > 0)
-        text += "\n" + (preview.listFiles > 0 ? files(preview.listFiles, "list") : files(preview.otherFiles, "other data")) +
+        text += '\n' + (preview.listFiles > 0 ? files(preview.listFiles, "list") : files(preview.otherFiles, "other data")) +
                 " will be replaced too.";
     text += "\n";
     if (fewer)

@@ -88,7 +88,7 @@ ZipResult WriteNewArchive(const fs::path& folder, std::string_view stem, const s
     for (int n = 1; n < 1000; ++n) {
         std::string name(stem);
         if (n > 1)
-            name += "-" + std::to_string(n);
+            name += '-' + std::to_string(n);
         name += ".zip";
         const fs::path path = folder / pathFromUtf8(name);
         // Created only when the name is free: a backup already there is never replaced.
