@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <iostream>
+#include <QTimer>
 #include <memory>
 
+#include "backup/forms/autobackupstart.h"
 #include "mainwin/forms/artwork.h"
 #include "mainwin/forms/mainwindow.h"
 #include "records/clock.h"
@@ -56,6 +58,12 @@ int main(int argc, char* argv[])
         frame = std::make_unique<horavia::MainWindow>(state, modal, clock, commands);
         modal.setParent(frame.get());
         frame->showMaximized();
+        // Once the window is up, and once per run: a reload of the window is no new start.
+        static bool backupChecked = false;
+        if (!backupChecked) {
+            backupChecked = true;
+            QTimer::singleShot(0, frame.get(), [&] { horavia::runAutomaticBackupAtStart(*frame); });
+        }
         return frame.get();
     };
     hooks.endProgram = [] { QCoreApplication::exit(0); };

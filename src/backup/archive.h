@@ -3,11 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace horavia {
 
@@ -61,5 +65,43 @@ ZipResult ExtractFromArchive(const std::filesystem::path& archive, const std::fi
 // target of every pattern could be locked.
 ZipResult ExtractFromArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                              std::span<const std::string_view> patterns, std::size_t* written = nullptr);
+
+// A file by its plain name and its whole content.
+using NamedBytes = std::pair<std::string, std::string>;
+
+// What a restore of several files tells beyond its result, and what it asks of its caller.
+struct ExtractDetail {
+    // Called once every target is locked and read, before the first is replaced, with the
+    // present content of each target that existed; anything but Ok stops the restore with
+    // that result and nothing is replaced.
+    std::function<ZipResult(const std::vector<NamedBytes>& current)> saveCurrent;
+    std::size_t written = 0; // files put in place (and left so)
+    std::string file;        // the file or member a failure concerns, when there is one
+    std::string reason;      // the system's words for it
+};
+// As above. Should a file fail once others are replaced, those are put back as they were,
+// each through its journaled rewrite, so the folder is the old one or the archive's.
+ZipResult ExtractFromArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                             std::span<const std::string_view> patterns, ExtractDetail& detail);
+
+// One member an archive would restore: its plain name and declared size.
+struct MemberInfo {
+    std::string name;
+    std::uint64_t size = 0;
+};
+struct ArchiveListing {
+    std::vector<MemberInfo> members; // in the order a restore takes them, one per file
+    std::time_t newest = 0;          // the latest modification time of those members; 0 when unknown
+};
+// Reads the archive's directory only: the members `patterns` select, as a restore picks them.
+ZipResult ListArchive(const std::filesystem::path& archive, std::span<const std::string_view> patterns,
+                      ArchiveListing& listing);
+
+// Writes a new archive of these files (stored under their names) in `folder`, named
+// `stem` + ".zip", or `stem` + "-2.zip", "-3.zip" ... when that exists: an existing file is
+// never replaced. `written` gets the name used. A failure leaves no file behind and says
+// why in `reason`.
+ZipResult WriteNewArchive(const std::filesystem::path& folder, std::string_view stem,
+                          const std::vector<NamedBytes>& files, std::filesystem::path& written, std::string& reason);
 
 } // namespace horavia

@@ -413,3 +413,59 @@ TEST_F(DataFolder, ABackupReportsAFileInUse)
     }
     EXPECT_EQ(BackupDataFiles(archive, data), ZipResult::Ok);
 }
+
+TEST_F(DataFolder, ARestoreThatCannotSaveWhatItReplacesReplacesNothing)
+{
+    ASSERT_TRUE(test::writeArchive(archiveOutside(), {{"employ.dat", "employees v2"}, {"time01.hvt", "entries v2"}}));
+    RestoreRun run;
+    run.saveFolder = root / "missing";
+    run.day = Date{2026, 12, 18};
+    EXPECT_EQ(RestoreDataFiles(archiveOutside(), data, run), ZipResult::WriteFailed);
+    EXPECT_TRUE(run.saveFailed);
+    EXPECT_EQ(run.file, "timesheets-before-restore-20261218.zip");
+    EXPECT_FALSE(run.reason.empty());
+    EXPECT_TRUE(run.saved.empty());
+    expectDataUntouched();
+
+    // Saved, the archive holds exactly the files that were replaced, as they were.
+    fs::create_directory(root / "missing");
+    RestoreRun again = run;
+    again.saveFailed = false;
+    again.reason.clear();
+    ASSERT_EQ(RestoreDataFiles(archiveOutside(), data, again), ZipResult::Ok) << again.reason;
+    const fs::path check = root / "check";
+    fs::create_directory(check);
+    ASSERT_EQ(RestoreDataFiles(again.saved, check), ZipResult::Ok);
+    EXPECT_EQ(test::filesIn(check), (std::vector<std::string>{"employ.dat", "time01.hvt"}));
+    EXPECT_EQ(read(check / "employ.dat"), "employees v1");
+    EXPECT_EQ(read(check / "time01.hvt"), "entries v1");
+}
+
+TEST(RestoreQuestionText, SaysWhatEachEntryFileGoesFromAndTo)
+{
+    struct Case {
+        RestorePreview preview;
+        std::vector<std::string> says;
+        std::vector<std::string> never;
+    };
+    const Case cases[] = {
+        {{0, {{"time01.hvt", 20, 21}}, 2, 0},
+         {"time01.hvt: 20 entries in the archive, 21 entries in the folder now", "2 list files will be replaced too.",
+          "posted since", "(its date is not known)"},
+         {}},
+        {{0, {{"time02.hvt", 1, -1}, {"time01.hvt", 5, 5}}, 1, 1},
+         {"time02.hvt: 1 entry in the archive, not in the folder now", "time01.hvt: 5 entries in the archive, 5 entries",
+          "1 list file and 1 other data file will be replaced too."},
+         {"posted since"}},
+        {{0, {}, 0, 2}, {"The archive holds no entry file.", "2 other data files will be replaced too."}, {"list file"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = RestoreQuestion("/b/timesheets.zip", c.preview);
+        EXPECT_TRUE(text.starts_with("Restore the data files from the archive\n/b/timesheets.zip\n")) << text;
+        EXPECT_NE(text.find("first saved in a new archive beside this one"), std::string::npos) << text;
+        for (const std::string& part : c.says)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+        for (const std::string& part : c.never)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << " in:\n" << text;
+    }
+}

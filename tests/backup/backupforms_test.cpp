@@ -343,9 +343,11 @@ private slots:
         QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, file1->visualItemRect(file1->item(0)).center());
         QCOMPARE(child<QLabel>(&form, "Label1")->text(), Office::q(office.away / "Saved.Zip"));
 
+        office.shell.scripted.messageAnswers = {MsgAnswer::Yes};
         QTest::mouseClick(child<QPushButton>(&form, "CmdRestore"), Qt::LeftButton);
-        QCOMPARE(office.shell.scripted.texts(),
-                 std::vector<std::string>{"The requested files were successfully restored."});
+        QCOMPARE(office.shell.scripted.messages.size(), std::size_t(2));
+        QCOMPARE(office.shell.scripted.messages[0].title, std::string("Restore"));
+        QVERIFY(office.shell.scripted.lastMessage().text.starts_with("The requested files were successfully restored."));
         QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Restore successful"));
         QCOMPARE(office.shell.scripted.lastMessage().icon, MsgIcon::Information);
         QVERIFY(!form.isVisible());
@@ -370,10 +372,13 @@ private slots:
         auto* file1 = child<QListWidget>(&form, "File1");
         file1->setFocus();
         QTest::keyClick(file1, Qt::Key_Down);
+        office.shell.scripted.messageAnswers = {MsgAnswer::Yes};
         QTest::mouseClick(child<QPushButton>(&form, "CmdRestore"), Qt::LeftButton);
 
-        QCOMPARE(office.shell.scripted.texts(),
-                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+        QCOMPARE(office.shell.scripted.messages.size(), std::size_t(2));
+        QCOMPARE(office.shell.scripted.messages[0].title, std::string("Restore"));
+        QCOMPARE(office.shell.scripted.lastMessage().text,
+                 std::string("File being used by another user. Try again in a few moments"));
         QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Message"));
         QCOMPARE(office.shell.scripted.busyDepth, 0);
         QVERIFY(form.isVisible());

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "backup/backup.h"
+#include "backup/forms/autobackuppanel.h"
 #include "backup/forms/browselists.h"
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
@@ -56,6 +57,7 @@ BackupDialog::BackupDialog(Shell& shell, const QStringList& drives, QWidget* par
     buttons->addWidget(m_command1);
     grid->addLayout(buttons, 3, 1);
     grid->setRowStretch(2, 1);
+    grid->addWidget(new AutoBackupPanel(shell, m_dataFolder, [this] { return m_text2->text(); }, this), 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     m_dir1->setFixedSize(260, 220);
 

@@ -8,11 +8,29 @@
 #include <QPushButton>
 
 #include "backup/backup.h"
+#include "records/clock.h"
 #include "backup/forms/browselists.h"
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
 
+namespace fs = std::filesystem;
+
 namespace horavia {
+namespace {
+
+// Texts are UTF-8; a path's narrow form on Windows is the ANSI code page instead.
+fs::path pathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string textOf(const fs::path& p)
+{
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+} // namespace
 
 RestoreDialog::RestoreDialog(Shell& shell, const QStringList& drives, QWidget* parent) : QDialog(parent), m_shell(shell)
 {
@@ -111,25 +129,64 @@ void RestoreDialog::runRestore()
         m_shell.modal().inform("Please select a file to restore.", "Error", MsgIcon::Exclamation);
         return;
     }
+    const std::string dataFolder = ss(m_label3->text());
+    const auto failed = [this](ZipResult result, const std::string& file, const std::string& reason) {
+        std::string text = "There was an error. The function failed. Error is " + std::to_string(code(result));
+        if (!file.empty())
+            text += "\n" + file + (reason.empty() ? std::string() : ": " + reason);
+        else if (!reason.empty())
+            text += "\n" + reason;
+        m_shell.modal().inform(text, "Horavia", MsgIcon::None);
+        reject();
+    };
+
+    // What the archive would bring back against what the folder holds, before anything changes.
+    RestorePreview preview;
     ZipResult result;
     {
         BusyGuard busy(m_shell.modal());
-        result = RestoreDataFiles(archive, ss(m_label3->text()));
+        result = PreviewRestore(pathOf(archive), pathOf(dataFolder), preview);
+    }
+    if (result != ZipResult::Ok) {
+        m_text2->setText(QString::number(code(result)));
+        failed(result, std::string(), std::string());
+        return;
+    }
+    MessageRequest question{RestoreQuestion(archive, preview), "Restore", MsgIcon::Question, MsgButtons::YesNo, 1};
+    if (m_shell.modal().message(question) != MsgAnswer::Yes)
+        return;
+
+    RestoreRun run;
+    run.saveFolder = pathOf(archive).parent_path();
+    run.day = m_shell.clock().today();
+    {
+        BusyGuard busy(m_shell.modal());
+        result = RestoreDataFiles(pathOf(archive), pathOf(dataFolder), run);
     }
     m_text2->setText(QString::number(code(result)));
+    if (run.saveFailed) {
+        m_shell.modal().inform("Nothing was restored: the files now in the data folder could not be saved first in\n" +
+                                   JoinFolder(textOf(run.saveFolder), run.file) + "\n" + run.reason,
+                               "Horavia", MsgIcon::Exclamation);
+        return;
+    }
     if (result == ZipResult::InUse) {
         // Nothing was replaced; the window stays open for the try again the message asks for.
         m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
         return;
     }
     if (result != ZipResult::Ok) {
-        m_shell.modal().inform("There was an error. The function failed. Error is " + std::to_string(code(result)),
-                               "Horavia", MsgIcon::None);
-        reject();
+        // The files as they were before this restore are kept there whatever went wrong after.
+        std::string reason = run.reason;
+        if (!run.saved.empty())
+            reason += "\n\nThe files as they were before the restore are saved in\n" + textOf(run.saved);
+        failed(result, run.file, reason);
         return;
     }
-    m_shell.modal().inform("The requested files were successfully restored.", "Restore successful",
-                           MsgIcon::Information);
+    std::string done = "The requested files were successfully restored.";
+    if (!run.saved.empty())
+        done += "\n\nThe files they replaced are saved in\n" + textOf(run.saved);
+    m_shell.modal().inform(done, "Restore successful", MsgIcon::Information);
     accept();
 }
 
