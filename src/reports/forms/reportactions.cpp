@@ -340,7 +340,7 @@ void ReportActions::markReportEntries(bool ticked)
     }
     switch (result.status) {
     case MarkStatus::Marked:
-        m_window.runOnScreenReport();
+        m_window.rerunReport();
         modal.inform(kMarkDone, kMarkDoneTitle);
         break;
     case MarkStatus::NoneListed:
@@ -353,7 +353,7 @@ void ReportActions::markReportEntries(bool ticked)
     case MarkStatus::Stale:
         untick();
         modal.inform(kMarkStale, kMessageTitle);
-        m_window.runOnScreenReport();
+        m_window.rerunReport();
         break;
     case MarkStatus::Failed:
         untick();
