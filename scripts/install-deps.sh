@@ -16,6 +16,7 @@ packages=(
     fonts-liberation fontconfig
     poppler-utils python3
     fuse3 libfuse3-dev # the two-machine rig of tests/faults/twomachines
+    libreoffice-calc python3-openpyxl # a copied report read back by Calc
 )
 # Other scripts name the extra packages only they need.
 packages+=("$@")
