@@ -48,8 +48,12 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption)
     c->setObjectName(QString::fromLatin1(name));
     c->setAutoFillBackground(true);
     QPalette p = c->palette();
-    p.setColor(QPalette::Window, kReportsColour);
-    p.setColor(QPalette::WindowText, Qt::black); // the colour fixed, so its text is too
+    // A button fills its background from the Button role and a style may draw its caption in
+    // either text role: all are fixed, or a dark style put black on dark grey.
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        p.setColor(role, kReportsColour);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(role, Qt::black); // the colour fixed, so its text is too
     c->setPalette(p);
     return c;
 }
