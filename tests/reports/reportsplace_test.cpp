@@ -35,6 +35,13 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Pictures taken at another scaling are named for it.
+QString shotSuffix()
+{
+    const QString scale = QString::fromLocal8Bit(qgetenv("QT_SCALE_FACTOR"));
+    return scale.isEmpty() ? QString() : QStringLiteral("-scale") + scale;
+}
+
 QPalette darkPalette()
 {
     QPalette p;
@@ -174,7 +181,8 @@ private slots:
             QCOMPARE(drawn.pixelColor(drawn.width() - 1, 0), blue);
         }
         if (const QByteArray dir = qgetenv("HORAVIA_SCREENSHOT_DIR"); !dir.isEmpty())
-            QVERIFY(m_frame->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/reports-dark.png")));
+            QVERIFY(m_frame->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/reports-dark") +
+                                         shotSuffix() + QStringLiteral(".png")));
     }
 
     void screenshotOfTheWindow()
@@ -184,9 +192,7 @@ private slots:
             QSKIP("set HORAVIA_SCREENSHOT_DIR to save the picture");
         ctl<QPushButton>(m_reports, "CmdReport")->click();
         QTest::qWait(50);
-        const QString scale = QString::fromLocal8Bit(qgetenv("QT_SCALE_FACTOR"));
-        QVERIFY(m_frame->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/reports") +
-                                     (scale.isEmpty() ? QString() : QStringLiteral("-scale") + scale) +
+        QVERIFY(m_frame->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/reports") + shotSuffix() +
                                      QStringLiteral(".png")));
     }
 };
