@@ -17,6 +17,7 @@ packages=(
     poppler-utils python3
     fuse3 libfuse3-dev # the two-machine rig of tests/faults/twomachines
     postgresql postgresql-15 libpq-dev # the server engine, and the throwaway cluster its tests run against
+    libreoffice-calc python3-openpyxl # a copied report read back by Calc
 )
 # Other scripts name the extra packages only they need.
 packages+=("$@")

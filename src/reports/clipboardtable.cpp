@@ -1,7 +1,11 @@
 #include "clipboardtable.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
 
+#include "records/itemtext.h"
 #include "records/text.h"
 
 namespace horavia {
@@ -82,7 +86,62 @@ std::string preservedText(const std::string& text)
     return out;
 }
 
+// A calendar date written ddmmyyyy, as the Date column shows it.
+std::optional<std::chrono::year_month_day> shownDate(const std::string& text)
+{
+    if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const auto number = [&text](std::size_t at, std::size_t length) { return std::stoi(text.substr(at, length)); };
+    const std::chrono::year_month_day date{std::chrono::year(number(4, 4)),
+                                           std::chrono::month(static_cast<unsigned>(number(2, 2))),
+                                           std::chrono::day(static_cast<unsigned>(number(0, 2)))};
+    if (!date.ok())
+        return std::nullopt;
+    return date;
+}
+
+// The date as the spreadsheets' day number (days since 30 December 1899).
+long spreadsheetDay(std::chrono::year_month_day date)
+{
+    using namespace std::chrono;
+    constexpr sys_days kEpoch = year(1899) / December / 30;
+    return static_cast<long>((sys_days(date) - kEpoch).count());
+}
+
+std::string isoDate(std::chrono::year_month_day d)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
+    return text;
+}
+
+std::string trimmedRight(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// How the hints below are read: Calc takes a cell's value and format from sdval/sdnum (2057,
+// British English, so DD/MM/YYYY means day first; "@" keeps a text that looks like a number
+// as text) and ignores mso-number-format; Excel does the opposite. Each cell carries both.
+constexpr const char* kTextHints = " sdnum=\"1033;0;@\" style=\"mso-number-format:'\\@';white-space:pre\"";
+
 } // namespace
+
+std::string copiedCell(const ReportGrid& grid, int row, int column)
+{
+    std::string text = grid.cellText(row, column);
+    // A summary's client cell holds the chooser item (name, 80 blanks, list number): only
+    // the name is shown, so only the name is copied.
+    if (row > 0 && column == kClientColumn && !grid.entryAt(row)) {
+        const std::size_t gap = text.find(std::string(80, ' '));
+        if (gap != std::string::npos && ItemText(text.substr(0, gap), ItemNumber(text)) == text)
+            return trimSpaces(text.substr(0, gap));
+    }
+    // Names are held padded to their field's width; pasted, the blanks would be part of them.
+    return trimmedRight(std::move(text));
+}
 
 std::string clipboardText(const ReportGrid& grid)
 {
@@ -93,7 +152,7 @@ std::string clipboardText(const ReportGrid& grid)
         for (int c = 0; c < kReportColumns; ++c) {
             if (c > 0)
                 out += '\t';
-            out += grid.cellText(r, c);
+            out += copiedCell(grid, r, c);
         }
     }
     return out;
@@ -105,16 +164,24 @@ std::string clipboardHtml(const ReportGrid& grid)
     for (int r = 0; r < grid.rowCount(); ++r) {
         out += "<tr>";
         for (int c = 0; c < kReportColumns; ++c) {
-            const std::string& cell = grid.cellText(r, c);
-            const char* tag = r == 0 ? "th" : "td";
-            if (r > 0 && isFigureColumn(c) && isFigure(trimSpaces(cell)))
-                out += std::string("<") + tag + " align=\"right\">" + trimSpaces(cell);
-            else if (cell.empty())
-                out += std::string("<") + tag + ">";
-            else
-                out += std::string("<") + tag + " style=\"mso-number-format:'\\@';white-space:pre\">" +
-                       preservedText(cell);
-            out += std::string("</") + tag + ">";
+            const std::string cell = copiedCell(grid, r, c);
+            const std::string tag = r == 0 ? "th" : "td";
+            const auto date = r > 0 && c == kDateColumn ? shownDate(cell) : std::nullopt;
+            if (r > 0 && isFigureColumn(c) && isFigure(trimSpaces(cell))) {
+                const std::string figure = trimSpaces(cell);
+                out += "<" + tag + " align=\"right\" sdval=\"" + figure +
+                       "\" sdnum=\"1033;0;0.00\" style=\"mso-number-format:'0\\.00'\">" + figure;
+            } else if (date) {
+                // ISO text, which Excel reads as a date in any locale, shown day first.
+                out += "<" + tag + " sdval=\"" + std::to_string(spreadsheetDay(*date)) +
+                       "\" sdnum=\"2057;2057;DD/MM/YYYY\" style=\"mso-number-format:'dd\\/mm\\/yyyy'\">" +
+                       isoDate(*date);
+            } else if (cell.empty()) {
+                out += "<" + tag + ">";
+            } else {
+                out += "<" + tag + kTextHints + ">" + preservedText(cell);
+            }
+            out += "</" + tag + ">";
         }
         out += "</tr>\n";
     }

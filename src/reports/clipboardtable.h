@@ -8,14 +8,18 @@
 
 namespace horavia {
 
-// Every row from the heading row to the last, columns 0 to 9, cells exactly as held;
-// tabs between cells, carriage returns between rows, nothing after the last row.
+// One cell as copied: as shown, without the blanks that pad a name to its field's width
+// (a summary's client cell gives its name).
+std::string copiedCell(const ReportGrid& grid, int row, int column);
+
+// Every row from the heading row to the last, columns 0 to 9, each cell as copied; tabs
+// between cells, carriage returns between rows, nothing after the last row.
 std::string clipboardText(const ReportGrid& grid);
 
-// The same cells as an HTML table. Only the figures of the hours, rate and charge columns
-// are plain cells a spreadsheet reads as numbers; every other cell is marked as text and
-// carries its text exactly as shown, spaces included, so "0042", "1.10" or a date such as
-// 01022005 paste as they stand.
+// The same cells as an HTML table for spreadsheets, with hints both LibreOffice Calc and
+// Excel follow: the figures of the hours, rate and charge columns are numbers, the dates of
+// the Date column are dates (shown day first), and every other cell is text exactly as
+// shown, inner spaces included, so "0815", "1.10" or "-3" paste as they stand.
 std::string clipboardHtml(const ReportGrid& grid);
 
 constexpr const char* kCopiedMessage = "The contents of this report are now on the clipboard ready to be pasted";

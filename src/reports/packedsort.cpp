@@ -238,16 +238,12 @@ RowList sortByPackedRanks(const ReportGrid& grid, SortOrder order, const std::ve
     const Composition c = compositionOf(order);
     // With eight-digit dates ddmmyyyy follows from yyyymmdd: the date order needs only Y.
     std::vector<Part> parts;
-    Part datePart = Part::Y;
     bool haveDate = false;
     for (std::size_t p = 0; p < c.count; ++p) {
         const bool isDate = isDatePart(c.parts[p]);
         if (isDate && haveDate)
             continue;
-        if (isDate) {
-            haveDate = true;
-            datePart = c.parts[p];
-        }
+        haveDate = haveDate || isDate;
         parts.push_back(c.parts[p]);
     }
 
@@ -282,12 +278,9 @@ RowList sortByPackedRanks(const ReportGrid& grid, SortOrder order, const std::ve
         fieldBits[f] = bitsFor(r);
     }
 
-    const auto dmy = [](std::int64_t ymd) { return (ymd % 100) * 1000000 + (ymd / 100 % 100) * 10000 + ymd / 10000; };
+    // Every order ranks the date year first.
     std::uint32_t maxDate = 0;
-    const std::vector<std::uint32_t> dateRank =
-        datePart == Part::D
-            ? denseRanks(g.dates.values(), [&](std::int64_t a, std::int64_t b) { return dmy(a) < dmy(b); }, maxDate)
-            : denseRanks(g.dates.values(), std::less<std::int64_t>(), maxDate);
+    const std::vector<std::uint32_t> dateRank = denseRanks(g.dates.values(), std::less<std::int64_t>(), maxDate);
     std::array<std::vector<std::uint32_t>, 3> amountRank;
     std::array<int, 3> amountBits{};
     for (std::size_t a = 0; a < 3; ++a) {

@@ -8,11 +8,26 @@
 
 namespace horavia {
 
+namespace {
+
+// ddmmyyyy as dd/mm/yyyy, which a person reads as a date; anything else as shown.
+std::string readableDate(const std::string& text)
+{
+    const bool digits = text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? text.substr(0, 2) + "/" + text.substr(2, 2) + "/" + text.substr(4) : text;
+}
+
+} // namespace
+
 std::string deleteQuestion(const ReportGrid& grid, int row)
 {
+    // The date and comment tell apart lines of the same employee, client and hours.
+    const std::string comment = trimSpaces(grid.cellText(row, kCommentColumn));
     return "Are you sure you want to delete " + NumberText(LeadingNumber(grid.cellText(row, kHoursColumn))) +
            " hours of employee " + trimSpaces(grid.cellText(row, kEmployeeColumn)) + " from client " +
-           trimSpaces(grid.cellText(row, kClientColumn)) + "?";
+           trimSpaces(grid.cellText(row, kClientColumn)) + " on " +
+           readableDate(trimSpaces(grid.cellText(row, kDateColumn))) +
+           (comment.empty() ? std::string() : ", comment \"" + comment + "\"") + "?";
 }
 
 DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int64_t recordNumber,

@@ -56,7 +56,7 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order)
 
 bool SortReportRows(ReportGrid& grid, int row, int column)
 {
-    if (!grid.sortable() || (row != 0 && row != 1))
+    if (!grid.sortable() || row != 0)
         return false;
     const auto order = sortOrderForColumn(column);
     if (!order)

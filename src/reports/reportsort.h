@@ -19,7 +19,7 @@ enum class SortOrder { Date, Employee, Client, Category, Job };
 std::optional<SortOrder> sortOrderForColumn(int column);
 
 // The whole key of one row in one order, e.g. for the client order the client, the date
-// as ddmmyyyy, employee, category, job, comment, then "hours~rate$charge^number".
+// as yyyymmdd, employee, category, job, comment, then "hours~rate$charge^number".
 std::string sortKey(const ReportGrid& grid, const ReportRow& row, SortOrder order);
 // The comparison of two keys: character by character in the names' collation.
 bool sortKeyLess(const std::string& a, const std::string& b);
@@ -29,7 +29,7 @@ std::vector<std::uint32_t> sortedOrder(const ReportGrid& grid, SortOrder order);
 
 // SortReportRows: a click left the grid's current cell at (row, column). Rows 1 to the
 // number of listed entries are rewritten in that column's order when the click was on the
-// heading row or the first data row of a sortable report; returns whether they were.
+// heading row of a sortable report; returns whether they were.
 bool SortReportRows(ReportGrid& grid, int row, int column);
 
 } // namespace horavia

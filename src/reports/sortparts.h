@@ -29,14 +29,16 @@ inline Composition compositionOf(SortOrder order)
     switch (order) {
     case SortOrder::Date:
         return {{Part::Y, Part::C, Part::D, Part::E, Part::K, Part::J, Part::M}, 7};
+    // Within a name the rows run in date order (year first): a client's lines read as a
+    // history, not grouped by day of the month.
     case SortOrder::Employee:
-        return {{Part::E, Part::C, Part::D, Part::K, Part::J, Part::M}, 6};
+        return {{Part::E, Part::C, Part::Y, Part::K, Part::J, Part::M}, 6};
     case SortOrder::Client:
-        return {{Part::C, Part::D, Part::E, Part::K, Part::J, Part::M}, 6};
+        return {{Part::C, Part::Y, Part::E, Part::K, Part::J, Part::M}, 6};
     case SortOrder::Category:
-        return {{Part::K, Part::D, Part::E, Part::C, Part::J, Part::M}, 6};
+        return {{Part::K, Part::Y, Part::E, Part::C, Part::J, Part::M}, 6};
     case SortOrder::Job:
-        return {{Part::J, Part::D, Part::E, Part::C, Part::K, Part::M}, 6};
+        return {{Part::J, Part::Y, Part::E, Part::C, Part::K, Part::M}, 6};
     }
     return {{}, 0};
 }

@@ -68,7 +68,8 @@ TEST_F(Deleting, TheFirstOfThreeLeavesTheOtherTwoByteForByte)
     ASSERT_TRUE(pressDelete(1));
     EXPECT_EQ(modal.texts(),
               (std::vector<std::string>{
-                  "Are you sure you want to delete 1.5 hours of employee Employee 1 from client Client 1?",
+                  "Are you sure you want to delete 1.5 hours of employee Employee 1 from client Client 1 on "
+                  "01/01/2005, comment \"work\"?",
                   "Time entry deleted."}));
     EXPECT_EQ(modal.messages[0].title, "Confirm Delete");
     EXPECT_EQ(modal.messages[0].buttons, MsgButtons::YesNo);
@@ -293,16 +294,34 @@ TEST_F(Deleting, ATwinThatDiffersOnlyInUnshownBytesIsNotDeleted)
     }
 }
 
-TEST(DeleteQuestion, HoursAsAPlainNumberNamesTrimmed)
+TEST(DeleteQuestion, HoursAsAPlainNumberNamesTrimmedWithTheDateAndComment)
 {
-    ReportGrid grid;
-    Line l = numbered(1);
-    l.hours = 8;
-    l.employee = "  Walsh";
-    grid.beginReport();
-    grid.addEntry(test::entryOf(l), 1);
-    EXPECT_EQ(deleteQuestion(grid, 1),
-              "Are you sure you want to delete 8 hours of employee Walsh from client Client 1?");
+    struct Case {
+        int date;
+        const char* comment;
+        const char* expected;
+    };
+    // Lines alike in employee, client and hours are told apart by their date and comment.
+    const Case cases[] = {
+        {20261101, "  Year end",
+         "Are you sure you want to delete 8 hours of employee Walsh from client Client 1 on 01/11/2026, comment "
+         "\"Year end\"?"},
+        {20261201, "", "Are you sure you want to delete 8 hours of employee Walsh from client Client 1 on 01/12/2026?"},
+        // A date that is not eight digits (written by another program) is named as shown.
+        {11, "x", "Are you sure you want to delete 8 hours of employee Walsh from client Client 1 on 1111, "
+                  "comment \"x\"?"},
+    };
+    for (const Case& c : cases) {
+        ReportGrid grid;
+        Line l = numbered(1);
+        l.hours = 8;
+        l.employee = "  Walsh";
+        l.date = c.date;
+        l.comment = c.comment;
+        grid.beginReport();
+        grid.addEntry(test::entryOf(l), 1);
+        EXPECT_EQ(deleteQuestion(grid, 1), c.expected);
+    }
 }
 
 // Lines of one file as (comment, charge) texts, in file order.

@@ -81,16 +81,16 @@ std::string referenceKey(const ReferenceRow& r, SortOrder order)
         key = y + e.ClientName + d + e.EmployeeName + e.CategoryName + e.JobName + e.Comment;
         break;
     case SortOrder::Employee:
-        key = e.EmployeeName + e.ClientName + d + e.CategoryName + e.JobName + e.Comment;
+        key = e.EmployeeName + e.ClientName + y + e.CategoryName + e.JobName + e.Comment;
         break;
     case SortOrder::Client:
-        key = e.ClientName + d + e.EmployeeName + e.CategoryName + e.JobName + e.Comment;
+        key = e.ClientName + y + e.EmployeeName + e.CategoryName + e.JobName + e.Comment;
         break;
     case SortOrder::Category:
-        key = e.CategoryName + d + e.EmployeeName + e.ClientName + e.JobName + e.Comment;
+        key = e.CategoryName + y + e.EmployeeName + e.ClientName + e.JobName + e.Comment;
         break;
     case SortOrder::Job:
-        key = e.JobName + d + e.EmployeeName + e.ClientName + e.CategoryName + e.Comment;
+        key = e.JobName + y + e.EmployeeName + e.ClientName + e.CategoryName + e.Comment;
         break;
     }
     return key + amountText(e.Hours) + "~" + amountText(e.Rate) + "$" + amountText(e.Charge) + "^" +

@@ -489,29 +489,26 @@ private slots:
         client->setCurrentIndex(client->findText(QStringLiteral("acme")));
         click(w, "CmdReport");
         click(w, "Command3");
-        const QString pad20 = QString(20, QLatin1Char(' '));
+        // Names without the blanks that pad them to their fields: pasted, they would stay.
         const QString expected =
-            QStringLiteral("Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t\r") +
-            QStringLiteral("01022005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      "
-                           "\t7.50\t50.00\t375.00\t2\r")
-                .arg(pad20) +
-            QStringLiteral("04012005\tMurphy%1    \tacme%1      \tAudit%1     \t N/A%1      \twork%1      "
-                           "\t0.50\t50.00\t25.00\t4\r")
-                .arg(pad20) +
-            QStringLiteral("\t\t\tTotals\t\t\t8.00\t\t400.00\t");
+            QStringLiteral("Date\tEmployee\tClient\tCategory\tJob Name\tComment\tHours\tRate\tCharge\t\r"
+                           "01022005\tMurphy\tacme\tAudit\t N/A\twork\t7.50\t50.00\t375.00\t2\r"
+                           "04012005\tMurphy\tacme\tAudit\t N/A\twork\t0.50\t50.00\t25.00\t4\r"
+                           "\t\t\tTotals\t\t\t8.00\t\t400.00\t");
         const QMimeData* data = QApplication::clipboard()->mimeData();
         QVERIFY(data);
         QCOMPARE(data->text(), expected);
         QVERIFY(data->hasHtml());
-        QVERIFY(data->html().contains(QStringLiteral("<td align=\"right\">375.00</td>")));
+        QVERIFY(data->html().contains(QStringLiteral(">375.00</td>")));
+        QVERIFY(data->html().contains(QStringLiteral("sdval=\"38384\"")));
         QCOMPARE(m_shell->scripted.lastMessage().text,
                  std::string("The contents of this report are now on the clipboard ready to be pasted"));
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Zolva"));
     }
 
-    // Read back as a paste target reads HTML: the client cell of a summary row holds the
-    // whole chooser item, its 80 spaces included; the figures stay figures.
-    void clipboardHtmlOfASummaryKeepsItsSpaces()
+    // Read back as a paste target reads HTML: the client cell of a summary row gives the
+    // client's name, as the grid shows it; the figures stay figures.
+    void clipboardHtmlOfASummaryGivesTheClientsName()
     {
         ReportsWindow* w = open();
         click(w, "CmdReport");
@@ -530,7 +527,7 @@ private slots:
             cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
             return cursor.selectedText();
         };
-        QCOMPARE(cellText(1, 2), QString::fromStdString(ItemText("acme", 2)));
+        QCOMPARE(cellText(1, 2), QStringLiteral("acme"));
         QCOMPARE(cellText(1, 6), QStringLiteral("8.00"));
         QCOMPARE(cellText(4, 3), QStringLiteral("Totals"));
     }
@@ -785,9 +782,7 @@ private slots:
         const QString copied = QApplication::clipboard()->mimeData()->text();
         QVERIFY(!copied.contains(QChar(0)));
         const QString row1 = copied.split(QLatin1Char('\r')).at(1);
-        QCOMPARE(row1.split(QLatin1Char('\t')).mid(3, 3),
-                 (QStringList{QString::fromStdString(audit), QString::fromStdString(blank),
-                              QString::fromStdString(blank)}));
+        QCOMPARE(row1.split(QLatin1Char('\t')).mid(3, 3), (QStringList{QStringLiteral("Audit"), QString(), QString()}));
 
         auto& modal = m_shell->scripted;
         modal.printerAnswers = {true};

@@ -196,7 +196,8 @@ private slots:
         m_shell->scripted.messageAnswers = {MsgAnswer::No, MsgAnswer::Ok};
         QTest::keyClick(w->gridView(), Qt::Key_Delete);
         QCOMPARE(m_shell->scripted.texts().front(),
-                 std::string("Are you sure you want to delete 1 hours of employee Murphy from client Beta?"));
+                 std::string("Are you sure you want to delete 1 hours of employee Murphy from client Beta on "
+                             "03/01/2005, comment \"work\"?"));
 
         // Nothing listed: row 1, the totals row, where Delete does nothing.
         m_shell->scripted.messages.clear();
@@ -246,27 +247,52 @@ private slots:
         QCOMPARE(m_shell->scripted.busyDepth, 0);
     }
 
-    void headingAndFirstRowClicksSortOthersDoNot()
+    void onlyHeadingClicksSortAndACellClickSelectsItsWholeRow()
     {
         ReportsWindow* w = open();
         ctl<QPushButton>(w, "CmdReport")->click();
         clickHeading(w, 2);
         QCOMPARE(column(w, 2), QStringLiteral("acme|Beta|Zeta Ltd|"));
         QVERIFY(column(w, 3).endsWith(QStringLiteral("|Totals")));
+        clickHeading(w, 6); // Hours does not sort
+        QCOMPARE(column(w, 9), QStringLiteral("2|3|1|"));
 
-        // Row 2 does nothing; row 1 of the Date column sorts by date.
+        // A click on any cell of a data row, the first included, leaves the order and marks
+        // the whole row: Delete then asks about the line under the cursor.
         QTableView* view = w->gridView();
         auto clickCell = [view](int gridRow, int col) {
             const QRect r = view->visualRect(view->model()->index(gridRow - 1, col));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
         };
-        clickCell(2, 0);
-        QCOMPARE(column(w, 9), QStringLiteral("2|3|1|"));
-        clickCell(1, 6); // Hours does not sort
-        QCOMPARE(column(w, 9), QStringLiteral("2|3|1|"));
-        clickCell(1, 0);
-        QCOMPARE(column(w, 9), QStringLiteral("1|3|2|"));
+        for (int col : {0, 2, 4, 6}) {
+            clickCell(2, col);
+            QCOMPARE(column(w, 9), QStringLiteral("2|3|1|"));
+            clickCell(1, col);
+            QCOMPARE(column(w, 9), QStringLiteral("2|3|1|"));
+        }
+        QVERIFY(view->selectionModel()->isRowSelected(0, {}));
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 10);
+        m_shell->scripted.messageAnswers = {MsgAnswer::No, MsgAnswer::Ok};
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(m_shell->scripted.texts().front(),
+                 std::string("Are you sure you want to delete 7.5 hours of employee Murphy from client acme on "
+                             "01/02/2005, comment \"work\"?"));
         QCOMPARE(m_shell->scripted.busyDepth, 0);
+    }
+
+    void withinAClientRowsRunInDateOrder()
+    {
+        // By the day of the month the October line came after December's.
+        test::writeEntries(m_file, {entry(20261101, "acme", 2, 1), entry(20261201, "acme", 2, 2),
+                                    entry(20261002, "acme", 2, 3), entry(20261015, "Beta", 3, 4)});
+        ReportsWindow* w = open();
+        ctl<QPushButton>(w, "CmdReport")->click();
+        for (int heading : {1, 2, 3, 4}) {
+            clickHeading(w, 0); // back to date order, then the heading under test
+            clickHeading(w, heading);
+            QCOMPARE(column(w, 0), heading <= 2 ? QStringLiteral("02102026|01112026|01122026|15102026|")
+                                                : QStringLiteral("02102026|15102026|01112026|01122026|"));
+        }
     }
 
     void dateBoxesCheckWhenLeftAndReturnMovesOn()
@@ -340,8 +366,15 @@ private slots:
         m_shell->scripted.messageAnswers = {MsgAnswer::Yes, MsgAnswer::Ok};
         press(w, 2, 0, Qt::Key_Delete); // Beta, record 3
         QCOMPARE(m_shell->scripted.texts().front(),
-                 std::string("Are you sure you want to delete 1 hours of employee Murphy from client Beta?"));
+                 std::string("Are you sure you want to delete 1 hours of employee Murphy from client Beta on "
+                             "03/01/2005, comment \"work\"?"));
         QCOMPARE(m_shell->scripted.texts().back(), std::string("Time entry deleted."));
+        // The report runs again in the client order the user chose, not in file order.
+        QCOMPARE(column(w, 2), QStringLiteral("acme|Zeta Ltd|"));
+        QCOMPARE(column(w, 9), QStringLiteral("2|1|"));
+        QVERIFY(column(w, 3).endsWith(QStringLiteral("|Totals")));
+        // A new On Screen report lists in file order again.
+        ctl<QPushButton>(w, "CmdReport")->click();
         QCOMPARE(column(w, 9), QStringLiteral("1|2|"));
         std::vector<EntryRecord> left;
         QCOMPARE(readAllRecords(m_file, left), FileStatus::Ok);

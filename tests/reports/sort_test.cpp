@@ -60,18 +60,22 @@ Line line(int date, const std::string& client, const std::string& employee = "Mu
     return l;
 }
 
-TEST(ReportSort, ClientOrderPutsTheDayFirstAndDateOrderIsChronological)
+TEST(ReportSort, WithinANameRowsRunInDateOrder)
 {
-    ReportGrid grid = gridOf({line(20050102, "Acme"), line(20050201, "Acme")});
+    // 01/11/2026, 01/12/2026, 02/10/2026 as listed: by day of the month October came last.
+    const std::vector<Line> lines = {line(20261101, "Acme", "Walsh"), line(20261201, "Acme", "Walsh"),
+                                     line(20261002, "Acme", "Walsh"), line(20251231, "Acme", "Walsh")};
+    for (const int column : {kEmployeeColumn, kClientColumn, kCategoryColumn, kJobColumn, kDateColumn}) {
+        ReportGrid grid = gridOf(lines);
+        ASSERT_TRUE(SortReportRows(grid, 0, column)) << column;
+        EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{4, 3, 1, 2})) << column;
+    }
+    ReportGrid grid = gridOf(lines);
     ASSERT_TRUE(SortReportRows(grid, 0, kClientColumn));
-    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{2, 1})); // 01022005 before 02012005
-    EXPECT_EQ(grid.cellText(1, kDateColumn), "01022005");
-    ASSERT_TRUE(SortReportRows(grid, 0, kDateColumn));
-    EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(grid.cellText(1, kDateColumn), "31122025"); // still shown day first
     // Clicking Client twice gives the same order both times.
-    SortReportRows(grid, 0, kClientColumn);
     const auto once = shown(grid);
-    SortReportRows(grid, 1, kClientColumn);
+    SortReportRows(grid, 0, kClientColumn);
     EXPECT_EQ(shown(grid), once);
 }
 
@@ -90,7 +94,7 @@ TEST(ReportSort, AccentedNamesSortBesideTheirBaseLettersWithCaseIgnored)
                               line(20050101, "\xc5\xa1imon"), line(20050101, "Tom"), line(20050102, "\xc3\xa9mile"),
                               line(20050101, "\xc5\xb8vonne"), line(20050101, "Fay")});
     ASSERT_TRUE(SortReportRows(grid, 0, kClientColumn));
-    // Émile (01012005) and émile (02012005) are one name: the date text decides between them.
+    // Émile (1 January 2005) and émile (2 January) are one name: the date decides between them.
     EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{3, 2, 6, 8, 4, 5, 7, 1}));
 }
 
@@ -128,38 +132,39 @@ TEST(ReportSort, EachOrderTakesItsKeyPartsInTheirTurn)
           full(20050101, "Zed", "Beta", "A", "A", "A"), full(20050101, "A", "Beta", "Zed", "A", "A"),
           full(20050101, "A", "Beta", "A", "Zed", "A"), full(20050101, "A", "Beta", "A", "A", "Zed")},
          {1, 2, 6, 5, 4, 3}},
-        // Employee: E C D K J M. E before C; C before D (ddmmyyyy); D before K; K before J;
-        // J before M.
+        // Employee: E C Y K J M. E before C; C before Y; Y before K (row 3 is older, and a
+        // day-first date would put it last among Beta); K before J; J before M.
         {"employee",
          kEmployeeColumn,
          {full(20050101, "Zed", "Alpha", "A", "A", "A"), full(20050102, "Amy", "Zulu", "A", "A", "A"),
-          full(20050101, "Amy", "Beta", "Zed", "A", "A"), full(20050201, "Amy", "Beta", "A", "Zed", "A"),
+          full(20050102, "Amy", "Beta", "Zed", "A", "A"), full(20050201, "Amy", "Beta", "A", "Zed", "A"),
           full(20050201, "Amy", "Beta", "A", "A", "Zed"), full(20051231, "Amy", "Alpha", "A", "A", "A")},
          {6, 3, 5, 4, 2, 1}},
-        // Client: C D E K J M.
+        // Client: C Y E K J M. Row 3 (2 January, employee Zed) is older than the rows of
+        // 1 February: first by the date year first, last by the day first or by the employee.
         {"client",
          kClientColumn,
          {full(20050101, "A", "Zulu", "A", "A", "A"), full(20050201, "A", "Alpha", "A", "A", "A"),
-          full(20050102, "A", "Alpha", "A", "A", "A"), full(20050201, "Zed", "Alpha", "A", "A", "A"),
+          full(20050102, "Zed", "Alpha", "A", "A", "A"), full(20050201, "Zed", "Alpha", "A", "A", "A"),
           full(20050201, "A", "Alpha", "Zed", "A", "A"), full(20050201, "A", "Alpha", "A", "Zed", "A"),
           full(20050201, "A", "Alpha", "A", "A", "Zed")},
-         {2, 7, 6, 5, 4, 3, 1}},
-        // Category: K D E C J M.
+         {3, 2, 7, 6, 5, 4, 1}},
+        // Category: K Y E C J M.
         {"category",
          kCategoryColumn,
          {full(20050101, "A", "A", "Zed", "A", "A"), full(20050201, "A", "A", "Audit", "A", "A"),
-          full(20050102, "A", "A", "Audit", "A", "A"), full(20050201, "Zed", "A", "Audit", "A", "A"),
+          full(20050102, "Zed", "A", "Audit", "A", "A"), full(20050201, "Zed", "A", "Audit", "A", "A"),
           full(20050201, "A", "Zulu", "Audit", "A", "A"), full(20050201, "A", "A", "Audit", "Zed", "A"),
           full(20050201, "A", "A", "Audit", "A", "Zed")},
-         {2, 7, 6, 5, 4, 3, 1}},
-        // Job: J D E C K M.
+         {3, 2, 7, 6, 5, 4, 1}},
+        // Job: J Y E C K M.
         {"job",
          kJobColumn,
          {full(20050101, "A", "A", "A", "Zed", "A"), full(20050201, "A", "A", "A", "VAT", "A"),
-          full(20050102, "A", "A", "A", "VAT", "A"), full(20050201, "Zed", "A", "A", "VAT", "A"),
+          full(20050102, "Zed", "A", "A", "VAT", "A"), full(20050201, "Zed", "A", "A", "VAT", "A"),
           full(20050201, "A", "Zulu", "A", "VAT", "A"), full(20050201, "A", "A", "Zed", "VAT", "A"),
           full(20050201, "A", "A", "A", "VAT", "Zed")},
-         {2, 7, 6, 5, 4, 3, 1}},
+         {3, 2, 7, 6, 5, 4, 1}},
     };
     for (const OrderFixture& f : fixtures) {
         ReportGrid grid = gridOf(f.lines);
@@ -207,7 +212,7 @@ TEST(ReportSort, CommentsWithTheTailsSeparatorsKeepTheirRowsWhole)
     EXPECT_EQ(sorted[2][kHoursColumn], "2.25");
 }
 
-TEST(ReportSort, OnlyTheHeadingAndFirstRowOfTheFiveColumnsSort)
+TEST(ReportSort, OnlyTheHeadingsOfTheFiveColumnsSort)
 {
     ReportGrid grid = gridOf({line(20050103, "Gamma"), line(20050102, "Beta"), line(20050101, "Alpha")});
     grid.setRowCount(8); // blank rows below the totals row
@@ -215,12 +220,14 @@ TEST(ReportSort, OnlyTheHeadingAndFirstRowOfTheFiveColumnsSort)
     for (int column = kCommentColumn; column <= kRecordColumn; ++column)
         for (int row : {0, 1})
             EXPECT_FALSE(SortReportRows(grid, row, column)) << column;
+    // A click in a data row, the first included, selects that row: re-sorting under it
+    // would put another entry under the cursor for the Delete key.
     for (int column = 0; column < kCommentColumn; ++column)
-        for (int row : {2, 3, 4, 7})
+        for (int row : {1, 2, 3, 4, 7})
             EXPECT_FALSE(SortReportRows(grid, row, column)) << row;
     EXPECT_EQ(cells(grid), before);
 
-    ASSERT_TRUE(SortReportRows(grid, 1, kClientColumn));
+    ASSERT_TRUE(SortReportRows(grid, 0, kClientColumn));
     const auto after = cells(grid);
     EXPECT_EQ(shown(grid), (std::vector<std::int64_t>{3, 2, 1}));
     for (int r : {0, 4, 5, 6, 7})
@@ -361,7 +368,7 @@ TEST(ReportSort, KeysFollowTheirComposition)
     const ReportRow& row = grid.entries()[0];
     const std::string key = sortKey(grid, row, SortOrder::Client);
     EXPECT_EQ(key.substr(0, 30), test::padded("Client", 30));
-    EXPECT_EQ(key.substr(30, 8), "31012005");
+    EXPECT_EQ(key.substr(30, 8), "20050131");
     EXPECT_EQ(key.substr(158), "7.50~40.00$300.00^1");
     const std::string date = sortKey(grid, row, SortOrder::Date);
     EXPECT_EQ(date.substr(0, 8), "20050131");

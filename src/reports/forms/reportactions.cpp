@@ -1,6 +1,7 @@
 #include "reportactions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <QApplication>
@@ -340,7 +341,7 @@ void ReportActions::markReportEntries(bool ticked)
     }
     switch (result.status) {
     case MarkStatus::Marked:
-        m_window.runOnScreenReport();
+        m_window.rerunReport();
         modal.inform(kMarkDone, kMarkDoneTitle);
         break;
     case MarkStatus::NoneListed:
@@ -353,7 +354,7 @@ void ReportActions::markReportEntries(bool ticked)
     case MarkStatus::Stale:
         untick();
         modal.inform(kMarkStale, kMessageTitle);
-        m_window.runOnScreenReport();
+        m_window.rerunReport();
         break;
     case MarkStatus::Failed:
         untick();
@@ -381,6 +382,29 @@ void ReportActions::layoutReportsWindow()
             r.width = std::max(r.width, control->sizeHint().width());
         control->setGeometry(r.left, r.top, r.width, r.height);
     }
+    fitMarkBox(inner.width(), inner.height());
+}
+
+void ReportActions::fitMarkBox(int width, int height)
+{
+    // The marking box's long caption ran past the window's right edge and over "Close" at
+    // high scaling: it moves left as far as it must, and up to clear the lower buttons.
+    QCheckBox* box = m_window.markBox();
+    const int margin = static_cast<int>(std::lround(0.05 * width));
+    QRect r(box->pos(), box->sizeHint());
+    if (r.right() > width - margin)
+        r.moveLeft(std::max(margin, width - margin - r.width()));
+    r.setWidth(std::min(r.width(), width - margin - r.left()));
+    int buttonsTop = height;
+    for (const QPushButton* b : {m_window.summaryScreenButton(), m_window.summaryPrintButton(),
+                                 m_window.clipboardButton(), m_window.closeButton()})
+        if (b->geometry().intersects(QRect(r.left(), 0, r.width(), height)))
+            buttonsTop = std::min(buttonsTop, b->y());
+    if (r.bottom() >= buttonsTop)
+        r.moveTop(std::max(0, buttonsTop - r.height() - 2));
+    box->setGeometry(r);
+    // What the box cannot show on a narrow window is read in full from its tip.
+    box->setToolTip(r.width() < box->sizeHint().width() ? box->text() : QString());
 }
 
 bool ReportActions::eventFilter(QObject* watched, QEvent* event)

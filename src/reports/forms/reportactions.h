@@ -51,6 +51,8 @@ private:
     bool reportFailure(const SummaryRun& run);
     // The preview, then the printer; an unexpected failure as "Error: n description".
     void sendToPrinter(PrintTarget& target, const PrintDocument& document);
+    // Keeps the marking box inside a window of that inner size, clear of the lower buttons.
+    void fitMarkBox(int width, int height);
 
     ReportsWindow& m_window;
     bool m_running = false;

@@ -48,8 +48,12 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption)
     c->setObjectName(QString::fromLatin1(name));
     c->setAutoFillBackground(true);
     QPalette p = c->palette();
-    p.setColor(QPalette::Window, kReportsColour);
-    p.setColor(QPalette::WindowText, Qt::black); // the colour fixed, so its text is too
+    // A button fills its background from the Button role and a style may draw its caption in
+    // either text role: all are fixed, or a dark style put black on dark grey.
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        p.setColor(role, kReportsColour);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(role, Qt::black); // the colour fixed, so its text is too
     c->setPalette(p);
     return c;
 }
@@ -153,7 +157,8 @@ void ReportsWindow::buildControls()
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The whole line is marked, so the user sees which entry Delete acts on.
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(false);
     // The columns keep their design widths in twips: a grid-sized font, cut rather than
@@ -170,10 +175,10 @@ void ReportsWindow::buildControls()
     for (int c = 0; c < kReportColumns; ++c)
         m_view->setColumnWidth(c, reportColumnPixels(c, dpi));
     m_view->installEventFilter(this);
+    // Only a heading sorts: a click in a row selects it, and re-sorting under the cursor would
+    // put another entry there for the Delete key.
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { gridClicked(0, column); });
-    connect(m_view, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { gridClicked(gridRowOf(index), index.column()); });
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
@@ -194,7 +199,11 @@ void ReportsWindow::buildControls()
     m_summaryCancel = button(m_summaryPanel, "Command4", "Cancel");
     m_summaryPanel->hide();
 
-    connect(m_report, &QPushButton::clicked, this, [this] { runOnScreenReport(); });
+    connect(m_report, &QPushButton::clicked, this, [this] {
+        // A new report lists in file order until a heading is clicked.
+        m_sortColumn.reset();
+        runOnScreenReport();
+    });
     connect(m_exit, &QPushButton::clicked, this, &ReportsWindow::closeReports);
 }
 
@@ -388,19 +397,35 @@ void ReportsWindow::gridChanged()
 
 void ReportsWindow::gridClicked(int gridRow, int column)
 {
-    if (!m_grid.sortable() || (gridRow != 0 && gridRow != 1) || !sortOrderForColumn(column))
+    if (!m_grid.sortable() || gridRow != 0 || !sortOrderForColumn(column))
         return;
     const BusyGuard busy(m_shell.modal());
-    if (SortReportRows(m_grid, gridRow, column))
+    if (SortReportRows(m_grid, gridRow, column)) {
+        m_sortColumn = column;
         m_model->dataChanged(m_model->index(0, 0),
                              m_model->index(static_cast<int>(m_grid.entries().size()) - 1, kReportColumns - 1));
+    }
+}
+
+ReportRunResult ReportsWindow::rerunReport()
+{
+    const ReportRunResult result = runOnScreenReport();
+    // The rows the user put in order stay in that order once one is deleted or marked.
+    if (m_sortColumn && m_grid.sortable()) {
+        const BusyGuard busy(m_shell.modal());
+        SortReportRows(m_grid, 0, *m_sortColumn);
+        gridChanged();
+        m_view->setCurrentIndex(m_model->index(std::max(0, static_cast<int>(result.totals.listed) - 1),
+                                               m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0));
+    }
+    return result;
 }
 
 void ReportsWindow::gridKey(int key)
 {
     const int row = gridRowOf(m_view->currentIndex());
     if (DeleteReportEntry(m_grid, row, key == Qt::Key_Delete, m_entryFile, m_shell.modal()))
-        runOnScreenReport();
+        rerunReport();
 }
 
 void ReportsWindow::checkDateBox(QLineEdit* box)

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "reports/reportgrid.h"
 #include "reports/reportrun.h"
@@ -40,6 +41,9 @@ public:
     // RunOnScreenReport with the selection as the controls hold it; also run after a
     // deletion and after marking.
     ReportRunResult runOnScreenReport();
+    // The same after a deletion or a marking: the rows keep the order of the heading the
+    // user last clicked.
+    ReportRunResult rerunReport();
     // The selection as the controls hold it now.
     ReportSelection selection() const;
     // The entry file chosen on opening; empty when the dialog was cancelled.
@@ -100,6 +104,7 @@ private:
     ReportGridModel* m_model = nullptr;
     ReportActions* m_actions = nullptr;
     std::array<bool, 4> m_filterOn{};
+    std::optional<int> m_sortColumn; // the heading that last sorted this report
     bool m_closed = false;
     bool m_openFailed = false; // a file was chosen on opening but could not be opened
 
