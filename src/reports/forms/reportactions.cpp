@@ -47,8 +47,13 @@ std::string amount(Currency c)
 ReportActions::ReportActions(ReportsWindow& window) : QObject(&window), m_window(window)
 {
     connect(window.printButton(), &QPushButton::clicked, this, &ReportActions::printReport);
+    connect(window.previewButton(), &QPushButton::clicked, this, &ReportActions::previewReport);
     connect(window.summaryScreenButton(), &QPushButton::clicked, this, &ReportActions::showAlphaSummary);
     connect(window.summaryPrintButton(), &QPushButton::clicked, this, &ReportActions::printAlphaSummary);
+    connect(window.summaryPreviewButton(), &QPushButton::clicked, this, &ReportActions::previewAlphaSummary);
+    // Each Preview is usable exactly when the printout beside it is.
+    window.printButton()->installEventFilter(this);
+    window.summaryPrintButton()->installEventFilter(this);
     connect(window.clipboardButton(), &QPushButton::clicked, this, &ReportActions::copyReportToClipboard);
     connect(window.markBox(), &QCheckBox::clicked, this, &ReportActions::markReportEntries);
     connect(window.summaryCancel(), &QPushButton::clicked, this, [this] { m_cancel = true; });
@@ -85,8 +90,6 @@ ReportActions::ReportActions(ReportsWindow& window) : QObject(&window), m_window
 void ReportActions::sendToPrinter(PrintTarget& target, const PrintDocument& document)
 {
     ModalService& modal = m_window.shell().modal();
-    if (!target.preview(document))
-        return;
     const BusyGuard busy(modal);
     const PrintOutcome outcome = target.print(document);
     if (outcome.errorNumber != 0)
@@ -104,6 +107,11 @@ void ReportActions::printReport()
     if (!target)
         return; // cancelled: nothing to say
     sendToPrinter(*target, reportPrintout(m_window.selection(), m_window.grid()));
+}
+
+void ReportActions::previewReport()
+{
+    m_window.shell().modal().printPreview(reportPrintout(m_window.selection(), m_window.grid()));
 }
 
 void ReportActions::beginSummary()
@@ -272,17 +280,20 @@ void ReportActions::showAlphaSummary()
     reportFailure(run);
 }
 
-void ReportActions::printAlphaSummary()
+void ReportActions::runPrintedSummary(bool preview)
 {
     if (m_running)
         return;
     ModalService& modal = m_window.shell().modal();
     beginSummary();
-    std::unique_ptr<PrintTarget> target = modal.printerSetup(false);
-    if (!target) {
-        chooseClient(0);
-        endSummary();
-        return;
+    std::unique_ptr<PrintTarget> target;
+    if (!preview) {
+        target = modal.printerSetup(false);
+        if (!target) {
+            chooseClient(0);
+            endSummary();
+            return;
+        }
     }
     const ReportSelection selection = m_window.selection();
     WindowProgress progress([this](std::size_t k) { chooseClient(k); }, m_cancel,
@@ -302,7 +313,11 @@ void ReportActions::printAlphaSummary()
     std::optional<SummaryPrintLine> totals;
     if (!run.cancelled)
         totals = SummaryPrintLine{"Totals", run.totalHours, run.totalCharge};
-    sendToPrinter(*target, alphaSummaryPrintout(selection, lines, totals));
+    const PrintDocument document = alphaSummaryPrintout(selection, lines, totals);
+    if (target)
+        sendToPrinter(*target, document);
+    else
+        modal.printPreview(document);
 }
 
 void ReportActions::copyReportToClipboard()
@@ -387,6 +402,12 @@ bool ReportActions::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_window && event->type() == QEvent::Resize) {
         layoutReportsWindow();
+    } else if (event->type() == QEvent::EnabledChange &&
+               (watched == m_window.printButton() || watched == m_window.summaryPrintButton())) {
+        auto* printout = static_cast<QWidget*>(watched);
+        QPushButton* preview =
+            watched == m_window.printButton() ? m_window.previewButton() : m_window.summaryPreviewButton();
+        preview->setEnabled(printout->isEnabled());
     } else if (watched == m_window.summaryScreenButton() && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Escape here ends the program, as File, Exit does; as it is pressed to back out of
