@@ -34,6 +34,7 @@
 #include "records/forms/printrenderer.h"
 #include "records/forms/qtmodal.h"
 #include "records/itemtext.h"
+#include "reports/forms/reportgridmodel.h"
 #include "reports/forms/reportswindow.h"
 #include "tempdir.h"
 #include "timesheet/formdriver.h"
@@ -390,6 +391,31 @@ private slots:
         ReportsWindow* w = open();
         click(w, "CmdReport");
         QCOMPARE(totalsRow(w), QStringLiteral("922337203685477.58 -922337203685477.58"));
+        // On screen too: the sum columns hold them uncut, in the report and in the summary;
+        // a report of small sums leaves the width the user gave.
+        const auto sumsFit = [w] {
+            const QFontMetrics metrics(w->gridView()->font());
+            const int last = w->grid().rowCount() - 1;
+            for (int column : {kHoursColumn, kChargeColumn}) {
+                const QString text = QString::fromStdString(w->grid().cellText(last, column));
+                if (w->gridView()->columnWidth(column) <= metrics.horizontalAdvance(text) + 4)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(sumsFit());
+        const int designWidth = reportColumnPixels(kChargeColumn, w->gridView()->logicalDpiX());
+        QVERIFY(w->gridView()->columnWidth(kChargeColumn) > designWidth);
+        click(w, "Command1");
+        QCOMPARE(totalsRow(w), QStringLiteral("922337203685477.58 -922337203685477.58"));
+        QVERIFY(sumsFit());
+        ctl<QComboBox>(w, "Combo1")->setCurrentIndex(0);
+        writeRecords({record("acme", 2, 1, 50)});
+        w->gridView()->setColumnWidth(kChargeColumn, designWidth + 7);
+        click(w, "CmdReport");
+        QCOMPARE(w->gridView()->columnWidth(kChargeColumn), designWidth + 7);
+        writeRecords({a, b});
+        click(w, "CmdReport");
 
         auto& modal = m_shell->scripted;
         modal.printerAnswers = {true};

@@ -13,11 +13,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
 #include "records/numbers.h"
+#include "records/text.h"
 #include "reports/clipboardtable.h"
 #include "reports/marking.h"
 #include "reports/reportprint.h"
@@ -60,6 +62,8 @@ ReportActions::ReportActions(ReportsWindow& window) : QObject(&window), m_window
     window.summaryScreenButton()->installEventFilter(this);
     window.installEventFilter(this);
 
+    connect(window.gridView()->model(), &QAbstractItemModel::modelReset, this, &ReportActions::fitSumColumns);
+
     // The progress panel: a black bar under a centred bold white percentage.
     QFrame* panel = window.summaryPanel();
     panel->setAutoFillBackground(true);
@@ -85,6 +89,27 @@ ReportActions::ReportActions(ReportsWindow& window) : QObject(&window), m_window
     percent->setGeometry(10, 14, barWidth, 24);
     percent->raise();
     window.summaryCancel()->move((barWidth + 20 - window.summaryCancel()->width()) / 2, 52);
+}
+
+void ReportActions::fitSumColumns()
+{
+    // At their design widths a large total lost its first digits (")1660.67"); the sum
+    // columns widen to what they hold, and never narrow, so a width the user gave stays.
+    QTableView* view = m_window.gridView();
+    const ReportGrid& grid = m_window.grid();
+    const QFontMetrics metrics(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
+    // A summary or a short report is measured whole; of a long one the totals row, which
+    // is what grows with it, so a million rows are not measured at every change.
+    constexpr int kMeasuredWhole = 2000;
+    const int last = grid.rowCount() - 1;
+    const int first = last <= kMeasuredWhole ? 1 : last;
+    for (int column : {kHoursColumn, kChargeColumn}) {
+        int width = view->columnWidth(column);
+        for (int row = std::max(first, 1); row <= last; ++row)
+            width = std::max(width, metrics.horizontalAdvance(qs(trimSpaces(grid.cellText(row, column)))) + margin);
+        view->setColumnWidth(column, width);
+    }
 }
 
 void ReportActions::sendToPrinter(PrintTarget& target, const PrintDocument& document)

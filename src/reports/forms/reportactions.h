@@ -52,6 +52,8 @@ private:
     bool closeIfAsked();
     // Reports a summary's file failure; false when there was none.
     bool reportFailure(const SummaryRun& run);
+    // Widens the Hours and Charge columns of the grid to the sums they hold.
+    void fitSumColumns();
     // An unexpected failure is told as "Error: n description".
     void sendToPrinter(PrintTarget& target, const PrintDocument& document);
     // PrintAlphaSummary, to the printer chosen first or into the preview once the walk is done.
