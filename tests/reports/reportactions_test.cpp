@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
+
 #include "entries.h"
 #include "fakeshell.h"
 #include "fileholder.h"
