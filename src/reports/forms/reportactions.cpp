@@ -95,6 +95,9 @@ void ReportActions::fitSumColumns()
 {
     // At their design widths a large total lost its first digits (")1660.67"); the sum
     // columns widen to what they hold, and never narrow, so a width the user gave stays.
+    // A summary changes the grid at every client; it is measured once, when it ends.
+    if (m_running)
+        return;
     QTableView* view = m_window.gridView();
     const ReportGrid& grid = m_window.grid();
     const QFontMetrics metrics(view->font());
@@ -302,6 +305,7 @@ void ReportActions::showAlphaSummary()
     endSummary();
     if (closeIfAsked())
         return;
+    fitSumColumns();
     reportFailure(run);
 }
 
