@@ -49,9 +49,6 @@ class PrintTarget {
 public:
     virtual ~PrintTarget() = default;
     virtual PrintOutcome print(const PrintDocument& document) = 0;
-    // Shows the document as it will print, before it is sent; false when the user
-    // decided not to print it. Targets without a screen go straight on.
-    virtual bool preview(const PrintDocument& /*document*/) { return true; }
 };
 
 class ModalService {
@@ -66,6 +63,9 @@ public:
     // user is told so and offered a target that only shows the print preview, from which the
     // printout can be saved as a PDF; its print() sends nothing and reports no error.
     virtual std::unique_ptr<PrintTarget> printerSetup(bool landscape) = 0;
+    // The print preview of `document` on the program's printer, with zoom, page navigation
+    // and printing from it; it returns once closed. Services without a screen show nothing.
+    virtual void printPreview(const PrintDocument& /*document*/) {}
 
     // Hourglass pointer; nested calls are counted.
     virtual void beginBusy() = 0;

@@ -29,6 +29,9 @@ struct PrintRun {
     std::string text;
     PrintFont font;
     Align align = Align::Left;
+    // Figures: a right-aligned text that would run into the text before it on its line is
+    // drawn narrower, at its height, so a sum of any size reads whole at its right edge.
+    bool keepClear = false;
     friend bool operator==(const PrintRun&, const PrintRun&) = default;
 };
 
@@ -65,7 +68,16 @@ inline PrintRun runAfter(std::string text, PrintFont font = {})
 // Right-aligned so that the text's last character fills print column `lastColumn`.
 inline PrintRun runEndingAtColumn(int lastColumn, std::string text, PrintFont font = {})
 {
-    return PrintRun{PrintRun::Unit::Column, lastColumn + 1, std::move(text), std::move(font), PrintRun::Align::Right};
+    PrintRun run{PrintRun::Unit::Column, lastColumn + 1, std::move(text), std::move(font), PrintRun::Align::Right};
+    run.keepClear = true;
+    return run;
+}
+// A figure as one text ending at `rightEdge` twips, so it reads and copies as one number.
+inline PrintRun runEndingAt(int rightEdge, std::string text, PrintFont font = {})
+{
+    PrintRun run{PrintRun::Unit::Twips, rightEdge, std::move(text), std::move(font), PrintRun::Align::Right};
+    run.keepClear = true;
+    return run;
 }
 
 } // namespace horavia

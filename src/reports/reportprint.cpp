@@ -7,7 +7,6 @@
 namespace horavia {
 namespace {
 
-constexpr int kFigurePitch = 75;
 constexpr int kRowsPerPage = 57;         // the counter value that starts a new page
 constexpr int kSummaryLinesPerPage = 70; // a new page once the counter exceeds this
 constexpr int kSummaryColumn = 40;
@@ -87,34 +86,23 @@ PrintLine reportRow(const ReportGrid& grid, int row)
     for (int c = kEmployeeColumn; c <= kCommentColumn; ++c)
         line.runs.push_back(runAt(kTextColumns[c].position, leftChars(grid.cellText(row, c), kNameWidth), kBodyFont));
     for (int f = 0; f < static_cast<int>(std::size(kFigureColumns)); ++f)
-        for (PrintRun& run : figureRuns(kFigureColumns[f].rightEdge, grid.cellText(row, kHoursColumn + f), kBodyFont))
-            line.runs.push_back(std::move(run));
+        line.runs.push_back(figureRun(kFigureColumns[f].rightEdge, grid.cellText(row, kHoursColumn + f), kBodyFont));
     return line;
 }
 
 PrintLine summaryLine(const std::string& label, Currency hours, Currency charge)
 {
     PrintLine line{{runAtColumn(kSummaryColumn, shownText(leftChars(label, kNameWidth)), kSummaryFont)}, kSummaryFont};
-    for (PrintRun& run : figureRuns(kSummaryHoursEdge, amountText(hours), kSummaryFont))
-        line.runs.push_back(std::move(run));
-    for (PrintRun& run : figureRuns(kSummaryChargeEdge, amountText(charge), kSummaryFont))
-        line.runs.push_back(std::move(run));
+    line.runs.push_back(figureRun(kSummaryHoursEdge, amountText(hours), kSummaryFont));
+    line.runs.push_back(figureRun(kSummaryChargeEdge, amountText(charge), kSummaryFont));
     return line;
 }
 
 } // namespace
 
-std::vector<PrintRun> figureRuns(int rightEdge, const std::string& text, const PrintFont& font)
+PrintRun figureRun(int rightEdge, const std::string& text, const PrintFont& font)
 {
-    const std::string trimmed = trimSpaces(text);
-    std::vector<PrintRun> runs;
-    const std::size_t count = textLength(trimmed);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int k = static_cast<int>(count - i); // position from the right
-        std::string ch = leftChars(trimmed, i + 1).substr(leftChars(trimmed, i).size());
-        runs.push_back(runAt(rightEdge - kFigurePitch * k, std::move(ch), font));
-    }
-    return runs;
+    return runEndingAt(rightEdge, trimSpaces(text), font);
 }
 
 PrintDocument reportPrintout(const ReportSelection& selection, const ReportGrid& grid)

@@ -28,8 +28,8 @@ struct SummaryPrintLine {
 PrintDocument alphaSummaryPrintout(const ReportSelection& selection, const std::vector<SummaryPrintLine>& lines,
                                    const std::optional<SummaryPrintLine>& totals);
 
-// A figure printed one character at a time from the right, the k-th character from the
-// right starting at rightEdge - 75 * k, so digits stand at a fixed pitch in any font.
-std::vector<PrintRun> figureRuns(int rightEdge, const std::string& text, const PrintFont& font);
+// A figure (blanks trimmed) as one right-aligned text ending at `rightEdge`: it reads, and
+// copies from a PDF, as one number; a sum too wide for its room is drawn narrower.
+PrintRun figureRun(int rightEdge, const std::string& text, const PrintFont& font);
 
 } // namespace horavia

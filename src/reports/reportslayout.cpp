@@ -19,6 +19,7 @@ const std::vector<LayoutRule>& reportsLayout()
         {"Label2", 0.2, 0.09, {}, {}},
         {"CmdReport", 0.7, 0.09, 0.1, 0.05},
         {"CmdPrint", 0.85, 0.09, 0.1, 0.05},
+        {"CmdPreview", 0.85, 0.145, 0.1, 0.04},
         {"Text1", 0.05, 0.12, {}, {}},
         {"Text2", 0.2, 0.12, {}, {}},
         {"chkIgnoreInvoices", 0.35, 0.12, {}, {}},
@@ -30,6 +31,7 @@ const std::vector<LayoutRule>& reportsLayout()
         {"chkTag", 0.6, 0.88, {}, {}},
         {"Command1", 0.05, 0.9, 0.1, 0.05},
         {"Command2", 0.25, 0.9, 0.1, 0.05},
+        {"CmdSummaryPreview", 0.25, 0.852, 0.1, 0.04},
         {"Command3", 0.45, 0.9, 0.1, 0.05},
         {"CmdExit", 0.85, 0.9, 0.1, 0.05},
     };

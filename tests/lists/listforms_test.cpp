@@ -130,6 +130,7 @@ private slots:
     void jobDialogIsModalAndFocusesEntryForm();
     void closingTheMdiFrameReopensEntryForm();
     void aNameTheListAlreadyHasIsRefused();
+    void previewShowsThePrintoutWithoutPrinting();
 };
 
 void ListFormsTest::kinds_data()
@@ -780,3 +781,53 @@ void ListFormsTest::aNameTheListAlreadyHasIsRefused()
 
 QTEST_MAIN(ListFormsTest)
 #include "listforms_test.moc"
+
+// "Preview" beside "Print full list" on every list form: the printout as it would print,
+// in the preview, with no printer dialog before it and the form left as it was.
+void ListFormsTest::previewShowsThePrintoutWithoutPrinting()
+{
+    test::TempDir dir;
+    dir.enter();
+    seedNames(dir, "clients.dat", {"delta", "alpha"});
+    seedEmployees(dir, {{"Murphy, J", Currency::fromRaw(455000), 1}});
+    struct Case {
+        const char* name;
+        QWidget* (*open)(Shell&);
+        const char* title;
+    };
+    const Case cases[] = {
+        {"AddClient", [](Shell& s) -> QWidget* { return openAddClient(s); }, "CLIENT LIST "},
+        {"AddEmployee", [](Shell& s) -> QWidget* { return openAddEmployee(s); }, "EMPLOYEE LIST "},
+    };
+    for (const Case& c : cases) {
+        test::FakeShell shell;
+        QWidget* form = c.open(shell);
+        auto* preview = child<QPushButton>(form, "CmdPreview");
+        auto* print = child<QPushButton>(form, "Command1");
+        QCOMPARE(preview->text(), QStringLiteral("Pre&view"));
+        QCOMPARE(preview->accessibleName(), QStringLiteral("Preview the full list"));
+        QCOMPARE(print->nextInFocusChain(), preview); // Tab goes from the printout to its preview
+        QVERIFY2(preview->y() == print->y() && preview->x() > print->x(), c.name); // beside it
+
+        click(form, "CmdPreview");
+        QVERIFY2(shell.scripted.printerSetups.empty(), c.name);
+        QVERIFY(shell.scripted.printed->empty());
+        QCOMPARE(shell.scripted.previewed.size(), std::size_t(1));
+        QCOMPARE(shell.scripted.previewed[0].pages.at(0).lines.at(1).runs.at(0).text, std::string(c.title));
+        QVERIFY2(child<QLineEdit>(form, "Text2")->isHidden(), c.name); // nothing picked by looking
+
+        // The same pages as Printout sends.
+        shell.scripted.printerAnswers = {true};
+        click(form, "Command1");
+        QCOMPARE(shell.scripted.printed->size(), std::size_t(1));
+        const PrintDocument& printed = shell.scripted.printed->front();
+        const PrintDocument& shown = shell.scripted.previewed[0];
+        QCOMPARE(shown.pages.size(), printed.pages.size());
+        for (std::size_t p = 0; p < shown.pages.size(); ++p) {
+            QCOMPARE(shown.pages[p].lines.size(), printed.pages[p].lines.size());
+            for (std::size_t l = 0; l < shown.pages[p].lines.size(); ++l)
+                QVERIFY(shown.pages[p].lines[l].runs == printed.pages[p].lines[l].runs);
+        }
+        form->close();
+    }
+}

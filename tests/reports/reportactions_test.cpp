@@ -15,22 +15,28 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QTimer>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimer>
 #include <QtTest>
+
+#include <limits>
 
 #include "entries.h"
 #include "fakeshell.h"
 #include "fileholder.h"
 #include "pdftext.h"
+#include "records/forms/printrenderer.h"
 #include "records/forms/qtmodal.h"
 #include "records/itemtext.h"
+#include "reports/forms/reportgridmodel.h"
 #include "reports/forms/reportswindow.h"
 #include "tempdir.h"
 #include "timesheet/formdriver.h"
@@ -250,6 +256,180 @@ private slots:
         click(w, "CmdPrint");
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!QFileInfo::exists(pdf));
+    }
+
+    // Printout goes from the printer dialog straight to the printer; Preview beside it shows
+    // the same pages without a printer dialog, and is usable exactly when Printout is.
+    void printoutPrintsAtOnceAndPreviewOnlyShows()
+    {
+        ReportsWindow* w = open();
+        auto& modal = m_shell->scripted;
+        auto* print = ctl<QPushButton>(w, "CmdPrint");
+        auto* preview = ctl<QPushButton>(w, "CmdPreview");
+        QCOMPARE(preview->text(), QStringLiteral("Pre&view"));
+        QCOMPARE(preview->accessibleName(), QStringLiteral("Preview the printout"));
+        QCOMPARE(print->nextInFocusChain(), preview);
+        QVERIFY(!preview->isEnabled());
+        click(w, "CmdReport");
+        QVERIFY(preview->isEnabled());
+
+        modal.printerAnswers = {true};
+        click(w, "CmdPrint");
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        QVERIFY2(modal.previewed.empty(), "Printout showed a preview before it printed");
+
+        click(w, "CmdPreview");
+        QCOMPARE(modal.printerSetups.size(), std::size_t{1}); // no printer dialog for a preview
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        QCOMPARE(modal.previewed.size(), std::size_t{1});
+        QVERIFY(modal.previewed[0].landscape);
+        QCOMPARE(modal.previewed[0].pages.size(), modal.printed->back().pages.size());
+        QCOMPARE(lineTexts(modal.previewed[0].pages[0]), lineTexts(modal.printed->back().pages[0]));
+        QCOMPARE(modal.busyDepth, 0);
+
+        // A summary leaves nothing for either to print until the next On Screen report.
+        click(w, "Command1");
+        QVERIFY(!print->isEnabled());
+        QVERIFY(!preview->isEnabled());
+        click(w, "CmdReport");
+        QVERIFY(preview->isEnabled());
+
+        // Every Alt letter of the window is its own.
+        QMap<QChar, QString> letters;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= b->text().size())
+                continue;
+            const QChar letter = b->text().at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter),
+                     qPrintable(letters.value(letter) + QStringLiteral(" and ") + b->text()));
+            letters.insert(letter, b->text());
+        }
+    }
+
+    void summaryPreviewWalksTheClientsAndShowsThePrintedSummary()
+    {
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        const QString before = column(w, 9);
+        auto& modal = m_shell->scripted;
+        auto* preview = ctl<QPushButton>(w, "CmdSummaryPreview");
+        QCOMPARE(preview->text(), QStringLiteral("Alpha Summary - Previe&w"));
+        QCOMPARE(ctl<QPushButton>(w, "Command2")->nextInFocusChain(), preview);
+        QVERIFY(preview->isEnabled());
+        bool disabledDuringRun = false;
+        modal.onPump = [&] {
+            disabledDuringRun = !preview->isEnabled() && !ctl<QPushButton>(w, "Command2")->isEnabled();
+        };
+        click(w, "CmdSummaryPreview");
+        QVERIFY(disabledDuringRun);
+        QVERIFY(modal.printerSetups.empty());
+        QVERIFY(modal.printed->empty());
+        QCOMPARE(modal.previewed.size(), std::size_t{1});
+        QVERIFY(!modal.previewed[0].landscape);
+        const auto lines = lineTexts(modal.previewed[0].pages.at(0));
+        QCOMPARE(lines.at(1), std::string("HORAVIA REPORT  - Alpha Totals "));
+        QCOMPARE(lines.at(5).substr(0, 4), std::string("acme"));
+        QCOMPARE(lines.back().substr(0, 6), std::string("Totals"));
+        QCOMPARE(column(w, 9), before);
+        QCOMPARE(ctl<QComboBox>(w, "Combo1")->currentIndex(), 0);
+        QVERIFY(preview->isEnabled());
+        QCOMPARE(modal.busyDepth, 0);
+    }
+
+    // Preview through the real dialogs: Qt's print preview, with page navigation and zoom,
+    // and no printer dialog before it.
+    void previewOpensThePrintPreviewWithPagesAndZoom()
+    {
+        test::writeEntries(m_file, std::vector<Line>(60, entry(20050102, "acme", 2, 1)));
+        RealDialogsShell shell(*m_shell);
+        m_shell->scripted.fileAnswers.push_back(m_file.string());
+        ReportsWindow* w = openReportsWindow(shell);
+        click(w, "CmdReport");
+        shell.useRealDialogs = true;
+
+        int pages = 0, current = 0;
+        double zoomBefore = 0, zoomAfter = 0;
+        QStringList actions;
+        QString objectName;
+        whenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+            objectName = d->objectName();
+            auto* view = d->findChild<QPrintPreviewWidget*>();
+            QVERIFY(view);
+            pages = view->pageCount();
+            view->setCurrentPage(2);
+            current = view->currentPage();
+            zoomBefore = view->zoomFactor();
+            view->zoomIn();
+            zoomAfter = view->zoomFactor();
+            for (QAction* a : d->findChildren<QAction*>())
+                actions << a->text();
+            d->reject();
+        });
+        click(w, "CmdPreview");
+        QCOMPARE(objectName, QStringLiteral("PrintPreview"));
+        QCOMPARE(pages, 2); // 56 rows on page 1, the rest and the totals on page 2
+        QCOMPARE(current, 2);
+        QVERIFY(zoomAfter > zoomBefore);
+        for (const char* action : {"Next page", "Previous page", "Zoom in", "Zoom out", "Print"})
+            QVERIFY2(actions.contains(QLatin1String(action)), qPrintable(actions.join(u',')));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The largest totals the program shows, hours up and charge down, print whole.
+    void theLargestTotalsPrintWhole()
+    {
+        if (test::pdftotextProgram().isEmpty())
+            QSKIP("pdftotext is not installed");
+        constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+        EntryRecord a = record("acme", 2, 1, 0);
+        EntryRecord b = record("Beta", 3, 1, 0);
+        a.Hours = Currency::fromRaw(top / 2);
+        b.Hours = Currency::fromRaw(top - top / 2);
+        a.Charge = Currency::fromRaw(bottom / 2);
+        b.Charge = Currency::fromRaw(bottom - bottom / 2);
+        writeRecords({a, b});
+        ReportsWindow* w = open();
+        click(w, "CmdReport");
+        QCOMPARE(totalsRow(w), QStringLiteral("922337203685477.58 -922337203685477.58"));
+        // On screen too: the sum columns hold them uncut, in the report and in the summary;
+        // a report of small sums leaves the width the user gave.
+        const auto sumsFit = [w] {
+            const QFontMetrics metrics(w->gridView()->font());
+            const int last = w->grid().rowCount() - 1;
+            for (int column : {kHoursColumn, kChargeColumn}) {
+                const QString text = QString::fromStdString(w->grid().cellText(last, column));
+                if (w->gridView()->columnWidth(column) <= metrics.horizontalAdvance(text) + 4)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(sumsFit());
+        const int designWidth = reportColumnPixels(kChargeColumn, w->gridView()->logicalDpiX());
+        QVERIFY(w->gridView()->columnWidth(kChargeColumn) > designWidth);
+        click(w, "Command1");
+        QCOMPARE(totalsRow(w), QStringLiteral("922337203685477.58 -922337203685477.58"));
+        QVERIFY(sumsFit());
+        ctl<QComboBox>(w, "Combo1")->setCurrentIndex(0);
+        writeRecords({record("acme", 2, 1, 50)});
+        w->gridView()->setColumnWidth(kChargeColumn, designWidth + 7);
+        click(w, "CmdReport");
+        QCOMPARE(w->gridView()->columnWidth(kChargeColumn), designWidth + 7);
+        writeRecords({a, b});
+        click(w, "CmdReport");
+
+        auto& modal = m_shell->scripted;
+        modal.printerAnswers = {true};
+        click(w, "CmdPrint");
+        QCOMPARE(modal.printed->size(), std::size_t{1});
+        const QString pdf = QString::fromStdString((m_data->path() / "largest.pdf").string());
+        QVERIFY(printToPdf(modal.printed->back(), pdf).printed);
+        QStringList lines;
+        for (const QString& l : test::pdfText(pdf, {QStringLiteral("-layout")}).split(QLatin1Char('\n')))
+            if (!l.trimmed().isEmpty())
+                lines << l.simplified();
+        QCOMPARE(lines.last(), QStringLiteral("Totals 922337203685477.58 -922337203685477.58"));
     }
 
     void screenSummaryListsClientsInChooserOrderWithProgress()

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <limits>
 
 #include "entries.h"
 #include "records/forms/printrenderer.h"
@@ -26,20 +27,37 @@ QStringList pdfPages(const QString& pdf)
     return pages;
 }
 
-// Lines with runs of blanks made single. Figures stand at a fixed 75-twip pitch, so the
-// narrow point and minus leave a gap that pdftotext reads as a space ("- 12. 50"); that
-// gap is closed here and the figure compared as printed.
+// Lines with runs of blanks made single. Figures are compared as pdftotext reads them, so
+// one drawn in pieces ("- 12. 50") does not pass for a number.
 QStringList nonEmptyLines(const QString& page)
 {
-    static const QRegularExpression pointGap(QStringLiteral("(\\d)\\. (\\d)"));
-    static const QRegularExpression minusGap(QStringLiteral("- (\\d)"));
     QStringList out;
     for (const QString& line : page.split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty())
-            out << line.simplified()
-                       .replace(pointGap, QStringLiteral("\\1.\\2"))
-                       .replace(minusGap, QStringLiteral("-\\1"));
+            out << line.simplified();
     return out;
+}
+
+// The words of a PDF as pdftotext reads them in reading order, as a copy from a viewer
+// would give them.
+QStringList pdfWords(const QString& pdf)
+{
+    return test::pdfText(pdf, {}).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// A report as RunOnScreenReport leaves it: the entries, then the totals row.
+ReportGrid gridOf(const std::vector<EntryRecord>& entries, const std::string& hoursTotal,
+                  const std::string& chargeTotal)
+{
+    ReportGrid grid;
+    grid.beginReport();
+    int row = 0;
+    for (const EntryRecord& e : entries)
+        grid.addEntry(e, ++row);
+    grid.setCell(row + 1, kCategoryColumn, "Totals");
+    grid.setCell(row + 1, kHoursColumn, hoursTotal);
+    grid.setCell(row + 1, kChargeColumn, chargeTotal);
+    return grid;
 }
 
 // PDFs go to HORAVIA_PDF_DIR when it is set, to look at them; otherwise to a temporary folder.
@@ -162,6 +180,85 @@ private slots:
         const QStringList second = nonEmptyLines(pages[1]);
         QVERIFY2(second[1].endsWith(QStringLiteral("Page 2")), qPrintable(second[1]));
         QCOMPARE(second.last(), QStringLiteral("Totals 700.00 5530840.00"));
+    }
+
+    // Amounts read, and copy, as whole numbers: "165.00", not "165. 00".
+    void amountsReadAsWholeNumbers()
+    {
+        test::TempDir dir;
+        test::Line paid;
+        paid.hours = 3.3;
+        paid.rate = 50;
+        EntryRecord invoice = test::entryOf(test::Line{});
+        invoice.Comment = test::padded("Invoice", kNameWidth);
+        invoice.Hours = Currency{};
+        invoice.Rate = Currency{};
+        invoice.Charge = Currency::fromWhole(-1200);
+        const QString pdf = pdfPath(dir, "amounts.pdf");
+        QVERIFY(printToPdf(
+                    reportPrintout(ReportSelection{}, gridOf({test::entryOf(paid), invoice}, "3.30", "-1035.00")), pdf)
+                    .printed);
+
+        const QStringList words = pdfWords(pdf);
+        for (const char* figure : {"3.30", "50.00", "165.00", "0.00", "-1200.00", "-1035.00"})
+            QVERIFY2(words.contains(QLatin1String(figure)), figure);
+        // Nothing of a figure stands on its own: no lone point, minus or pair of decimals.
+        for (const QString& w : words)
+            QVERIFY2(w != QStringLiteral("-") && w != QStringLiteral(".") && !w.startsWith(QLatin1Char('.')),
+                     qPrintable(words.join(u' ')));
+    }
+
+    // The largest total the program shows, either sign, prints whole on A4 and Letter, in
+    // the totals row and in a data row beside a rate, and in the printed summary.
+    void largestSumsPrintWhole_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QSizeF>("points"); // landscape
+        QTest::newRow("Letter") << int(QPageSize::Letter) << QSizeF(792, 612);
+        QTest::newRow("A4") << int(QPageSize::A4) << QSizeF(842, 595);
+    }
+    void largestSumsPrintWhole()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(QSizeF, points);
+        const std::string top = amountText(Currency::fromRaw(std::numeric_limits<std::int64_t>::max()));
+        const std::string bottom = amountText(Currency::fromRaw(std::numeric_limits<std::int64_t>::min()));
+        QCOMPARE(QString::fromStdString(bottom), QStringLiteral("-922337203685477.58"));
+        test::TempDir dir;
+        EntryRecord big = test::entryOf(test::Line{});
+        big.Rate = Currency::fromWhole(45);
+        big.Charge = Currency::fromRaw(std::numeric_limits<std::int64_t>::min());
+        const QString name = QStringLiteral("largest-%1.pdf").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const QString pdf = pdfPath(dir, qPrintable(name));
+        QVERIFY(printToPdf(reportPrintout(ReportSelection{}, gridOf({big}, top, bottom)), pdf,
+                           QPageSize(QPageSize::PageSizeId(pageSize)))
+                    .printed);
+        // Only what lies on the paper.
+        const auto crop = [](QSizeF page) {
+            return QStringList{QStringLiteral("-layout"), QStringLiteral("-r"),          QStringLiteral("72"),
+                               QStringLiteral("-x"),      QStringLiteral("0"),           QStringLiteral("-y"),
+                               QStringLiteral("0"),       QStringLiteral("-W"),          QString::number(page.width()),
+                               QStringLiteral("-H"),      QString::number(page.height())};
+        };
+        const QStringList lines = nonEmptyLines(test::pdfText(pdf, crop(points)));
+        QVERIFY2(lines.last() ==
+                     QStringLiteral("Totals %1 %2").arg(QString::fromStdString(top), QString::fromStdString(bottom)),
+                 qPrintable(lines.last()));
+        QVERIFY2(lines[lines.size() - 2].endsWith(QStringLiteral(" 1.00 45.00 ") + QString::fromStdString(bottom)),
+                 qPrintable(lines[lines.size() - 2]));
+
+        const QString summaryPdf = pdfPath(dir, qPrintable(QStringLiteral("summary-") + name));
+        const Currency most = Currency::fromRaw(std::numeric_limits<std::int64_t>::max());
+        const Currency least = Currency::fromRaw(std::numeric_limits<std::int64_t>::min());
+        QVERIFY(printToPdf(alphaSummaryPrintout(ReportSelection{}, {{ItemText("Acme", 1), most, least}},
+                                                SummaryPrintLine{"Totals", least, most}),
+                           summaryPdf, QPageSize(QPageSize::PageSizeId(pageSize)))
+                    .printed);
+        const QStringList summary = nonEmptyLines(test::pdfText(summaryPdf, crop(points.transposed())));
+        QCOMPARE(summary.mid(summary.size() - 2),
+                 (QStringList{
+                     QStringLiteral("Acme %1 %2").arg(QString::fromStdString(top), QString::fromStdString(bottom)),
+                     QStringLiteral("Totals %1 %2").arg(QString::fromStdString(bottom), QString::fromStdString(top))}));
     }
 
     void summaryPagesAndTotals()

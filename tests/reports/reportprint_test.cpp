@@ -1,5 +1,5 @@
 // The report printout and the printed summary as layout data: page breaks, headings,
-// and figures placed one character at a time.
+// and figures as whole right-aligned texts.
 
 #include <gtest/gtest.h>
 
@@ -133,31 +133,51 @@ TEST(ReportPrintout, RowsPerPageAcrossThreePages)
     EXPECT_TRUE(isTotalsRow(small.pages[0].lines.back()));
 }
 
-TEST(ReportPrintout, FiguresStandAtSeventyFiveTwipPitchFromTheRightEdge)
+// Figures drawn a character at a time read "165. 00" on paper and paste as text; each is
+// one run, ending at its column's right edge, in the body's font, blanks trimmed.
+TEST(ReportPrintout, EachFigureIsOneRightAlignedTextEndingAtItsColumnsEdge)
 {
-    const PrintDocument doc = reportPrintout(allSelection(), reportGrid(1, 12.5, -250));
+    ReportGrid grid = reportGrid(1, 12.5, -1200);
+    grid.setCell(2, kHoursColumn, " 922337203685477.58");
+    grid.setCell(2, kChargeColumn, "-922337203685477.58 ");
+    const PrintDocument doc = reportPrintout(allSelection(), grid);
     const PrintLine* row = nullptr;
-    for (const PrintLine& line : doc.pages[0].lines)
+    const PrintLine* totals = nullptr;
+    for (const PrintLine& line : doc.pages[0].lines) {
         if (isDataRow(line))
             row = &line;
-    ASSERT_NE(row, nullptr);
-
-    const auto hours = runsBetween(*row, 13000, 13700);
-    ASSERT_EQ(hours.size(), 5u);
-    const std::vector<std::pair<int, std::string>> expected = {
-        {13325, "1"}, {13400, "2"}, {13475, "."}, {13550, "5"}, {13625, "0"}};
-    for (std::size_t i = 0; i < hours.size(); ++i) {
-        EXPECT_EQ(hours[i].position, expected[i].first);
-        EXPECT_EQ(hours[i].text, expected[i].second);
-        EXPECT_EQ(hours[i].align, PrintRun::Align::Left);
+        if (isTotalsRow(line))
+            totals = &line;
     }
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(totals, nullptr);
 
-    const auto charge = runsBetween(*row, 15000, 15700);
-    ASSERT_EQ(charge.size(), 7u);
-    EXPECT_EQ(charge.front().text, "-");
-    EXPECT_EQ(charge.front().position, 15700 - 75 * 7);
-    EXPECT_EQ(charge.back().text, "0");
-    EXPECT_EQ(charge.back().position, 15625);
+    struct Case {
+        const PrintLine* line;
+        int rightEdge;
+        std::string text;
+    };
+    const Case cases[] = {
+        {row, 13700, "12.50"},
+        {row, 14700, "50.00"},
+        {row, 15700, "-1200.00"},
+        {totals, 13700, "922337203685477.58"},
+        {totals, 15700, "-922337203685477.58"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<PrintRun> at;
+        for (const PrintRun& r : c.line->runs)
+            if (r.unit == PrintRun::Unit::Twips && r.position > 12000 && r.position <= c.rightEdge &&
+                r.position > c.rightEdge - 1000 && !r.text.empty())
+                at.push_back(r);
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(at[0].text, c.text);
+        EXPECT_EQ(at[0].position, c.rightEdge);
+        EXPECT_EQ(at[0].align, PrintRun::Align::Right);
+        EXPECT_TRUE(at[0].keepClear);
+        EXPECT_EQ(at[0].font, (PrintFont{"Arial", 7, false}));
+    }
 }
 
 TEST(ReportPrintout, HeadingRepeatsTheSelectionWithBoldValues)
@@ -255,13 +275,15 @@ TEST(SummaryPrintout, SeventyTwoClientsOverTwoPagesWithoutASecondHeading)
     EXPECT_EQ(second[3].runs[0].text, std::string("Client 072") + std::string(20, ' '));
     EXPECT_TRUE(second[4].runs.empty());
     EXPECT_EQ(second[5].runs[0].text, "Totals");
-    // Hours end at 9000, charge at 10700, one character every 75 twips.
-    const auto hours = runsBetween(second[5], 8000, 9000);
-    ASSERT_EQ(hours.size(), 7u); // 2628.00
-    EXPECT_EQ(hours.front().position, 9000 - 75 * 7);
-    const auto charge = runsBetween(second[5], 9000, 10700);
-    ASSERT_EQ(charge.size(), 9u); // 118260.00
-    EXPECT_EQ(charge.back().position, 10625);
+    // Hours end at 9000, charge at 10700, each as one text.
+    const auto figures = runsBetween(second[5], 8000, 20000);
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0].text, "2628.00");
+    EXPECT_EQ(figures[0].position, 9000);
+    EXPECT_EQ(figures[0].align, PrintRun::Align::Right);
+    EXPECT_EQ(figures[1].text, "118260.00");
+    EXPECT_EQ(figures[1].position, 10700);
+    EXPECT_EQ(figures[1].align, PrintRun::Align::Right);
 }
 
 TEST(SummaryPrintout, HeadingAndACancelledRunWithoutTotals)

@@ -26,7 +26,6 @@ public:
         return m_outcome;
     }
 
-
 private:
     std::shared_ptr<std::vector<PrintDocument>> m_sink;
     PrintOutcome m_outcome;
@@ -51,6 +50,7 @@ public:
     std::vector<FileDialogRequest> saveDialogs;
     std::vector<bool> printerSetups; // landscape flag of each call
     std::shared_ptr<std::vector<PrintDocument>> printed = std::make_shared<std::vector<PrintDocument>>();
+    std::vector<PrintDocument> previewed; // every document shown in the print preview
     int busyDepth = 0;
     int busyCalls = 0;
     int pumpCalls = 0;
@@ -59,6 +59,7 @@ public:
     std::optional<std::string> openFile(const FileDialogRequest& request) override;
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
     std::unique_ptr<PrintTarget> printerSetup(bool landscape) override;
+    void printPreview(const PrintDocument& document) override { previewed.push_back(document); }
     void beginBusy() override
     {
         ++busyDepth;

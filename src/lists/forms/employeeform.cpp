@@ -36,6 +36,7 @@ EmployeeForm::EmployeeForm(Shell& shell, QWidget* parent) : ListFormBase(shell, 
     m_combo2->setAccessibleName(QStringLiteral("Employee print lines"));
     m_combo2->hide();
     auto* command1 = addButton("Command1", "Print full list");
+    auto* cmdPreview = addPreviewButton();
     auto* cmdCancel = addButton("CmdCancel", "Cancel");
     auto* cmdOk = addButton("CmdOk", "Save");
     labelFor(label1, m_text1);
@@ -68,6 +69,7 @@ EmployeeForm::EmployeeForm(Shell& shell, QWidget* parent) : ListFormBase(shell, 
     grid->addWidget(m_text4, 2, 3);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(command1);
+    buttons->addWidget(cmdPreview);
     buttons->addStretch();
     buttons->addWidget(cmdCancel);
     buttons->addWidget(cmdOk);
@@ -80,6 +82,7 @@ EmployeeForm::EmployeeForm(Shell& shell, QWidget* parent) : ListFormBase(shell, 
     connect(cmdOk, &QPushButton::clicked, this, &EmployeeForm::save);
     connect(cmdCancel, &QPushButton::clicked, this, &EmployeeForm::finish);
     connect(command1, &QPushButton::clicked, this, &EmployeeForm::printList);
+    connect(cmdPreview, &QPushButton::clicked, this, &EmployeeForm::previewList);
 }
 
 void EmployeeForm::load()
@@ -146,12 +149,22 @@ QLineEdit* EmployeeForm::refusedBox(SaveResult::Box box) const
     return nullptr;
 }
 
-void EmployeeForm::printList()
+PrintDocument EmployeeForm::printout() const
 {
     std::vector<std::string> lines;
     for (int i = 0; i < m_combo2->count(); ++i)
         lines.push_back(ss(m_combo2->itemText(i)));
-    printDocument(employeeListPrintout(lines));
+    return employeeListPrintout(lines);
+}
+
+void EmployeeForm::printList()
+{
+    printDocument(printout());
+}
+
+void EmployeeForm::previewList()
+{
+    previewDocument(printout());
 }
 
 } // namespace horavia::lists

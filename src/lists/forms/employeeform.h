@@ -19,7 +19,9 @@ private:
     void newNameTyped();
     void pick(int index);
     void save();
+    PrintDocument printout() const;
     void printList();
+    void previewList();
 
     int m_pickedIndex = -1;
     QLineEdit* m_text1 = nullptr;

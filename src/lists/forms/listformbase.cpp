@@ -83,6 +83,18 @@ bool ListFormBase::printDocument(const PrintDocument& document)
     return outcome.printed;
 }
 
+QPushButton* ListFormBase::addPreviewButton()
+{
+    QPushButton* preview = addButton("CmdPreview", "Pre&view");
+    preview->setAccessibleName(QStringLiteral("Preview the full list"));
+    return preview;
+}
+
+void ListFormBase::previewDocument(const PrintDocument& document)
+{
+    m_shell.modal().printPreview(document);
+}
+
 void ListFormBase::reportInUse(const char* text)
 {
     m_shell.modal().inform(text, kMessageTitle);

@@ -47,6 +47,10 @@ protected:
     // Hands a printout to the printer picked in the set-up dialog. True when it printed;
     // a cancel prints nothing and says nothing.
     bool printDocument(const PrintDocument& document);
+    // "Preview" beside "Print full list", placed after it in the Tab order; it shows
+    // the printout in the print preview, from which it can be printed too.
+    QPushButton* addPreviewButton();
+    void previewDocument(const PrintDocument& document);
     void reportInUse(const char* text);
     // After loading the chooser: the in-use text, or that the list could not be read in full.
     void reportLoad(FileStatus status, const char* inUseText);

@@ -28,6 +28,7 @@ NameListForm::NameListForm(Shell& shell, NameListKind kind, QWidget* parent)
     m_label3 = addLabel("Label3", "Edit Here");
     m_text2 = addTextBox("Text2", kNameWidth);
     auto* command1 = addButton("Command1", "Print full list");
+    auto* cmdPreview = addPreviewButton();
     auto* cmdCancel = addButton("CmdCancel", "Cancel");
     auto* cmdOk = addButton("CmdOk", "Save");
     labelFor(label1, m_text1);
@@ -51,6 +52,7 @@ NameListForm::NameListForm(Shell& shell, NameListKind kind, QWidget* parent)
     grid->addWidget(m_text2, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(command1);
+    buttons->addWidget(cmdPreview);
     buttons->addStretch();
     buttons->addWidget(cmdCancel);
     buttons->addWidget(cmdOk);
@@ -62,6 +64,7 @@ NameListForm::NameListForm(Shell& shell, NameListKind kind, QWidget* parent)
     connect(cmdOk, &QPushButton::clicked, this, &NameListForm::save);
     connect(cmdCancel, &QPushButton::clicked, this, &NameListForm::finish);
     connect(command1, &QPushButton::clicked, this, &NameListForm::printList);
+    connect(cmdPreview, &QPushButton::clicked, this, &NameListForm::previewList);
 }
 
 void NameListForm::load()
@@ -115,18 +118,29 @@ QLineEdit* NameListForm::refusedBox(SaveResult::Box box) const
     return box == SaveResult::Box::NewName ? m_text1 : box == SaveResult::Box::EditedName ? m_text2 : nullptr;
 }
 
-void NameListForm::printList()
+PrintDocument NameListForm::printout() const
 {
     std::vector<std::string> items;
     for (int i = 0; i < m_combo1->count(); ++i)
         items.push_back(ss(m_combo1->itemText(i)));
-    if (!printDocument(nameListPrintout(m_traits.printTitle, items)))
+    return nameListPrintout(m_traits.printTitle, items);
+}
+
+void NameListForm::printList()
+{
+    if (!printDocument(printout()))
         return;
     // Printing walks the chooser item by item and leaves the first one picked.
-    if (!items.empty()) {
+    if (m_combo1->count() > 0) {
         m_combo1->setCurrentIndex(0);
         pick(0);
     }
+}
+
+void NameListForm::previewList()
+{
+    // Only looking: the form stays in whatever mode it was.
+    previewDocument(printout());
 }
 
 } // namespace horavia::lists

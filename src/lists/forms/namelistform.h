@@ -21,7 +21,9 @@ private:
     void newNameTyped();
     void pick(int index);
     void save();
+    PrintDocument printout() const;
     void printList();
+    void previewList();
 
     NameListKind m_kind;
     const NameListTraits& m_traits;

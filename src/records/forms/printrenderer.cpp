@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "formkit.h"
@@ -29,7 +30,12 @@ struct PlacedRun {
     QPointF baseline;
     QString text;
     QFont font;
+    double xScale = 1.0; // below 1: drawn narrower, from the baseline's start
 };
+
+// Never narrower than this: a figure squeezed further would be no easier to read than one
+// that overlaps its neighbour.
+constexpr double kNarrowest = 0.5;
 
 struct PlacedPage {
     std::vector<PlacedRun> runs;
@@ -56,6 +62,7 @@ std::vector<PlacedPage> placeRuns(const PrintDocument& document, QPrinter& print
                 ascent = std::max(ascent, fm.ascent());
             }
             double previousEnd = 0;
+            std::optional<double> inkEnd; // where the last run with text ended
             for (const PrintRun& run : line.runs) {
                 const QFont font = toQFont(run.font, &printer);
                 const QFontMetricsF fm(font, &printer);
@@ -65,13 +72,27 @@ std::vector<PlacedPage> placeRuns(const PrintDocument& document, QPrinter& print
                     x = run.position * pxPerTwip;
                 else if (run.unit == PrintRun::Unit::Column)
                     x = std::max(0, run.position - 1) * fm.averageCharWidth();
-                const double width = fm.horizontalAdvance(text);
-                if (run.align == PrintRun::Align::Right)
+                double width = fm.horizontalAdvance(text);
+                double xScale = 1.0;
+                if (run.align == PrintRun::Align::Right) {
+                    const double rightEdge = x;
                     x -= width;
-                placed.runs.push_back(PlacedRun{QPointF(x, y + ascent), text, font});
+                    // A space's width clear of the text before it, or the two would read as one.
+                    if (run.keepClear && inkEnd && width > 0) {
+                        const double room = rightEdge - (*inkEnd + fm.horizontalAdvance(QLatin1Char(' ')));
+                        if (room < width) {
+                            xScale = std::max(kNarrowest, room / width);
+                            width *= xScale;
+                            x = rightEdge - width;
+                        }
+                    }
+                }
+                placed.runs.push_back(PlacedRun{QPointF(x, y + ascent), text, font, xScale});
                 previousEnd = x + width;
-                if (!text.isEmpty())
+                if (!text.isEmpty()) {
+                    inkEnd = previousEnd;
                     extent.setWidth(std::max(extent.width(), previousEnd));
+                }
             }
             y += height;
         }
@@ -110,7 +131,15 @@ PrintOutcome renderDocument(const PrintDocument& document, QPrinter& printer)
         painter.scale(scale, scale);
         for (const PlacedRun& run : pages[p].runs) {
             painter.setFont(run.font);
-            painter.drawText(run.baseline, run.text);
+            if (run.xScale == 1.0) {
+                painter.drawText(run.baseline, run.text);
+                continue;
+            }
+            painter.save();
+            painter.translate(run.baseline);
+            painter.scale(run.xScale, 1.0);
+            painter.drawText(QPointF(0, 0), run.text);
+            painter.restore();
         }
     }
     painter.end();

@@ -1,14 +1,15 @@
 #include "qtmodal.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -97,9 +98,9 @@ constexpr const char* kNoPrinterText =
     "No printer is installed on this computer. Would you like to see the print preview, from which the printout "
     "can be saved as a PDF file?";
 
-// The document drawn by the same renderer on the chosen printer's pages, with a way to
-// keep it as a PDF where no printer is at hand. Without a printer only the PDF is offered.
-bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* parent, bool canPrint = true)
+// Where no printer is at hand: the document drawn by the same renderer on the local paper,
+// with a way to keep it as a PDF.
+void showPdfPreview(const PrintDocument& document, QPrinter& printer, QWidget* parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
@@ -108,12 +109,9 @@ bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* pare
     QObject::connect(preview, &QPrintPreviewWidget::paintRequested, &dialog,
                      [&document](QPrinter* p) { renderDocument(document, *p); });
     auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* print =
-        canPrint ? buttons->addButton(QStringLiteral("Print"), QDialogButtonBox::AcceptRole) : nullptr;
     QPushButton* pdf = buttons->addButton(QStringLiteral("Save as PDF..."), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Cancel);
-    (print ? print : pdf)->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    pdf->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(pdf, &QPushButton::clicked, &dialog, [&dialog, &document, &printer] {
         QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save as PDF"),
@@ -137,21 +135,25 @@ bool showPreview(const PrintDocument& document, QPrinter& printer, QWidget* pare
     layout->addWidget(buttons);
     dialog.resize(900, 700);
     preview->fitToWidth();
-    return dialog.exec() == QDialog::Accepted;
+    dialog.exec();
 }
 
+// The printer chosen in the set-up dialog: what is printed goes straight to it.
 class QtPrintTarget final : public PrintTarget {
 public:
-    QtPrintTarget(std::shared_ptr<QPrinter> printer, QWidget* parent) : m_printer(std::move(printer)), m_parent(parent)
-    {
-    }
+    explicit QtPrintTarget(std::shared_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
     PrintOutcome print(const PrintDocument& document) override { return renderDocument(document, *m_printer); }
-    bool preview(const PrintDocument& document) override { return showPreview(document, *m_printer, m_parent); }
 
 private:
     std::shared_ptr<QPrinter> m_printer;
-    QPointer<QWidget> m_parent;
 };
+
+// The paper of the user's country, as a printer installed there would offer.
+QPageSize localPaper()
+{
+    const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
+    return QPageSize(letter ? QPageSize::Letter : QPageSize::A4);
+}
 
 // Where no printer is installed: the print preview alone, so the printout can still be
 // kept as a PDF. Nothing is ever sent anywhere.
@@ -160,32 +162,21 @@ public:
     PreviewOnlyTarget(bool landscape, QWidget* parent) : m_parent(parent)
     {
         m_printer.setOutputFormat(QPrinter::PdfFormat);
-        // The paper of the user's country, as a printer installed there would offer.
-        const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
-        m_printer.setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+        m_printer.setPageSize(localPaper());
         m_printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
     PrintOutcome print(const PrintDocument& document) override
     {
-        if (!m_previewed) {
-            // Callers print under the hourglass; the preview waits for the user.
-            QApplication::setOverrideCursor(Qt::ArrowCursor);
-            preview(document);
-            QApplication::restoreOverrideCursor();
-        }
-        return PrintOutcome{false, 0, {}};
-    }
-    bool preview(const PrintDocument& document) override
-    {
-        m_previewed = true;
-        showPreview(document, m_printer, m_parent, false);
-        return false; // there is no printer to send it to
+        // Callers print under the hourglass; the preview waits for the user.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        showPdfPreview(document, m_printer, m_parent);
+        QApplication::restoreOverrideCursor();
+        return PrintOutcome{false, 0, {}}; // there is no printer to send it to
     }
 
 private:
     QPrinter m_printer{QPrinter::HighResolution};
     QPointer<QWidget> m_parent;
-    bool m_previewed = false;
 };
 
 } // namespace
@@ -258,7 +249,38 @@ std::unique_ptr<PrintTarget> QtModalService::printerSetup(bool landscape)
     QPrintDialog dialog(m_printer.get(), m_parent);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
-    return std::make_unique<QtPrintTarget>(m_printer, m_parent);
+    return std::make_unique<QtPrintTarget>(m_printer);
+}
+
+void QtModalService::printPreview(const PrintDocument& document)
+{
+    // The printer the program prints on, so the preview shows its paper and its Print
+    // button sends it there; without any printer, a PDF on the local paper.
+    std::shared_ptr<QPrinter> printer;
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(localPaper());
+    } else {
+        if (!m_printer)
+            m_printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer = m_printer;
+    }
+    printer->setPageOrientation(document.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintPreviewDialog dialog(printer.get(), m_parent);
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(QStringLiteral("Print Preview - ") + qs(document.title));
+    dialog.setAccessibleName(QStringLiteral("Print Preview"));
+    PrintOutcome failure;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&document, &failure](QPrinter* p) {
+        const PrintOutcome outcome = renderDocument(document, *p);
+        if (outcome.errorNumber != 0)
+            failure = outcome;
+    });
+    dialog.resize(1000, 750);
+    dialog.exec();
+    if (failure.errorNumber != 0)
+        inform("Error: " + std::to_string(failure.errorNumber) + " " + failure.description, "Horavia");
 }
 
 void QtModalService::beginBusy()

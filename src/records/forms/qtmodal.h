@@ -20,6 +20,7 @@ public:
     std::optional<std::string> openFile(const FileDialogRequest& request) override;
     std::optional<std::string> saveFile(const FileDialogRequest& request) override;
     std::unique_ptr<PrintTarget> printerSetup(bool landscape) override;
+    void printPreview(const PrintDocument& document) override;
     void beginBusy() override;
     void endBusy() override;
     void pumpEvents() override;

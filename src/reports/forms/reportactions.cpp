@@ -14,11 +14,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
 #include "records/numbers.h"
+#include "records/text.h"
 #include "reports/clipboardtable.h"
 #include "reports/marking.h"
 #include "reports/reportprint.h"
@@ -48,13 +50,20 @@ std::string amount(Currency c)
 ReportActions::ReportActions(ReportsWindow& window) : QObject(&window), m_window(window)
 {
     connect(window.printButton(), &QPushButton::clicked, this, &ReportActions::printReport);
+    connect(window.previewButton(), &QPushButton::clicked, this, &ReportActions::previewReport);
     connect(window.summaryScreenButton(), &QPushButton::clicked, this, &ReportActions::showAlphaSummary);
     connect(window.summaryPrintButton(), &QPushButton::clicked, this, &ReportActions::printAlphaSummary);
+    connect(window.summaryPreviewButton(), &QPushButton::clicked, this, &ReportActions::previewAlphaSummary);
+    // Each Preview is usable exactly when the printout beside it is.
+    window.printButton()->installEventFilter(this);
+    window.summaryPrintButton()->installEventFilter(this);
     connect(window.clipboardButton(), &QPushButton::clicked, this, &ReportActions::copyReportToClipboard);
     connect(window.markBox(), &QCheckBox::clicked, this, &ReportActions::markReportEntries);
     connect(window.summaryCancel(), &QPushButton::clicked, this, [this] { m_cancel = true; });
     window.summaryScreenButton()->installEventFilter(this);
     window.installEventFilter(this);
+
+    connect(window.gridView()->model(), &QAbstractItemModel::modelReset, this, &ReportActions::fitSumColumns);
 
     // The progress panel: a black bar under a centred bold white percentage.
     QFrame* panel = window.summaryPanel();
@@ -83,11 +92,33 @@ ReportActions::ReportActions(ReportsWindow& window) : QObject(&window), m_window
     window.summaryCancel()->move((barWidth + 20 - window.summaryCancel()->width()) / 2, 52);
 }
 
+void ReportActions::fitSumColumns()
+{
+    // At their design widths a large total lost its first digits (")1660.67"); the sum
+    // columns widen to what they hold, and never narrow, so a width the user gave stays.
+    // A summary changes the grid at every client; it is measured once, when it ends.
+    if (m_running)
+        return;
+    QTableView* view = m_window.gridView();
+    const ReportGrid& grid = m_window.grid();
+    const QFontMetrics metrics(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
+    // A summary or a short report is measured whole; of a long one the totals row, which
+    // is what grows with it, so a million rows are not measured at every change.
+    constexpr int kMeasuredWhole = 2000;
+    const int last = grid.rowCount() - 1;
+    const int first = last <= kMeasuredWhole ? 1 : last;
+    for (int column : {kHoursColumn, kChargeColumn}) {
+        int width = view->columnWidth(column);
+        for (int row = std::max(first, 1); row <= last; ++row)
+            width = std::max(width, metrics.horizontalAdvance(qs(trimSpaces(grid.cellText(row, column)))) + margin);
+        view->setColumnWidth(column, width);
+    }
+}
+
 void ReportActions::sendToPrinter(PrintTarget& target, const PrintDocument& document)
 {
     ModalService& modal = m_window.shell().modal();
-    if (!target.preview(document))
-        return;
     const BusyGuard busy(modal);
     const PrintOutcome outcome = target.print(document);
     if (outcome.errorNumber != 0)
@@ -105,6 +136,11 @@ void ReportActions::printReport()
     if (!target)
         return; // cancelled: nothing to say
     sendToPrinter(*target, reportPrintout(m_window.selection(), m_window.grid()));
+}
+
+void ReportActions::previewReport()
+{
+    m_window.shell().modal().printPreview(reportPrintout(m_window.selection(), m_window.grid()));
 }
 
 void ReportActions::beginSummary()
@@ -270,20 +306,24 @@ void ReportActions::showAlphaSummary()
     endSummary();
     if (closeIfAsked())
         return;
+    fitSumColumns();
     reportFailure(run);
 }
 
-void ReportActions::printAlphaSummary()
+void ReportActions::runPrintedSummary(bool preview)
 {
     if (m_running)
         return;
     ModalService& modal = m_window.shell().modal();
     beginSummary();
-    std::unique_ptr<PrintTarget> target = modal.printerSetup(false);
-    if (!target) {
-        chooseClient(0);
-        endSummary();
-        return;
+    std::unique_ptr<PrintTarget> target;
+    if (!preview) {
+        target = modal.printerSetup(false);
+        if (!target) {
+            chooseClient(0);
+            endSummary();
+            return;
+        }
     }
     const ReportSelection selection = m_window.selection();
     WindowProgress progress([this](std::size_t k) { chooseClient(k); }, m_cancel,
@@ -303,7 +343,11 @@ void ReportActions::printAlphaSummary()
     std::optional<SummaryPrintLine> totals;
     if (!run.cancelled)
         totals = SummaryPrintLine{"Totals", run.totalHours, run.totalCharge};
-    sendToPrinter(*target, alphaSummaryPrintout(selection, lines, totals));
+    const PrintDocument document = alphaSummaryPrintout(selection, lines, totals);
+    if (target)
+        sendToPrinter(*target, document);
+    else
+        modal.printPreview(document);
 }
 
 void ReportActions::copyReportToClipboard()
@@ -411,6 +455,12 @@ bool ReportActions::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_window && event->type() == QEvent::Resize) {
         layoutReportsWindow();
+    } else if (event->type() == QEvent::EnabledChange &&
+               (watched == m_window.printButton() || watched == m_window.summaryPrintButton())) {
+        auto* printout = static_cast<QWidget*>(watched);
+        QPushButton* preview =
+            watched == m_window.printButton() ? m_window.previewButton() : m_window.summaryPreviewButton();
+        preview->setEnabled(printout->isEnabled());
     } else if (watched == m_window.summaryScreenButton() && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // Escape here ends the program, as File, Exit does; as it is pressed to back out of

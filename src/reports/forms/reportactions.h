@@ -16,11 +16,14 @@ class ReportActions final : public QObject {
 public:
     explicit ReportActions(ReportsWindow& window);
 
-    // PrintReport: the grid as shown, through the printer set-up dialog.
+    // PrintReport: the grid as shown, through the printer set-up dialog straight to the printer.
     void printReport();
-    // ShowAlphaSummary and PrintAlphaSummary.
+    // The same printout in the print preview, from which it can also be printed.
+    void previewReport();
+    // ShowAlphaSummary and PrintAlphaSummary; the printed summary also into the preview.
     void showAlphaSummary();
-    void printAlphaSummary();
+    void printAlphaSummary() { runPrintedSummary(false); }
+    void previewAlphaSummary() { runPrintedSummary(true); }
     // CopyReportToClipboard.
     void copyReportToClipboard();
     // MarkReportEntries, after a click on chkTag.
@@ -49,10 +52,14 @@ private:
     bool closeIfAsked();
     // Reports a summary's file failure; false when there was none.
     bool reportFailure(const SummaryRun& run);
-    // The preview, then the printer; an unexpected failure as "Error: n description".
+    // Widens the Hours and Charge columns of the grid to the sums they hold.
+    void fitSumColumns();
+    // An unexpected failure is told as "Error: n description".
     void sendToPrinter(PrintTarget& target, const PrintDocument& document);
     // Keeps the marking box inside a window of that inner size, clear of the lower buttons.
     void fitMarkBox(int width, int height);
+    // PrintAlphaSummary, to the printer chosen first or into the preview once the walk is done.
+    void runPrintedSummary(bool preview);
 
     ReportsWindow& m_window;
     bool m_running = false;

@@ -131,11 +131,16 @@ void ReportsWindow::buildControls()
     m_report = button(this, "CmdReport", "On Screen");
     m_print = button(this, "CmdPrint", "Printout");
     m_print->setEnabled(false);
+    // Follows "Printout": it shows what Printout would print.
+    m_preview = button(this, "CmdPreview", "Pre&view");
+    m_preview->setAccessibleName(QStringLiteral("Preview the printout"));
+    m_preview->setEnabled(false);
     m_summaryScreen = button(this, "Command1", "Alpha Summary- Screen");
     m_summaryPrint = button(this, "Command2", "Alpha Summary - Printout");
+    m_summaryPreview = button(this, "CmdSummaryPreview", "Alpha Summary - Previe&w");
     m_clipboard = button(this, "Command3", "Copy to Clipboard");
     // Usable once the window has opened.
-    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_clipboard})
+    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_summaryPreview, m_clipboard})
         b->setEnabled(false);
     m_exit = button(this, "CmdExit", "Close");
 
@@ -224,6 +229,7 @@ void ReportsWindow::arrangeControls()
     m_invoicesOnly->move(columns[3], datesTop);
     m_report->setGeometry(700, 66, 100, 36);
     m_print->setGeometry(850, 66, 100, 36);
+    m_preview->setGeometry(850, 106, 100, 30);
     m_sortHint->move(columns[0], 128);
     m_view->setGeometry(50, 150, 900, 450);
     m_summaryPanel->setGeometry(300, 480, 420, 90);
@@ -234,6 +240,7 @@ void ReportsWindow::arrangeControls()
     m_tag->move(600, 650);
     m_summaryScreen->setGeometry(50, 675, 150, 36);
     m_summaryPrint->setGeometry(250, 675, 160, 36);
+    m_summaryPreview->setGeometry(250, 637, 160, 30);
     m_clipboard->setGeometry(450, 675, 130, 36);
     m_exit->setGeometry(850, 675, 100, 36);
     for (QWidget* w : std::initializer_list<QWidget*>{m_labels[0], m_labels[1], m_labels[2], m_labels[3], m_labels[4],
@@ -250,7 +257,7 @@ void ReportsWindow::openReports()
         sub->showMaximized();
     else
         showMaximized();
-    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_clipboard})
+    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_summaryPreview, m_clipboard})
         b->setEnabled(true);
     m_shell.lockMenus();
     m_filterOn.fill(false);

@@ -71,8 +71,10 @@ public:
     QCheckBox* invoicesOnlyBox() const { return m_invoicesOnly; }        // chkInvoices
     QPushButton* reportButton() const { return m_report; }               // CmdReport "On Screen"
     QPushButton* printButton() const { return m_print; }                 // CmdPrint "Printout"
+    QPushButton* previewButton() const { return m_preview; }             // CmdPreview "Preview"
     QPushButton* summaryScreenButton() const { return m_summaryScreen; } // Command1
     QPushButton* summaryPrintButton() const { return m_summaryPrint; }   // Command2
+    QPushButton* summaryPreviewButton() const { return m_summaryPreview; } // CmdSummaryPreview
     QPushButton* clipboardButton() const { return m_clipboard; }         // Command3
     QPushButton* closeButton() const { return m_exit; }                  // CmdExit
     QLabel* sortHint() const { return m_sortHint; }                      // Label9
@@ -116,8 +118,10 @@ private:
     QCheckBox* m_invoicesOnly = nullptr;
     QPushButton* m_report = nullptr;
     QPushButton* m_print = nullptr;
+    QPushButton* m_preview = nullptr;
     QPushButton* m_summaryScreen = nullptr;
     QPushButton* m_summaryPrint = nullptr;
+    QPushButton* m_summaryPreview = nullptr;
     QPushButton* m_clipboard = nullptr;
     QPushButton* m_exit = nullptr;
     QLabel* m_sortHint = nullptr;
