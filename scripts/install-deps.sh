@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
     libzip-dev zip unzip nsis
+    libxlsxwriter-dev # the report export's workbooks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     libz-mingw-w64-dev ninja-build dpkg-dev
@@ -15,6 +16,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     fonts-liberation fontconfig
     poppler-utils python3
+    libreoffice-calc python3-openpyxl # the export read back by a real spreadsheet program
     fuse3 libfuse3-dev # the two-machine rig of tests/faults/twomachines
 )
 # Other scripts name the extra packages only they need.

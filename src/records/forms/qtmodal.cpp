@@ -56,11 +56,30 @@ QMessageBox::Icon iconFor(MsgIcon i)
     return QMessageBox::NoIcon;
 }
 
+QString filterEntry(const std::string& name, const std::string& pattern)
+{
+    return qs(name) + QStringLiteral(" (") + qs(pattern) + QStringLiteral(")");
+}
+
 QString filterFor(const FileDialogRequest& r)
 {
     if (r.filterPattern.empty())
         return {};
-    return qs(r.filterName) + QStringLiteral(" (") + qs(r.filterPattern) + QStringLiteral(")");
+    QString filter = filterEntry(r.filterName, r.filterPattern);
+    for (const auto& [name, pattern] : r.moreFilters)
+        filter += QStringLiteral(";;") + filterEntry(name, pattern);
+    return filter;
+}
+
+// "*.xlsx" gives "xlsx"; nothing for a pattern that names no single extension.
+QString suffixOf(const std::string& pattern)
+{
+    const QString p = qs(pattern);
+    const QString rest = p.mid(2);
+    if (!p.startsWith(QStringLiteral("*.")) || rest.isEmpty() || rest.contains(QLatin1Char('*')) ||
+        rest.contains(QLatin1Char(';')) || rest.contains(QLatin1Char(' ')))
+        return {};
+    return rest;
 }
 
 // Qt's own dialog accepts a name in a folder that does not exist; the common dialog it
@@ -232,6 +251,18 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.moreFilters.empty()) {
+        // A name typed without an extension gets the one of the file type chosen.
+        std::vector<QString> suffixes{suffixOf(request.filterPattern)};
+        for (const auto& more : request.moreFilters)
+            suffixes.push_back(suffixOf(more.second));
+        dialog.setDefaultSuffix(suffixes.front());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, suffixes](const QString& filter) {
+            const int index = static_cast<int>(dialog.nameFilters().indexOf(filter));
+            if (index >= 0 && static_cast<std::size_t>(index) < suffixes.size())
+                dialog.setDefaultSuffix(suffixes[static_cast<std::size_t>(index)]);
+        });
+    }
     if (!request.initialName.empty())
         dialog.selectFile(qs(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

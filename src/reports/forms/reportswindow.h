@@ -70,6 +70,7 @@ public:
     QPushButton* summaryScreenButton() const { return m_summaryScreen; } // Command1
     QPushButton* summaryPrintButton() const { return m_summaryPrint; }   // Command2
     QPushButton* clipboardButton() const { return m_clipboard; }         // Command3
+    QPushButton* exportButton() const { return m_export; }               // cmdExport "Export..."
     QPushButton* closeButton() const { return m_exit; }                  // CmdExit
     QLabel* sortHint() const { return m_sortHint; }                      // Label9
     QProgressBar* progressBar() const { return m_progress; }             // ProgressBar1
@@ -114,6 +115,7 @@ private:
     QPushButton* m_summaryScreen = nullptr;
     QPushButton* m_summaryPrint = nullptr;
     QPushButton* m_clipboard = nullptr;
+    QPushButton* m_export = nullptr;
     QPushButton* m_exit = nullptr;
     QLabel* m_sortHint = nullptr;
     QTableView* m_view = nullptr;
