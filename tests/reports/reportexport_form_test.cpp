@@ -179,7 +179,8 @@ private slots:
         click(w, "cmdExport");
         const MessageRequest& m = m_shell->scripted.lastMessage();
         QVERIFY2(m.text.starts_with("The report could not be saved as " + gone.string() + ": "), m.text.c_str());
-        QVERIFY2(m.text.find("No such file") != std::string::npos, m.text.c_str());
+        // The system's own words follow (they differ between systems).
+        QVERIFY2(m.text.size() > ("The report could not be saved as " + gone.string() + ": ").size(), m.text.c_str());
         QCOMPARE(m.icon, MsgIcon::Exclamation);
         QVERIFY(fs::is_empty(m_out->path()));
         QVERIFY2(!readInstallationSetting(m_installation->path(), kExportFolderSetting),

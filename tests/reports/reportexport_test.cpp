@@ -274,7 +274,10 @@ TEST(ExportFile, AFailureNamesTheReasonAndLeavesTheChosenNameAsItWas)
     // A folder that is not there: nothing can be written.
     const ExportResult missing = saveReportExport(table, out.path() / "gone" / "report.xlsx");
     EXPECT_FALSE(missing.ok);
+    EXPECT_FALSE(missing.reason.empty());
+#ifndef _WIN32
     EXPECT_NE(missing.reason.find("No such file"), std::string::npos) << missing.reason;
+#endif
 
     // A folder in the chosen name's place: written, but it cannot take the name.
     fs::create_directory(out.path() / "taken.csv");

@@ -92,8 +92,20 @@ public:
     {
     }
 
+    // A name typed without an extension gets the one of the file type chosen (a suffix per
+    // name filter, in their order).
+    void setSuffixes(std::vector<QString> suffixes)
+    {
+        m_suffixes = std::move(suffixes);
+        if (!m_suffixes.empty())
+            setDefaultSuffix(m_suffixes.front());
+    }
+
     void accept() override
     {
+        const auto type = nameFilters().indexOf(selectedNameFilter());
+        if (type >= 0 && static_cast<std::size_t>(type) < m_suffixes.size())
+            setDefaultSuffix(m_suffixes[static_cast<std::size_t>(type)]);
         const QStringList chosen = selectedFiles();
         if (m_pathMustExist && !chosen.isEmpty()) {
             const QFileInfo file(chosen.front());
@@ -110,6 +122,7 @@ public:
 
 private:
     bool m_pathMustExist;
+    std::vector<QString> m_suffixes;
 };
 
 constexpr const char* kNoPrinterText =
@@ -252,16 +265,10 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     if (!request.moreFilters.empty()) {
-        // A name typed without an extension gets the one of the file type chosen.
         std::vector<QString> suffixes{suffixOf(request.filterPattern)};
         for (const auto& more : request.moreFilters)
             suffixes.push_back(suffixOf(more.second));
-        dialog.setDefaultSuffix(suffixes.front());
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, suffixes](const QString& filter) {
-            const int index = static_cast<int>(dialog.nameFilters().indexOf(filter));
-            if (index >= 0 && static_cast<std::size_t>(index) < suffixes.size())
-                dialog.setDefaultSuffix(suffixes[static_cast<std::size_t>(index)]);
-        });
+        dialog.setSuffixes(std::move(suffixes));
     }
     if (!request.initialName.empty())
         dialog.selectFile(qs(request.initialName));

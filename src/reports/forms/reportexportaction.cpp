@@ -61,9 +61,9 @@ void exportReport(ReportsWindow& window)
 
     FileDialogRequest request;
     request.title = "Export Report";
-    request.filterName = "Excel Workbook (*.xlsx)";
+    request.filterName = "Excel Workbook"; // the dialog adds the pattern
     request.filterPattern = "*.xlsx";
-    request.moreFilters = {{"CSV UTF-8, comma delimited (*.csv)", "*.csv"}};
+    request.moreFilters = {{"CSV UTF-8, comma delimited", "*.csv"}};
     request.initialFolder = initialFolder(installation);
     request.initialName = table.sheetName + ".xlsx";
     request.pathMustExist = true;
