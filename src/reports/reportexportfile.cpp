@@ -346,6 +346,11 @@ std::string writeExportWorkbook(const ExportTable& table, const fs::path& file)
     for (std::size_t c = 0; c < widths.size(); ++c)
         worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
     worksheet_freeze_panes(sheet, 2, 0);
+    // Printed from the spreadsheet as the program prints a report: across the page, as wide as
+    // the page, the selection and headings on every page.
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 1);
 
     errno = 0;
     const lxw_error error = workbook_close(book);

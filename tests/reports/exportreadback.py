@@ -76,6 +76,11 @@ def check_workbook(path, sheet, selection, heading, rows):
     check(ws.cell(1, 1).value == selection, "selection line: %r" % ws.cell(1, 1).value)
     check([ws.cell(2, c + 1).value for c in range(len(heading))] == heading, "heading row")
     check(ws.freeze_panes == "A3", "heading frozen below row 2: %r" % ws.freeze_panes)
+    fit = ws.sheet_properties.pageSetUpPr
+    check(ws.page_setup.orientation == "landscape" and fit is not None and fit.fitToPage
+          and ws.page_setup.fitToWidth in (None, 1) and ws.page_setup.fitToHeight == 0,
+          "printed across, one page wide: %r %r %r" % (ws.page_setup.orientation, ws.page_setup.fitToWidth,
+                                                       ws.page_setup.fitToHeight))
     check(ws.max_row == 2 + len(rows), "rows: %d, expected %d" % (ws.max_row, 2 + len(rows)))
     for r, row in enumerate(rows):
         for c, cell in enumerate(row):
