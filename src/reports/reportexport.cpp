@@ -164,18 +164,26 @@ ExportTable reportExportTable(const ReportGrid& grid, const ReportSelection& sel
     table.selectionLine = selectionLine(selection, summary);
     for (int c = 0; c < kExportColumns; ++c)
         table.headings.push_back(grid.cellText(0, c));
+    std::vector<int> rows;
     for (int r = 1; r < grid.rowCount(); ++r) {
-        std::vector<ExportCell> cells;
-        cells.reserve(kExportColumns);
-        bool blank = true;
-        for (int c = 0; c < kExportColumns; ++c) {
-            cells.push_back(exportCell(grid, r, c));
-            blank = blank && cells.back().kind == ExportCell::Kind::Blank;
-        }
+        // Listed entries always show their date and figures; only text rows can be blank.
+        bool blank = grid.entryAt(r) == nullptr;
+        for (int c = 0; blank && c < kExportColumns; ++c)
+            blank = grid.cellText(r, c).find_first_not_of(' ') == std::string::npos;
         if (!blank)
-            table.rows.push_back(std::move(cells));
+            rows.push_back(r);
     }
+    table.rows = ExportRows(grid, std::move(rows));
     return table;
+}
+
+std::vector<ExportCell> ExportRows::operator[](std::size_t i) const
+{
+    std::vector<ExportCell> cells;
+    cells.reserve(kExportColumns);
+    for (int c = 0; c < kExportColumns; ++c)
+        cells.push_back(exportCell(*m_grid, m_gridRows[i], c));
+    return cells;
 }
 
 std::string csvField(std::string_view text)
@@ -206,7 +214,7 @@ std::string exportCsv(const ExportTable& table)
         out += "\r\n";
     };
     addRow(table.headings, [](const std::string& s) -> const std::string& { return s; });
-    for (const auto& row : table.rows)
+    for (const std::vector<ExportCell> row : table.rows)
         addRow(row, [](const ExportCell& c) -> const std::string& { return c.text; });
     return out;
 }

@@ -29,11 +29,47 @@ struct ExportCell {
 // grid's own bookkeeping and stays out.
 inline constexpr int kExportColumns = kRecordColumn;
 
+// The rows of a table, typed when asked for: a report of a million lines is written out
+// row by row, never held a second time.
+class ExportRows {
+public:
+    ExportRows() = default;
+    ExportRows(const ReportGrid& grid, std::vector<int> gridRows) : m_grid(&grid), m_gridRows(std::move(gridRows)) {}
+
+    std::size_t size() const { return m_gridRows.size(); }
+    bool empty() const { return m_gridRows.empty(); }
+    std::vector<ExportCell> operator[](std::size_t i) const;
+    std::vector<ExportCell> back() const { return (*this)[size() - 1]; }
+
+    class Iterator {
+    public:
+        Iterator(const ExportRows& rows, std::size_t at) : m_rows(&rows), m_at(at) {}
+        std::vector<ExportCell> operator*() const { return (*m_rows)[m_at]; }
+        Iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const ExportRows* m_rows;
+        std::size_t m_at;
+    };
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, size()); }
+
+private:
+    const ReportGrid* m_grid = nullptr;
+    std::vector<int> m_gridRows; // the grid rows exported, in order
+};
+
+// The table reads the grid it was made from: use it while the grid stays as it is.
 struct ExportTable {
     std::string sheetName;      // "Report" or "Alpha Summary"
     std::string selectionLine;  // the selection the rows were listed under
     std::vector<std::string> headings;
-    std::vector<std::vector<ExportCell>> rows; // rows as listed, then the totals row
+    ExportRows rows; // rows as listed, then the totals row
 };
 
 // Rows 1 to the last of the grid in the order shown; blank rows (a grid that kept its rows

@@ -269,15 +269,16 @@ ExportFormat exportFormatOf(const fs::path& file)
 
 std::vector<double> exportColumnWidths(const ExportTable& table)
 {
-    std::vector<double> widths(table.headings.size(), 0.0);
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-        std::size_t chars = textLength(table.headings[c]);
-        for (const auto& row : table.rows)
-            if (c < row.size())
-                chars = std::max(chars, textLength(row[c].text));
-        // Room for the cell's margins and a bold heading; a very long text wraps the eye, not the sheet.
-        widths[c] = std::min(static_cast<double>(chars) + 2.0, 80.0);
-    }
+    std::vector<std::size_t> chars(table.headings.size(), 0);
+    for (std::size_t c = 0; c < chars.size(); ++c)
+        chars[c] = textLength(table.headings[c]);
+    for (const std::vector<ExportCell> row : table.rows)
+        for (std::size_t c = 0; c < chars.size() && c < row.size(); ++c)
+            chars[c] = std::max(chars[c], textLength(row[c].text));
+    // Room for the cell's margins and a bold heading; no column wider than a screen's share.
+    std::vector<double> widths;
+    for (const std::size_t n : chars)
+        widths.push_back(std::min(static_cast<double>(n) + 2.0, 80.0));
     return widths;
 }
 
@@ -287,8 +288,14 @@ std::string writeExportWorkbook(const ExportTable& table, const fs::path& file)
     if (!name)
         return "the folder's name cannot be handed to the workbook writer; choose a folder whose name has "
                "only letters of this computer's language";
+    // The selection line and the heading row come first.
+    if (table.rows.size() + 2 > LXW_ROW_MAX)
+        return "the report has " + std::to_string(table.rows.size()) + " rows, more than a workbook sheet holds (" +
+               std::to_string(LXW_ROW_MAX - 2) + "); save it as a CSV file instead";
     const CNumbers cNumbers;
     lxw_workbook_options options{};
+    // Rows go to the file as they are written, so a long report is not held in memory twice.
+    options.constant_memory = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(name->c_str(), &options);
     if (!book)
         return "the workbook could not be started (not enough memory)";
@@ -314,7 +321,7 @@ std::string writeExportWorkbook(const ExportTable& table, const fs::path& file)
                                figureColumn ? figureHeading : heading);
     }
     lxw_row_t r = 2;
-    for (const auto& row : table.rows) {
+    for (const std::vector<ExportCell> row : table.rows) {
         for (std::size_t c = 0; c < row.size(); ++c) {
             const ExportCell& cell = row[c];
             const auto col = static_cast<lxw_col_t>(c);

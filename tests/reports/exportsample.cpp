@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     for (const std::string& h : table.headings)
         out << "\t" << h;
     out << "\n";
-    for (const auto& row : table.rows) {
+    for (const std::vector<ExportCell> row : table.rows) {
         out << "row";
         for (const ExportCell& c : row)
             out << "\t" << expectedCell(c);
