@@ -96,7 +96,17 @@ bool putInPlace(const fs::path& from, const fs::path& to, std::string& reason)
 {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    reason = systemText(GetLastError());
+    const DWORD code = GetLastError();
+    reason = systemText(code);
+    // An earlier export still open in a spreadsheet program cannot be replaced, which the system
+    // reports as a denied access: say what the user can do about it.
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) {
+        HANDLE h = CreateFileW(to.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+            reason = "the file is open in another program; close it there and export again";
+        else if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
     return false;
 }
 

@@ -13,6 +13,10 @@
 #include "reports/reportrun.h"
 #include "tempdir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace horavia;
 namespace fs = std::filesystem;
 using Kind = ExportCell::Kind;
@@ -301,6 +305,29 @@ TEST(ExportFile, AFailureNamesTheReasonAndLeavesTheChosenNameAsItWas)
     EXPECT_EQ(folderNames(out.path()), (std::vector<std::string>{"report.xlsx", "taken.csv"}))
         << "no temporary file stays";
 }
+
+#ifdef _WIN32
+TEST(ExportFile, AnEarlierExportOpenInASpreadsheetIsNamedAsTheReason)
+{
+    StoredReport report({line(20050131, "Murphy", "Acme", "0815", "work", 7.5, 45)});
+    const ExportTable table = reportExportTable(report.grid, report.selection);
+    test::TempDir out;
+    const fs::path book = out.path() / "report.xlsx";
+    {
+        std::ofstream old(book, std::ios::binary);
+        old << "earlier export";
+    }
+    // As a spreadsheet program holds the file it shows.
+    HANDLE held = CreateFileW(book.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ExportResult result = saveReportExport(table, book);
+    CloseHandle(held);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.find("open in another program"), std::string::npos) << result.reason;
+    EXPECT_EQ(fileBytes(book), "earlier export");
+    EXPECT_EQ(folderNames(out.path()), (std::vector<std::string>{"report.xlsx"}));
+}
+#endif
 
 TEST(ExportFile, ColumnsAsWideAsTheirWidestText)
 {
