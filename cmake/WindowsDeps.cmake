@@ -4,6 +4,13 @@
 set(HORAVIA_WINDOWS_DEPS "" CACHE PATH "Prefix of the cross-built Qt and libzip (scripts/build-windows-deps.sh)")
 set(HORAVIA_WINDOWS_QT_FOUND OFF)
 
+# libxlsxwriter, static, in a cache folder of its own (scripts/build-windows-deps.sh --xlsxwriter
+# prints it); the report export needs it, and the program with it.
+set(HORAVIA_WINDOWS_XLSXWRITER "" CACHE PATH "Prefix of the cross-built libxlsxwriter (build-windows-deps.sh --xlsxwriter)")
+if(HORAVIA_WINDOWS_XLSXWRITER)
+    list(APPEND CMAKE_FIND_ROOT_PATH "${HORAVIA_WINDOWS_XLSXWRITER}")
+endif()
+
 # pkg-config (libzip) reads the cross prefixes' files, never the host's.
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/x86_64-w64-mingw32/lib/pkgconfig")

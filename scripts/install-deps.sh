@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
     libzip-dev zip unzip nsis
+    libxlsxwriter-dev # the report export's workbooks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     libz-mingw-w64-dev ninja-build dpkg-dev
@@ -17,7 +18,7 @@ packages=(
     poppler-utils python3
     fuse3 libfuse3-dev # the two-machine rig of tests/faults/twomachines
     postgresql postgresql-15 libpq-dev # the server engine, and the throwaway cluster its tests run against
-    libreoffice-calc python3-openpyxl # a copied report read back by Calc
+    libreoffice-calc python3-openpyxl # exports and copied reports read back by a real spreadsheet program
 )
 # Other scripts name the extra packages only they need.
 packages+=("$@")

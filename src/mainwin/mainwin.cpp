@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "records/installationfile.h"
+#include "records/installationsettings.h"
 #include "records/text.h"
 
 #ifndef HORAVIA_VERSION_MAJOR
@@ -89,9 +90,9 @@ bool loadExactNameOnly(const std::filesystem::path& installationFolder)
 
 bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on)
 {
-    // Replaced whole, so the file is always the old setting or the new one.
-    const std::string text = std::string("[Reports]\nExactNameOnly=") + (on ? "1" : "0") + "\n";
-    return replaceInstallationFile(installationFolder / kSettingsFile, text) == FileStatus::Ok;
+    // Replaced whole, so the file is always the old setting or the new one; the other settings
+    // kept there (the export's folder) stay.
+    return writeInstallationSetting(installationFolder, "Reports", "ExactNameOnly", on ? "1" : "0") == FileStatus::Ok;
 }
 
 } // namespace horavia

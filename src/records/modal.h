@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace horavia {
@@ -35,6 +36,10 @@ struct FileDialogRequest {
     bool fileMustExist = false;
     bool pathMustExist = false;
     bool overwritePrompt = false;
+    // Further choices after the first filter, as (name, pattern) pairs, e.g. a second file
+    // type a save dialog offers. A save dialog adds the chosen filter's extension to a name
+    // typed without one.
+    std::vector<std::pair<std::string, std::string>> moreFilters = {};
 };
 
 // Outcome of handing a document to a printer.

@@ -33,6 +33,7 @@ const std::vector<LayoutRule>& reportsLayout()
         {"Command2", 0.25, 0.9, 0.1, 0.05},
         {"CmdSummaryPreview", 0.25, 0.852, 0.1, 0.04},
         {"Command3", 0.45, 0.9, 0.1, 0.05},
+        {"cmdExport", 0.62, 0.9, 0.1, 0.05},
         {"CmdExit", 0.85, 0.9, 0.1, 0.05},
     };
     return table;

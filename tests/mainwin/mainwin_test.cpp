@@ -3,6 +3,7 @@
 #include "mainwin/aboutbox.h"
 #include "mainwin/mainwin.h"
 #include "records/formhelpers.h"
+#include "records/installationsettings.h"
 #include "tempdir.h"
 
 using namespace horavia;
@@ -29,6 +30,16 @@ TEST(ExactNameOnlySetting, StoredPerInstallationAndOffWhenMissingOrUnreadable)
     dir.writeFile(kSettingsFile, "ExactNameOnly=yes\n");
     EXPECT_FALSE(loadExactNameOnly(dir.path()));
     EXPECT_FALSE(storeExactNameOnly(dir / "missing", true));
+}
+
+TEST(ExactNameOnlySetting, StoringItKeepsTheOtherSettingsOfTheFile)
+{
+    // The export's last folder shares the file: switching the option must not forget it.
+    test::TempDir dir;
+    dir.writeFile(kSettingsFile, "[Reports]\nExportFolder=/home/ann/Exports\n");
+    ASSERT_TRUE(storeExactNameOnly(dir.path(), true));
+    EXPECT_TRUE(loadExactNameOnly(dir.path()));
+    EXPECT_EQ(readInstallationSetting(dir.path(), "ExportFolder"), "/home/ann/Exports");
 }
 
 TEST(ExactNameOnlySetting, AStoreThatCannotTakeTheNameFailsAndLeavesNothingBeside)

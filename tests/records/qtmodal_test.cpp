@@ -198,6 +198,40 @@ private slots:
         }
     }
 
+    // The export's dialog offers two file types; a name typed without an extension gets the
+    // one of the type chosen.
+    void saveDialogOffersEveryFileTypeAndAddsTheChosenOnesExtension()
+    {
+        test::TempDir dir;
+        FileDialogRequest r;
+        r.title = "Export Report";
+        r.filterName = "Excel Workbook";
+        r.filterPattern = "*.xlsx";
+        r.moreFilters = {{"CSV UTF-8, comma delimited", "*.csv"}};
+        r.initialFolder = dir.path().string();
+        for (const bool csv : {false, true}) {
+            QStringList filters;
+            whenShown<QFileDialog>([&](QFileDialog* d) {
+                filters = d->nameFilters();
+                if (csv) {
+                    // As a user picks the type in the dialog's own list.
+                    auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                    QVERIFY(types);
+                    types->setCurrentIndex(1);
+                }
+                d->selectFile(QStringLiteral("report"));
+                QMetaObject::invokeMethod(d, "accept");
+            });
+            QtModalService modal;
+            const auto chosen = modal.saveFile(r);
+            QCOMPARE(filters, (QStringList{QStringLiteral("Excel Workbook (*.xlsx)"),
+                                           QStringLiteral("CSV UTF-8, comma delimited (*.csv)")}));
+            QVERIFY(chosen.has_value());
+            QCOMPARE(QString::fromStdString(*chosen),
+                     QDir::toNativeSeparators(QString::fromStdString((dir / (csv ? "report.csv" : "report.xlsx")).string())));
+        }
+    }
+
     // The posting dialog asks for an existing folder: a name in a folder that is not there
     // is refused in the dialog, which stays open for another name.
     void saveDialogRefusesAFolderThatDoesNotExist()

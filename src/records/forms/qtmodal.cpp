@@ -57,11 +57,30 @@ QMessageBox::Icon iconFor(MsgIcon i)
     return QMessageBox::NoIcon;
 }
 
+QString filterEntry(const std::string& name, const std::string& pattern)
+{
+    return qs(name) + QStringLiteral(" (") + qs(pattern) + QStringLiteral(")");
+}
+
 QString filterFor(const FileDialogRequest& r)
 {
     if (r.filterPattern.empty())
         return {};
-    return qs(r.filterName) + QStringLiteral(" (") + qs(r.filterPattern) + QStringLiteral(")");
+    QString filter = filterEntry(r.filterName, r.filterPattern);
+    for (const auto& [name, pattern] : r.moreFilters)
+        filter += QStringLiteral(";;") + filterEntry(name, pattern);
+    return filter;
+}
+
+// "*.xlsx" gives "xlsx"; nothing for a pattern that names no single extension.
+QString suffixOf(const std::string& pattern)
+{
+    const QString p = qs(pattern);
+    const QString rest = p.mid(2);
+    if (!p.startsWith(QStringLiteral("*.")) || rest.isEmpty() || rest.contains(QLatin1Char('*')) ||
+        rest.contains(QLatin1Char(';')) || rest.contains(QLatin1Char(' ')))
+        return {};
+    return rest;
 }
 
 // Qt's own dialog accepts a name in a folder that does not exist; the common dialog it
@@ -74,8 +93,20 @@ public:
     {
     }
 
+    // A name typed without an extension gets the one of the file type chosen (a suffix per
+    // name filter, in their order).
+    void setSuffixes(std::vector<QString> suffixes)
+    {
+        m_suffixes = std::move(suffixes);
+        if (!m_suffixes.empty())
+            setDefaultSuffix(m_suffixes.front());
+    }
+
     void accept() override
     {
+        const auto type = nameFilters().indexOf(selectedNameFilter());
+        if (type >= 0 && static_cast<std::size_t>(type) < m_suffixes.size())
+            setDefaultSuffix(m_suffixes[static_cast<std::size_t>(type)]);
         const QStringList chosen = selectedFiles();
         if (m_pathMustExist && !chosen.isEmpty()) {
             const QFileInfo file(chosen.front());
@@ -92,6 +123,7 @@ public:
 
 private:
     bool m_pathMustExist;
+    std::vector<QString> m_suffixes;
 };
 
 constexpr const char* kNoPrinterText =
@@ -223,6 +255,12 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.moreFilters.empty()) {
+        std::vector<QString> suffixes{suffixOf(request.filterPattern)};
+        for (const auto& more : request.moreFilters)
+            suffixes.push_back(suffixOf(more.second));
+        dialog.setSuffixes(std::move(suffixes));
+    }
     if (!request.initialName.empty())
         dialog.selectFile(qs(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

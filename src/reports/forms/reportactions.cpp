@@ -155,7 +155,7 @@ void ReportActions::beginSummary()
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_window.clientChooser(), m_window.employeeChooser(), m_window.categoryChooser(), m_window.jobChooser(),
              m_window.fromBox(), m_window.toBox(), m_window.summaryScreenButton(), m_window.summaryPrintButton(),
-             m_window.clipboardButton(), m_window.reportButton(), m_window.printButton()})
+             m_window.clipboardButton(), m_window.exportButton(), m_window.reportButton(), m_window.printButton()})
         w->setEnabled(false);
     m_window.shell().modal().beginBusy();
 }
@@ -168,7 +168,7 @@ void ReportActions::endSummary()
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_window.clientChooser(), m_window.employeeChooser(), m_window.categoryChooser(), m_window.jobChooser(),
              m_window.fromBox(), m_window.toBox(), m_window.summaryScreenButton(), m_window.summaryPrintButton(),
-             m_window.clipboardButton(), m_window.reportButton()})
+             m_window.clipboardButton(), m_window.exportButton(), m_window.reportButton()})
         w->setEnabled(true);
     m_running = false;
 }

@@ -22,6 +22,7 @@
 #include "records/recordfile.h"
 #include "records/text.h"
 #include "reportactions.h"
+#include "reportexportaction.h"
 #include "reportgridmodel.h"
 #include "reports/reportdelete.h"
 #include "reports/reportsort.h"
@@ -139,8 +140,10 @@ void ReportsWindow::buildControls()
     m_summaryPrint = button(this, "Command2", "Alpha Summary - Printout");
     m_summaryPreview = button(this, "CmdSummaryPreview", "Alpha Summary - Previe&w");
     m_clipboard = button(this, "Command3", "Copy to Clipboard");
+    m_export = button(this, "cmdExport", "&Export...");
+    m_export->setAccessibleName(QStringLiteral("Export"));
     // Usable once the window has opened.
-    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_summaryPreview, m_clipboard})
+    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_summaryPreview, m_clipboard, m_export})
         b->setEnabled(false);
     m_exit = button(this, "CmdExit", "Close");
 
@@ -210,6 +213,7 @@ void ReportsWindow::buildControls()
         runOnScreenReport();
     });
     connect(m_exit, &QPushButton::clicked, this, &ReportsWindow::closeReports);
+    connect(m_export, &QPushButton::clicked, this, [this] { exportReport(*this); });
 }
 
 void ReportsWindow::arrangeControls()
@@ -242,6 +246,7 @@ void ReportsWindow::arrangeControls()
     m_summaryPrint->setGeometry(250, 675, 160, 36);
     m_summaryPreview->setGeometry(250, 637, 160, 30);
     m_clipboard->setGeometry(450, 675, 130, 36);
+    m_export->setGeometry(620, 675, 110, 36);
     m_exit->setGeometry(850, 675, 100, 36);
     for (QWidget* w : std::initializer_list<QWidget*>{m_labels[0], m_labels[1], m_labels[2], m_labels[3], m_labels[4],
                                                       m_labels[5], m_ignoreInvoices, m_invoicesOnly, m_sortHint, m_tag})
@@ -257,7 +262,7 @@ void ReportsWindow::openReports()
         sub->showMaximized();
     else
         showMaximized();
-    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_summaryPreview, m_clipboard})
+    for (QPushButton* b : {m_summaryScreen, m_summaryPrint, m_summaryPreview, m_clipboard, m_export})
         b->setEnabled(true);
     m_shell.lockMenus();
     m_filterOn.fill(false);

@@ -76,6 +76,7 @@ public:
     QPushButton* summaryPrintButton() const { return m_summaryPrint; }   // Command2
     QPushButton* summaryPreviewButton() const { return m_summaryPreview; } // CmdSummaryPreview
     QPushButton* clipboardButton() const { return m_clipboard; }         // Command3
+    QPushButton* exportButton() const { return m_export; }               // cmdExport "Export..."
     QPushButton* closeButton() const { return m_exit; }                  // CmdExit
     QLabel* sortHint() const { return m_sortHint; }                      // Label9
     QProgressBar* progressBar() const { return m_progress; }             // ProgressBar1
@@ -123,6 +124,7 @@ private:
     QPushButton* m_summaryPrint = nullptr;
     QPushButton* m_summaryPreview = nullptr;
     QPushButton* m_clipboard = nullptr;
+    QPushButton* m_export = nullptr;
     QPushButton* m_exit = nullptr;
     QLabel* m_sortHint = nullptr;
     QTableView* m_view = nullptr;
