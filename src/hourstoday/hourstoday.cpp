@@ -19,9 +19,10 @@ std::optional<std::filesystem::path> ChooseEntryFile(const ProgramState& state, 
     request.fileMustExist = true;
     for (;;) {
         request.initialName = previous;
-        const std::optional<std::string> chosen = modal.openFile(request);
+        std::optional<std::string> chosen = modal.openFile(request);
         if (!chosen)
             return std::nullopt;
+        chosen = completedEntryFileName(*chosen);
         previous = *chosen;
         if (hasEntryFileExtension(*chosen)) {
             const std::u8string utf8(chosen->begin(), chosen->end());

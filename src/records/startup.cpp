@@ -172,6 +172,17 @@ bool hasEntryFileExtension(std::string_view name)
     return upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "HVT") == 0;
 }
 
+std::string completedEntryFileName(std::string_view name)
+{
+    std::string completed(name);
+    const std::size_t lastPart = completed.find_last_of("/\\");
+    const std::string_view fileName =
+        lastPart == std::string::npos ? std::string_view(completed) : std::string_view(completed).substr(lastPart + 1);
+    if (!fileName.empty() && fileName.find('.') == std::string_view::npos)
+        completed += ".hvt";
+    return completed;
+}
+
 LocationView describeCurrentFolder()
 {
     LocationView view;

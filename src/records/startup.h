@@ -54,6 +54,8 @@ std::vector<std::string> entryFilesIn(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> startUpEntryFile(const ProgramState& state);
 FileDialogRequest entryFileDialog(const ProgramState& state, std::string title);
 bool hasEntryFileExtension(std::string_view name);
+// A name typed without any extension ("time01") gets ".hvt"; any other name is kept as it is.
+std::string completedEntryFileName(std::string_view name);
 
 // The view of the current directory.
 LocationView describeCurrentFolder();

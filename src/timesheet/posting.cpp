@@ -20,9 +20,10 @@ std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, 
     request.pathMustExist = true;
     request.overwritePrompt = false; // posting appends to an existing file
     for (;;) {
-        const std::optional<std::string> chosen = modal.saveFile(request);
+        std::optional<std::string> chosen = modal.saveFile(request);
         if (!chosen)
             return std::nullopt;
+        chosen = completedEntryFileName(*chosen);
         if (hasEntryFileExtension(*chosen))
             return std::filesystem::path(*chosen);
         modal.message({"Invalid file type.\r\rUse .hvt extension\r\re.g. Instead of saving as CHARGES use CHARGES.HVT",

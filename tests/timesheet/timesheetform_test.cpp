@@ -384,6 +384,56 @@ private slots:
         expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
+    // "time02" typed in the save dialog is taken as time02.hvt, not refused.
+    void aNameTypedWithoutTheExtensionGetsIt()
+    {
+        m_shell->programState.EntryFileName.clear();
+        m_shell->programState.SavedDataPath = m_data->path().string();
+        QWidget* form = openReadyForm();
+        type(form, "Text2", "2");
+        click(form, "CmdNext");
+        m_shell->scripted.fileAnswers = {(m_data->path() / "time02").string()};
+        click(form, "CmdSave");
+        QCOMPARE(m_shell->scripted.saveDialogs.size(), std::size_t{1});
+        for (const std::string& t : m_shell->scripted.texts())
+            QVERIFY2(t.find("Invalid file type") == std::string::npos, t.c_str());
+        QVERIFY(!std::filesystem::exists(m_data->path() / "time02"));
+        QCOMPARE(m_data->readFile("time02.hvt").size(), std::size_t{230});
+        QVERIFY(text(form, "Text29").isEmpty());
+    }
+
+    // Rate and hours that each fit can still multiply beyond what a line holds. The charge
+    // box cannot be typed in, so the refusal lands on the box typed last and says what to change.
+    void aChargeTooLargeIsRefusedAtTheBoxThatMadeIt()
+    {
+        QWidget* form = openReadyForm();
+        const struct {
+            const char* first;
+            const char* firstText;
+            const char* last;
+            const char* lastText;
+            const char* expected;
+        } cases[] = {
+            {"Text43", "50", "Text2", "1e14", "Please type fewer hours."},
+            {"Text2", "10000000", "Text43", "100000000", "Please type a lower rate."},
+            {"Text43", "1e10", "Text64", "6e6", "Please type fewer minutes."},
+        };
+        for (const auto& c : cases) {
+            ctl<QLineEdit>(form, "Text64")->clear();
+            ctl<QLineEdit>(form, "Text2")->clear();
+            type(form, c.first, c.firstText);
+            type(form, c.last, c.lastText);
+            m_shell->scripted.messages.clear();
+            click(form, "CmdNext");
+            QCOMPARE(m_shell->scripted.texts(),
+                     std::vector<std::string>{std::string("The charge (the rate times the hours) is too large to be "
+                                                          "stored. ") + c.expected});
+            QCOMPARE(QApplication::focusWidget(), ctl(form, c.last));
+            QVERIFY(text(form, "Text29").isEmpty());
+        }
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
+    }
+
     // "45,50" would be priced as 45 and "45.5045.50" as 45.5045: every number box of the
     // line refuses what is not one plain number, names the box and adds nothing.
     void numbersThatAreNotOnePlainNumberAreRefused()
@@ -393,9 +443,11 @@ private slots:
             const char* box;
             const char* typed;
             const char* what;
+            const char* example;
         } cases[] = {
-            {"Text43", "45,50", "The rate"},   {"Text43", "45.5045.50", "The rate"}, {"Text2", "1,5", "The hours"},
-            {"Text2", "1.5.3", "The hours"},  {"Text64", "30min", "The minutes"},
+            {"Text43", "45,50", "The rate is", "45.50"},  {"Text43", "45.5045.50", "The rate is", "45.50"},
+            {"Text2", "1,5", "The hours are", "1.25"},    {"Text2", "1.5.3", "The hours are", "1.25"},
+            {"Text64", "30min", "The minutes are", "30"},
         };
         for (const auto& c : cases) {
             type(form, "Text2", "1");
@@ -405,9 +457,9 @@ private slots:
             m_shell->scripted.messages.clear();
             click(form, "CmdNext");
             QCOMPARE(m_shell->scripted.texts(),
-                     std::vector<std::string>{std::string(c.what) +
-                                              " is not a plain number. Please type digits with at most one point "
-                                              "before the decimals (for example 45.50), without commas or letters."});
+                     std::vector<std::string>{std::string(c.what) + " not a plain number. Please type digits with at "
+                                              "most one point before the decimals (for example " + c.example +
+                                              "), without commas or letters."});
             QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
             QCOMPARE(QApplication::focusWidget(), ctl(form, c.box));
             QVERIFY(text(form, "Text29").isEmpty());

@@ -63,6 +63,15 @@ QString filterFor(const FileDialogRequest& r)
     return qs(r.filterName) + QStringLiteral(" (") + qs(r.filterPattern) + QStringLiteral(")");
 }
 
+// A name typed without an extension gets the one the filter asks for ("time01" is time01.hvt).
+void setDefaultSuffix(QFileDialog& dialog, const FileDialogRequest& r)
+{
+    const QString pattern = qs(r.filterPattern);
+    if (pattern.startsWith(QStringLiteral("*.")) && !pattern.mid(2).contains(QLatin1Char('*')) &&
+        !pattern.contains(QLatin1Char(';')))
+        dialog.setDefaultSuffix(pattern.mid(2));
+}
+
 // Qt's own dialog accepts a name in a folder that does not exist; the common dialog it
 // stands in for refuses it and stays open, so the caller never gets a path it cannot open.
 class PathCheckingFileDialog final : public QFileDialog {
@@ -217,6 +226,7 @@ std::optional<std::string> QtModalService::openFile(const FileDialogRequest& req
     QFileDialog dialog(m_parent, qs(request.title), qs(request.initialFolder), filterFor(request));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    setDefaultSuffix(dialog, request);
     if (!request.initialName.empty())
         dialog.selectFile(qs(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -232,6 +242,7 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    setDefaultSuffix(dialog, request);
     if (!request.initialName.empty())
         dialog.selectFile(qs(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

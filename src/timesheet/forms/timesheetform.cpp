@@ -75,6 +75,11 @@ TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
     moveOnWithReturn({m_hours, m_minutes, m_comment});
     for (QLineEdit* b : {m_hours, m_minutes, m_rate})
         connect(b, &QLineEdit::textChanged, this, &TimesheetForm::computeCharge);
+    // Only the user's typing counts: the rate the employee brings is set, not typed.
+    const std::pair<QLineEdit*, EntryField> causes[] = {
+        {m_hours, EntryField::HoursBox}, {m_minutes, EntryField::MinutesBox}, {m_rate, EntryField::RateBox}};
+    for (const auto& [b, field] : causes)
+        connect(b, &QLineEdit::textEdited, this, [this, field = field] { m_chargeCause = field; });
 
     // Enter and Tab run through the boxes of a line; the Add/Amend buttons come last, as
     // Enter stops on a button and leaving the job's button resets the job to " N/A".
@@ -112,7 +117,7 @@ AddLineResult TimesheetForm::addLine()
 {
     const TimesheetLine line{itemOf(m_client),       itemOf(m_category),     itemOf(m_job),
                              ss(m_hours->text()),    ss(m_minutes->text()),  ss(m_comment->text()),
-                             ss(m_rate->text()),     ss(m_charge->text())};
+                             ss(m_rate->text()),     ss(m_charge->text()),   m_chargeCause};
     return AddLine(m_session, line, m_shell.modal());
 }
 
