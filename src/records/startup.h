@@ -23,6 +23,11 @@ inline constexpr const char* kEmployeeFile = "employee.dat";
 std::filesystem::path chooseInstallationFolder(const std::filesystem::path& programFolder,
                                                const std::filesystem::path& userFolder);
 
+// What the start window proposes as the data folder on a first start: a visible folder in the
+// user's documents when the per-installation files had to go to the user's own (hidden)
+// configuration folder; nothing (the start folder itself) for a program folder that can be written.
+std::filesystem::path proposedDataFolder(const ProgramState& state, const std::filesystem::path& documentsFolder);
+
 // Record 1 of "employee.dat", stripped; nothing when the file holds no record or cannot be read.
 std::optional<std::string> readPersonalisedEmployee(const std::filesystem::path& installationFolder);
 
@@ -31,9 +36,12 @@ std::optional<LocationRecord> readSavedLocation(const std::filesystem::path& ins
 // The folder a saved record names: the first PathLength characters of Path.
 std::string savedFolder(const LocationRecord& record);
 // Writes record 1 of "saveddir.dat". A path longer than the field is stored cut, with a
-// PathLength that matches what was stored.
+// PathLength that matches what was stored. A picked entry file is remembered in a record 2 of
+// the same layout (an earlier version reads record 1 only, and writes it alone).
 FileStatus writeSavedLocation(const std::filesystem::path& installationFolder, const std::string& path,
-                              LocationRecord* written = nullptr);
+                              LocationRecord* written = nullptr, const std::string& entryFile = {});
+// The entry file remembered beside the saved location; empty when none was.
+std::string readSavedEntryFile(const std::filesystem::path& installationFolder);
 
 // What the window shows for one folder.
 struct LocationView {
@@ -42,6 +50,7 @@ struct LocationView {
     int pathLength = 0;                  // kept beside Text1, stored as PathLength
     std::vector<std::string> entryFiles; // File1: "*.hvt" in the folder, sorted
     std::string contents;                // Label7
+    bool toCreate = false;               // a proposed folder that does not exist yet: OK makes it
 };
 
 // The "*.hvt" files of a folder (extension matched without regard to case), sorted.
