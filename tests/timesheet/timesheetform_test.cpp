@@ -533,6 +533,29 @@ private slots:
         QCOMPARE(jobs->count(), 3);
         QCOMPARE(jobs->currentText(), QStringLiteral(" N/A"));
         QVERIFY(m_hooksRun.empty());
+        QVERIFY(m_shell->scripted.messages.empty());
+
+        // A job list held elsewhere, or unreadable, is said so with the file; the jobs read
+        // before stay.
+        {
+            test::FileHolder holder(m_data->path() / "jobnames.dat");
+            QVERIFY(holder.holding());
+            ctl(form, "CmdAddJob")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(ctl(form, "CmdAddJob"), Qt::Key_Tab);
+        }
+        QCOMPARE(m_shell->scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments\r\rFile: " +
+                                          displayPath(m_data->path() / "jobnames.dat")});
+        QCOMPARE(jobs->count(), 3);
+        std::filesystem::remove(m_data->path() / "jobnames.dat");
+        std::filesystem::create_directory(m_data->path() / "jobnames.dat"); // opens, never reads
+        ctl(form, "CmdAddJob")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ctl(form, "CmdAddJob"), Qt::Key_Tab);
+        const std::string said = m_shell->scripted.texts().back();
+        const std::string start =
+            "The job list could not be read again.\r\rFile: " + displayPath(m_data->path() / "jobnames.dat") + "\r";
+        QVERIFY2(said.starts_with(start) && said.size() > start.size(), said.c_str());
+        QCOMPARE(jobs->count(), 3);
     }
 
     void aRateThatCannotBeReadKeepsThePreviousEmployee()
@@ -575,7 +598,7 @@ private slots:
         QVERIFY(form);
         QCOMPARE(m_shell->scripted.texts().size(), std::size_t{1});
         const std::string said = m_shell->scripted.texts()[0];
-        const std::string start = "The lists could not be read in full. Close the form and try again.\r\rFile: " +
+        const std::string start = "The lists could not be read in full.\r\rFile: " +
                                   displayPath(m_data->path() / "category.dat") + "\r";
         QVERIFY2(said.rfind(start, 0) == 0 && said.size() > start.size(), said.c_str());
         QCOMPARE(ctl<QComboBox>(form, "Combo2")->count(), 2); // what was read before stays
@@ -626,7 +649,8 @@ private slots:
         QCOMPARE(m_shell->endCalls, 1);
         QCOMPARE(m_shell->scripted.texts(),
                  std::vector<std::string>{"Someone else is already using a file required by the start up screen. "
-                                          "Wait a few seconds and try again."});
+                                          "Wait a few seconds and try again.\r\rFile: " +
+                                          displayPath(m_data->path() / "category.dat")});
         QVERIFY(m_shell->children.empty());
     }
 
