@@ -42,11 +42,12 @@ TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
     m_charge->setReadOnly(true);
     m_charge->setFocusPolicy(Qt::ClickFocus);
 
+    // Narrow enough that the whole form fits a 1920x1080 screen at 200%.
     m_panel = new BatchPanel(QStringLiteral("Timesheet Details"),
-                             {{QStringLiteral("Client"), BatchPanel::Field::First, 3, 2, 110},
-                              {QStringLiteral("Category"), BatchPanel::Field::Category, 4, 2, 95},
+                             {{QStringLiteral("Client"), BatchPanel::Field::First, 3, 2, 100},
+                              {QStringLiteral("Category"), BatchPanel::Field::Category, 4, 2, 90},
                               {QStringLiteral("Job"), BatchPanel::Field::Job, 65, 1, 85},
-                              {QStringLiteral("Comment"), BatchPanel::Field::Comment, 50, 1, 190},
+                              {QStringLiteral("Comment"), BatchPanel::Field::Comment, 50, 1, 160},
                               {QStringLiteral("Hrs"), BatchPanel::Field::Shown, 29, 1, 60}},
                              this);
 
