@@ -384,6 +384,15 @@ private slots:
         expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
+    // At 200% a 1920x1080 screen is 960 logical pixels wide: the whole form, with the frame
+    // of its child window, fits there without scrolling.
+    void theFormFitsAFullHdScreenAtTwiceTheSize()
+    {
+        QWidget* form = openForm();
+        qInfo("timesheet form: %d x %d", form->width(), form->height());
+        QVERIFY2(form->width() <= 960 - 24, qPrintable(QString::number(form->width())));
+    }
+
     // "time02" typed in the save dialog is taken as time02.hvt, not refused.
     void aNameTypedWithoutTheExtensionGetsIt()
     {

@@ -46,8 +46,8 @@ TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
     m_panel = new BatchPanel(QStringLiteral("Timesheet Details"),
                              {{QStringLiteral("Client"), BatchPanel::Field::First, 3, 2, 100},
                               {QStringLiteral("Category"), BatchPanel::Field::Category, 4, 2, 90},
-                              {QStringLiteral("Job"), BatchPanel::Field::Job, 65, 1, 85},
-                              {QStringLiteral("Comment"), BatchPanel::Field::Comment, 50, 1, 160},
+                              {QStringLiteral("Job"), BatchPanel::Field::Job, 65, 1, 80},
+                              {QStringLiteral("Comment"), BatchPanel::Field::Comment, 50, 1, 150},
                               {QStringLiteral("Hrs"), BatchPanel::Field::Shown, 29, 1, 60}},
                              this);
 
