@@ -151,7 +151,7 @@ LocationRecord locationRecord(const std::string& path)
 } // namespace
 
 FileStatus writeSavedLocation(const fs::path& installationFolder, const std::string& path, LocationRecord* written,
-                              const std::string& entryFile)
+                              const std::string& entryFile, std::string* error)
 {
     const LocationRecord record = locationRecord(path);
     if (written)
@@ -163,7 +163,7 @@ FileStatus writeSavedLocation(const fs::path& installationFolder, const std::str
     if (!entryFile.empty() && textLength(entryFile) <= LocationRecord::kPathWidth &&
         fromAnsi(toAnsi(entryFile)) == entryFile)
         bytes += encode(locationRecord(entryFile));
-    return replaceInstallationFile(installationFolder / kSavedDirFile, bytes);
+    return replaceInstallationFile(installationFolder / kSavedDirFile, bytes, error);
 }
 
 std::vector<std::string> entryFilesIn(const fs::path& folder)
@@ -350,6 +350,7 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
     const fs::path installation = startFolder(state);
     fs::current_path(installation, ec);
     LocationRecord written;
+    std::string error;
     if (fromAnsi(toAnsi(shown.text)) != shown.text) {
         // The record holds Windows-1252 only: a name with "?" in place of its other
         // characters would send the next start to another folder without a word, so the
@@ -362,13 +363,16 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
                                       " cannot be remembered for the next start, because it holds characters "
                                       "that cannot be stored. It is used for this session.");
     } else {
-        outcome.saved = writeSavedLocation(installation, shown.text, &written, trimSpaces(state.EntryFileName));
+        outcome.saved =
+            writeSavedLocation(installation, shown.text, &written, trimSpaces(state.EntryFileName), &error);
     }
     if (outcome.saved != FileStatus::Ok && !outcome.problem) {
         const std::string why = outcome.saved == FileStatus::InUse ? "another user is using \"saveddir.dat\""
                                                                    : "\"saveddir.dat\" cannot be written";
         outcome.problem = exclamation("The location could not be stored for the next start because " + why +
-                                      ". It is used for this session.");
+                                      ". It is used for this session.\r\rFile: " +
+                                      pathText((installation / kSavedDirFile).make_preferred()) +
+                                      (error.empty() ? "" : "\r" + error));
     }
 
     fs::current_path(shown.folder, ec);

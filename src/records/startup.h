@@ -39,7 +39,8 @@ std::string savedFolder(const LocationRecord& record);
 // PathLength that matches what was stored. A picked entry file is remembered in a record 2 of
 // the same layout (an earlier version reads record 1 only, and writes it alone).
 FileStatus writeSavedLocation(const std::filesystem::path& installationFolder, const std::string& path,
-                              LocationRecord* written = nullptr, const std::string& entryFile = {});
+                              LocationRecord* written = nullptr, const std::string& entryFile = {},
+                              std::string* error = nullptr);
 // The entry file remembered beside the saved location; empty when none was.
 std::string readSavedEntryFile(const std::filesystem::path& installationFolder);
 

@@ -404,6 +404,24 @@ private slots:
                 s.program.readFile("config/" + std::string(kSavedDirFile)).empty());
     }
 
+    // The folder is used for this session all the same; the message names the file that could
+    // not be written and the system's reason.
+    void aLocationThatCannotBeStoredNamesTheFileAndTheReason()
+    {
+        Start s;
+        s.saveLocation(s.data.path());
+        s.open();
+        s.state().InstallationFolder = s.program / "gone";
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(s.framesOpened, 1);
+        QCOMPARE(fs::current_path(), s.data.path());
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const std::string& told = s.shell.scripted.lastMessage().text;
+        const std::string file = ss(pathString((s.program / "gone" / kSavedDirFile).make_preferred()));
+        QVERIFY2(told.find("It is used for this session.\r\rFile: " + file + "\r") != std::string::npos, told.c_str());
+        QVERIFY2(!told.ends_with("\r") && told.find("ry again") == std::string::npos, told.c_str());
+    }
+
     void pathOverTwoHundredCharactersIsSavedCut()
     {
         Start s;
