@@ -278,12 +278,15 @@ LocationView LoadStartup(ProgramState& state)
     return describeCurrentFolder();
 }
 
-std::optional<LocationView> ChangeFolder(const fs::path& folder)
+std::optional<LocationView> ChangeFolder(const fs::path& folder, std::string* error)
 {
     std::error_code ec;
     fs::current_path(folder, ec);
-    if (ec)
+    if (ec) {
+        if (error)
+            *error = ec.message();
         return std::nullopt;
+    }
     return describeCurrentFolder();
 }
 

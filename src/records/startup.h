@@ -75,7 +75,7 @@ LocationView describeCurrentFolder();
 LocationView LoadStartup(ProgramState& state);
 
 // A change of folder in the window: makes it current. Nothing when it cannot be entered.
-std::optional<LocationView> ChangeFolder(const std::filesystem::path& folder);
+std::optional<LocationView> ChangeFolder(const std::filesystem::path& folder, std::string* error = nullptr);
 
 struct ConfirmOutcome {
     bool accepted = false;             // false: the folder could not be entered; the window stays

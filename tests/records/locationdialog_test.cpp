@@ -422,6 +422,22 @@ private slots:
         QVERIFY2(!told.ends_with("\r") && told.find("ry again") == std::string::npos, told.c_str());
     }
 
+    void aFolderThatCannotBeOpenedIsSaidWithTheReason()
+    {
+        Start s;
+        fs::create_directory(s.data / "gone");
+        s.saveLocation(s.data.path());
+        s.open();
+        QVERIFY(s.folderItem(s.data / "gone"));
+        fs::remove(s.data / "gone");
+        s.doubleClickFolder(s.data / "gone");
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const std::string& told = s.shell.scripted.lastMessage().text;
+        const std::string start = "The folder " + ss(pathString((s.data / "gone").make_preferred())) + " cannot be opened: ";
+        QVERIFY2(told.starts_with(start) && told.size() > start.size() + 1, told.c_str());
+        QCOMPARE(s.text1(), pathString(s.data.path()));
+    }
+
     void pathOverTwoHundredCharactersIsSavedCut()
     {
         Start s;

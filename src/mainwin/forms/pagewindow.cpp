@@ -1,5 +1,7 @@
 #include "pagewindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>

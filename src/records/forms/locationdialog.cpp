@@ -233,11 +233,13 @@ void LocationDialog::openFolder(const QString& path)
 {
     if (path.isEmpty() || sameFolder(path, pathString(m_view.folder)))
         return;
-    if (auto view = ChangeFolder(toPath(path))) {
+    std::string why;
+    if (auto view = ChangeFolder(toPath(path), &why)) {
         display(*view);
         return;
     }
-    m_modal.inform(ss(QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(path))),
+    m_modal.inform(ss(QStringLiteral("The folder %1 cannot be opened: %2.")
+                          .arg(QDir::toNativeSeparators(path), qs(why))),
                    "Horavia", MsgIcon::Exclamation);
     fillFolders();
 }
@@ -248,12 +250,13 @@ void LocationDialog::driveChanged(int index)
     if (index == driveIndexFor(m_drive1, pathString(m_view.folder)))
         return;
     const QString root = m_drive1->itemData(index).toString();
-    if (auto view = ChangeFolder(toPath(root))) {
+    std::string why;
+    if (auto view = ChangeFolder(toPath(root), &why)) {
         display(*view);
         return;
     }
-    m_modal.inform(ss(QStringLiteral("Drive %1 is not ready.").arg(m_drive1->itemText(index))), "Horavia",
-                   MsgIcon::Exclamation);
+    m_modal.inform(ss(QStringLiteral("Drive %1 is not ready: %2.").arg(m_drive1->itemText(index), qs(why))),
+                   "Horavia", MsgIcon::Exclamation);
     display(m_view); // back to the drive of the folder still shown
 }
 
