@@ -61,9 +61,10 @@ void SetExactNameOnly(ProgramState& state, ModalService& modal, bool on)
 {
     state.ExactNameOnly = on;
     const std::filesystem::path folder = installationFolder(state);
-    if (!storeExactNameOnly(folder, on))
+    std::string error;
+    if (!storeExactNameOnly(folder, on, &error))
         modal.inform("The exact name setting could not be saved in '" + displayPath(folder / kSettingsFile) +
-                         "'. It applies until the program ends.",
+                         "'. It applies until the program ends." + (error.empty() ? "" : "\r\r" + error),
                      kProgramTitle, MsgIcon::Exclamation);
 }
 

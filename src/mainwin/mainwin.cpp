@@ -87,11 +87,14 @@ bool loadExactNameOnly(const std::filesystem::path& installationFolder)
     return false;
 }
 
-bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on)
+bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on, std::string* error)
 {
     // Replaced whole, so the file is always the old setting or the new one.
     const std::string text = std::string("[Reports]\nExactNameOnly=") + (on ? "1" : "0") + "\n";
-    return replaceInstallationFile(installationFolder / kSettingsFile, text) == FileStatus::Ok;
+    const FileStatus status = replaceInstallationFile(installationFolder / kSettingsFile, text, error);
+    if (status == FileStatus::InUse && error && error->empty())
+        *error = "another instance of the program is using it";
+    return status == FileStatus::Ok;
 }
 
 } // namespace horavia

@@ -538,6 +538,11 @@ TEST(AboutBox, ExactNameOptionIsStoredAndAFailedStoreIsReported)
     EXPECT_TRUE(state.ExactNameOnly) << "holds for this run";
     ASSERT_EQ(modal.messages.size(), 1u);
     EXPECT_NE(modal.lastMessage().text.find("could not be saved"), std::string::npos);
+    // The system's reason follows the message.
+    const std::string& told = modal.lastMessage().text;
+    const std::size_t reason = told.find("It applies until the program ends.\r\r");
+    EXPECT_NE(reason, std::string::npos) << told;
+    EXPECT_GT(told.size(), reason + std::string("It applies until the program ends.\r\r").size()) << told;
     EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
 }
 
