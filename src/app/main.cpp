@@ -44,6 +44,8 @@ int main(int argc, char* argv[])
     state.ProgramFolder = toPath(QCoreApplication::applicationDirPath());
     state.InstallationFolder = horavia::chooseInstallationFolder(
         state.ProgramFolder, toPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+    state.ProposedDataFolder = horavia::proposedDataFolder(
+        state, toPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
 
     horavia::QtModalService modal;
     // A file another machine holds is waited for on this thread, for at most a few seconds:

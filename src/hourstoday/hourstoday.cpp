@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "records/clock.h"
+#include "records/formhelpers.h"
 #include "records/records.h"
 #include "records/startup.h"
 
@@ -19,9 +20,10 @@ std::optional<std::filesystem::path> ChooseEntryFile(const ProgramState& state, 
     request.fileMustExist = true;
     for (;;) {
         request.initialName = previous;
-        const std::optional<std::string> chosen = modal.openFile(request);
+        std::optional<std::string> chosen = modal.openFile(request);
         if (!chosen)
             return std::nullopt;
+        chosen = completedEntryFileName(*chosen);
         previous = *chosen;
         if (hasEntryFileExtension(*chosen)) {
             const std::u8string utf8(chosen->begin(), chosen->end());
@@ -32,12 +34,16 @@ std::optional<std::filesystem::path> ChooseEntryFile(const ProgramState& state, 
     }
 }
 
-MessageRequest ReadFailureMessage(FileStatus status, const std::string& error)
+MessageRequest ReadFailureMessage(FileStatus status, const std::string& error, const std::filesystem::path& file)
 {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    const std::string named = "\r\rFile: " + displayPath(ec ? file : full);
     if (status == FileStatus::InUse)
-        return {"File being used by another user. Try again in a few moments", "Message", MsgIcon::Information,
-                MsgButtons::Ok, 0};
-    return {"The timesheet file could not be read.\r\r" + error, "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0};
+        return {"File being used by another user. Try again in a few moments" + named, "Message",
+                MsgIcon::Information, MsgButtons::Ok, 0};
+    return {"The timesheet file could not be read." + named + "\r" + error, "Message", MsgIcon::Exclamation,
+            MsgButtons::Ok, 0};
 }
 
 namespace {
@@ -70,7 +76,7 @@ void HoursTodaySession::open(const ProgramState& state, ModalService& modal, con
         active = ListActiveEmployees(*m_file, m_today, &todays);
     }
     if (active.status != FileStatus::Ok) {
-        modal.message(ReadFailureMessage(active.status, active.error));
+        modal.message(ReadFailureMessage(active.status, active.error, *m_file));
         return;
     }
     m_recordCount = active.recordCount;
@@ -99,7 +105,7 @@ bool HoursTodaySession::computeTotals(ModalService& modal)
         totals = ComputeDayTotals(*m_file, std::numeric_limits<std::int64_t>::max(), m_selected, m_employees);
     }
     if (totals.status != FileStatus::Ok) {
-        modal.message(totals.tooLarge ? TooLargeMessage() : ReadFailureMessage(totals.status, totals.error));
+        modal.message(totals.tooLarge ? TooLargeMessage() : ReadFailureMessage(totals.status, totals.error, *m_file));
         return false;
     }
     m_hours = std::move(totals.hours);
@@ -127,7 +133,7 @@ std::optional<DayDetail> HoursTodaySession::detail(std::size_t index, ModalServi
         detail = ListDayDetail(*m_file, m_selected, m_employees[index]);
     }
     if (detail.status != FileStatus::Ok) {
-        modal.message(ReadFailureMessage(detail.status, detail.error));
+        modal.message(ReadFailureMessage(detail.status, detail.error, *m_file));
         return std::nullopt;
     }
     m_recordCount = detail.recordCount;
@@ -147,7 +153,7 @@ void HoursTodaySession::refresh(ModalService& modal)
         active = ListActiveEmployees(*m_file, m_today, &sums);
     }
     if (active.status != FileStatus::Ok) {
-        modal.message(ReadFailureMessage(active.status, active.error));
+        modal.message(ReadFailureMessage(active.status, active.error, *m_file));
         return;
     }
     auto hours = sums.hoursFor(active.names);

@@ -25,7 +25,7 @@ std::optional<std::filesystem::path> ChooseEntryFile(const ProgramState& state, 
                                                      std::string& previous);
 
 // The message for a read that failed: the "in use" text, or the failure itself.
-MessageRequest ReadFailureMessage(FileStatus status, const std::string& error);
+MessageRequest ReadFailureMessage(FileStatus status, const std::string& error, const std::filesystem::path& file);
 
 // What the window holds while it is open.
 class HoursTodaySession {

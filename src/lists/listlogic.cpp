@@ -36,12 +36,53 @@ std::optional<SaveResult> refusedName(std::string_view name, bool adding)
                                adding ? SaveResult::Box::NewName : SaveResult::Box::EditedName);
 }
 
+// The system's words for a failure, or a plain one when it gave none (a record cut short).
+std::string reasonOf(const std::string& error)
+{
+    return error.empty() ? std::string("the file is damaged or cut short") : error;
+}
+
+template <typename Record> SaveResult failed(const TypedRecordFile<Record>& f)
+{
+    SaveResult r(SaveResult::Outcome::Failed);
+    r.error = reasonOf(f.lastError());
+    return r;
+}
+
+template <typename Record> FileStatus readList(const std::filesystem::path& file, std::vector<Record>& out,
+                                               std::string& error)
+{
+    TypedRecordFile<Record> f;
+    FileStatus s = f.open(file);
+    if (s == FileStatus::Ok && !(f.readAll(out) && f.close()))
+        s = FileStatus::Failed;
+    if (s != FileStatus::Ok)
+        error = reasonOf(f.lastError());
+    return s;
+}
+
+template <typename Record>
+FileStatus readItem(const std::filesystem::path& file, int number, Record& out, std::string* error)
+{
+    TypedRecordFile<Record> f;
+    const FileStatus s = f.open(file);
+    const auto record = s == FileStatus::Ok ? f.read(number) : std::nullopt;
+    if (s != FileStatus::Ok || !record) {
+        if (error)
+            *error = reasonOf(f.lastError());
+        return s != FileStatus::Ok ? s : FileStatus::Failed;
+    }
+    out = *record;
+    out.Name = paddedName(out.Name);
+    return FileStatus::Ok;
+}
+
 // A failed add is taken back (the file cut to its old size and flushed), so the name is
 // certainly not there; only when that fails too is the user sent to look.
 template <typename Record> SaveResult failedWrite(const std::filesystem::path& file, const TypedRecordFile<Record>& f)
 {
     if (!f.stateUnknown())
-        return {SaveResult::Outcome::Failed, 0};
+        return failed(f);
     SaveResult r(SaveResult::Outcome::Unknown);
     r.refusal = "It is not known whether the name was saved to " + file.string() +
                 ". Close the form and look at the list before saving the name again.\r\r" + f.lastError();
@@ -64,7 +105,7 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
     switch (f.open(file)) {
     case FileStatus::Ok: break;
     case FileStatus::InUse: return {SaveResult::Outcome::InUse, 0};
-    case FileStatus::Failed: return {SaveResult::Outcome::Failed, 0};
+    case FileStatus::Failed: return failed(f);
     }
     // Two items of one name could not be told apart in a chooser, and lines posted to one
     // would not be found under the other: a name the list already has (in the names'
@@ -83,7 +124,7 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
         return SaveResult::refused("\"" + clash + "\" is already in this list. Please use another name.",
                                    adding ? SaveResult::Box::NewName : SaveResult::Box::EditedName);
     if (!whole)
-        return {SaveResult::Outcome::Failed, 0};
+        return failed(f);
     // A failed size query must not become a write at record 1. A write stands once it
     // returns (written and flushed, or rewritten through the journal); a close failing after
     // that (network shares report delayed write errors there) does not unsave it, and saving
@@ -92,7 +133,7 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
         const std::int64_t total = f.count();
         const std::int64_t n = total + 1;
         if (total < 0)
-            return {SaveResult::Outcome::Failed, 0};
+            return failed(f);
         if (!f.write(n, make(newName, true, n)))
             return failedWrite(file, f);
         f.close();
@@ -102,7 +143,7 @@ SaveResult writeItem(const std::filesystem::path& file, const ListFormState& sta
     const std::int64_t n = state.ChosenNumber;
     const std::int64_t total = f.count();
     if (total < 0 || n > total)
-        return {SaveResult::Outcome::Failed, 0};
+        return failed(f);
     // A rename whose journal is committed is saved: the next open of the list (the form's own
     // reload) completes it.
     if (!f.write(n, make(editedName, false, 0)) && !completedAtNextOpen(f.lastError()))
@@ -122,7 +163,7 @@ NameListLoad loadNameList(const std::filesystem::path& file)
 {
     NameListLoad load;
     std::vector<NameRecord> records;
-    load.status = readAllRecords(file, records);
+    load.status = readList(file, records, load.error);
     for (std::size_t i = 0; i < records.size(); ++i)
         load.items.push_back(ItemText(records[i].Name, static_cast<std::int64_t>(i) + 1));
     sortIgnoringCase(load.items);
@@ -133,7 +174,7 @@ EmployeeListLoad loadEmployeeList(const std::filesystem::path& file)
 {
     EmployeeListLoad load;
     std::vector<EmployeeRecord> records;
-    load.status = readAllRecords(file, records);
+    load.status = readList(file, records, load.error);
     for (std::size_t i = 0; i < records.size(); ++i) {
         load.items.push_back(ItemText(records[i].Name, static_cast<std::int64_t>(i) + 1));
         load.printLines.push_back(EmployeePrintLine(records[i]));
@@ -143,30 +184,14 @@ EmployeeListLoad loadEmployeeList(const std::filesystem::path& file)
     return load;
 }
 
-FileStatus readNameItem(const std::filesystem::path& file, int number, NameRecord& out)
+FileStatus readNameItem(const std::filesystem::path& file, int number, NameRecord& out, std::string* error)
 {
-    TypedRecordFile<NameRecord> f;
-    if (const FileStatus s = f.open(file); s != FileStatus::Ok)
-        return s;
-    const auto record = f.read(number);
-    if (!record)
-        return FileStatus::Failed;
-    out = *record;
-    out.Name = paddedName(out.Name);
-    return FileStatus::Ok;
+    return readItem(file, number, out, error);
 }
 
-FileStatus readEmployeeItem(const std::filesystem::path& file, int number, EmployeeRecord& out)
+FileStatus readEmployeeItem(const std::filesystem::path& file, int number, EmployeeRecord& out, std::string* error)
 {
-    TypedRecordFile<EmployeeRecord> f;
-    if (const FileStatus s = f.open(file); s != FileStatus::Ok)
-        return s;
-    const auto record = f.read(number);
-    if (!record)
-        return FileStatus::Failed;
-    out = *record;
-    out.Name = paddedName(out.Name);
-    return FileStatus::Ok;
+    return readItem(file, number, out, error);
 }
 
 Currency ReadRate(std::string_view typed)

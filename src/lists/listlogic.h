@@ -30,6 +30,7 @@ void sortIgnoringCase(std::vector<std::string>& items);
 struct NameListLoad {
     FileStatus status = FileStatus::Ok;
     std::vector<std::string> items;
+    std::string error; // Failed: the system's reason
 };
 NameListLoad loadNameList(const std::filesystem::path& file);
 
@@ -39,12 +40,15 @@ struct EmployeeListLoad {
     FileStatus status = FileStatus::Ok;
     std::vector<std::string> items;
     std::vector<std::string> printLines;
+    std::string error; // Failed: the system's reason
 };
 EmployeeListLoad loadEmployeeList(const std::filesystem::path& file);
 
-// Reads the record behind a picked item. Failed when the record is not in the file.
-FileStatus readNameItem(const std::filesystem::path& file, int number, NameRecord& out);
-FileStatus readEmployeeItem(const std::filesystem::path& file, int number, EmployeeRecord& out);
+// Reads the record behind a picked item. Failed when the record is not in the file; `error`
+// then holds the system's reason.
+FileStatus readNameItem(const std::filesystem::path& file, int number, NameRecord& out, std::string* error = nullptr);
+FileStatus readEmployeeItem(const std::filesystem::path& file, int number, EmployeeRecord& out,
+                            std::string* error = nullptr);
 
 // A typed rate: its leading number rounded to four places; 0 when there is none or it
 // does not fit a Currency (which a save refuses first).
@@ -72,6 +76,7 @@ struct SaveResult {
     Outcome outcome;
     std::int64_t record;        // the record written
     std::string refusal;        // Refused: the message that tells why; Unknown: which file to look at
+    std::string error;          // Failed: the system's reason
     Box refusedBox = Box::None; // Refused: where the focus goes
 
     // The form closes unless the file could not be written.

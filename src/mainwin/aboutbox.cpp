@@ -1,5 +1,7 @@
 #include "aboutbox.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "mainwin.h"
@@ -40,7 +42,8 @@ std::string whyNot(const ListRebuild& list)
 {
     const std::string file = "'" + list.file + "'";
     std::string why = list.status == FileStatus::InUse ? file + " is being used by another user"
-                                                       : file + " could not be read or written";
+                                                       : file + " could not be read or written" +
+                                                             (list.error.empty() ? "" : ": " + list.error);
     if (list.added > 0)
         why +=
             "; " + std::to_string(list.added) + (list.added == 1 ? " name was" : " names were") + " added before that";
@@ -58,9 +61,10 @@ void SetExactNameOnly(ProgramState& state, ModalService& modal, bool on)
 {
     state.ExactNameOnly = on;
     const std::filesystem::path folder = installationFolder(state);
-    if (!storeExactNameOnly(folder, on))
+    std::string error;
+    if (!storeExactNameOnly(folder, on, &error))
         modal.inform("The exact name setting could not be saved in '" + displayPath(folder / kSettingsFile) +
-                         "'. It applies until the program ends.",
+                         "'. It applies until the program ends." + (error.empty() ? "" : "\r\r" + error),
                      kProgramTitle, MsgIcon::Exclamation);
 }
 
@@ -101,13 +105,18 @@ RebuildOutcome RunListRebuild(ProgramState& state, ModalService& modal, const st
 
 std::string RebuildIncompleteText(const RebuildOutcome& outcome)
 {
+    // Waiting helps a file another machine holds, never a damaged file or a refused permission.
     const std::string retry = "Try again in a few moments.";
     if (outcome.entryFile != FileStatus::Ok) {
+        const bool inUse = outcome.entryFile == FileStatus::InUse;
         const std::string problem =
-            outcome.entryFile == FileStatus::InUse ? "is being used by another user" : "could not be read";
+            inUse ? "is being used by another user"
+                  : "could not be read" + (outcome.entryFileError.empty() ? "" : ": " + outcome.entryFileError);
         return "The rebuild is incomplete: '" + std::string(kRebuildEntryFile) + "' " + problem +
-               ".\n\nNo client, employee, category or job file was rebuilt. " + retry;
+               ".\n\nNo client, employee, category or job file was rebuilt." + (inUse ? " " + retry : "");
     }
+    const bool anyInUse = std::any_of(outcome.lists.begin(), outcome.lists.end(),
+                                      [](const ListRebuild& l) { return l.status == FileStatus::InUse; });
     std::vector<std::string> rebuilt, notRebuilt;
     for (const ListRebuild& list : outcome.lists) {
         if (list.status == FileStatus::Ok)
@@ -117,7 +126,7 @@ std::string RebuildIncompleteText(const RebuildOutcome& outcome)
     }
     return "The rebuild is incomplete.\n\nRebuilt: " + (rebuilt.empty() ? std::string("none") : joinWords(rebuilt)) +
            ".\nNot rebuilt: " + joinWords(notRebuilt) +
-           ".\n\nNothing that was already in these files has been changed. " + retry +
+           ".\n\nNothing that was already in these files has been changed." + (anyInUse ? " " + retry : "") +
            " Names already in a file are not added again.";
 }
 

@@ -183,14 +183,18 @@ struct Collectors {
 
 // One read of the entry file. Empty sets `empty`; a read that stops early is a failure,
 // never a shorter file.
-FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& names, bool& empty)
+FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& names, bool& empty, std::string& error)
 {
     TypedRecordFile<EntryRecord> file;
-    if (const FileStatus s = file.open(entryFile); s != FileStatus::Ok)
+    if (const FileStatus s = file.open(entryFile); s != FileStatus::Ok) {
+        error = file.lastError();
         return s;
+    }
     const std::int64_t total = file.count();
-    if (total < 0)
+    if (total < 0) {
+        error = file.lastError();
         return FileStatus::Failed;
+    }
     empty = total == 0;
     // The stored bytes a block at a time, read a block ahead: only the four names, the rate
     // and the comment are looked at, which costs about what the read does.
@@ -210,8 +214,10 @@ FileStatus collectNames(const std::filesystem::path& entryFile, Collectors& name
                                     Currency::fromRaw(storedInt64(e + at::Rate)), !storedIsInvoice(e + at::Comment));
             }
         }
-        if (blocks.failed())
+        if (blocks.failed()) {
+            error = file.lastError();
             return FileStatus::Failed; // a read that stops early too: never a shorter file
+        }
     }
     file.close();
     return FileStatus::Ok;
@@ -284,7 +290,8 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
 {
     RebuildOutcome outcome;
     Collectors names;
-    outcome.entryFile = collectNames(dataFolder / kRebuildEntryFile, names, outcome.entryFileEmpty);
+    outcome.entryFile = collectNames(dataFolder / kRebuildEntryFile, names, outcome.entryFileEmpty,
+                                     outcome.entryFileError);
     if (outcome.entryFile != FileStatus::Ok || outcome.entryFileEmpty)
         return outcome;
 
@@ -312,7 +319,7 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
     std::vector<std::size_t> pending;
     for (const auto& [list, file] : rebuildListFiles()) {
         pending.push_back(outcome.lists.size());
-        outcome.lists.push_back(ListRebuild{list, file, FileStatus::Ok, 0});
+        outcome.lists.push_back(ListRebuild{list, file, FileStatus::Ok, 0, {}});
     }
     std::vector<std::int64_t> adding(outcome.lists.size(), 0);
     const auto decide = [&](std::size_t i) -> std::optional<std::string> {
@@ -347,6 +354,8 @@ RebuildOutcome RebuildListFiles(const std::filesystem::path& dataFolder)
             ListRebuild& list = outcome.lists[pending[k]];
             list.status = held[k].status;
             list.added = held[k].first > 0 ? adding[pending[k]] : 0;
+            if (list.status == FileStatus::Failed)
+                list.error = fileOf(list.list).lastError();
             if (list.status == FileStatus::InUse)
                 stillHeld.push_back(pending[k]);
         }

@@ -29,10 +29,12 @@ struct ListRebuild {
     std::string file;                   // bare file name, e.g. "clients.dat"
     FileStatus status = FileStatus::Ok; // InUse / Failed: the list was not (fully) rebuilt
     std::int64_t added = 0;             // records appended (none when the list failed)
+    std::string error;                  // Failed: the system's reason
 };
 
 struct RebuildOutcome {
     FileStatus entryFile = FileStatus::Ok; // opening or reading "time01.hvt"
+    std::string entryFileError;            // Failed: the system's reason
     bool entryFileEmpty = false;           // it held no line (it now exists, empty)
     std::vector<ListRebuild> lists;        // in the order rebuilt; empty when the entry file gave nothing
     bool cancelled = false;                // the user backed out at the warning: nothing was read

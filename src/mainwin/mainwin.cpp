@@ -88,11 +88,15 @@ bool loadExactNameOnly(const std::filesystem::path& installationFolder)
     return false;
 }
 
-bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on)
+bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on, std::string* error)
 {
-    // Replaced whole, so the file is always the old setting or the new one; the other settings
-    // kept there (the export's folder) stay.
-    return writeInstallationSetting(installationFolder, "Reports", "ExactNameOnly", on ? "1" : "0") == FileStatus::Ok;
+    // Only its own line changes, so the file is always the old setting or the new one and the
+    // other settings kept there (the export's folder) stay.
+    const FileStatus status =
+        writeInstallationSetting(installationFolder, "Reports", "ExactNameOnly", on ? "1" : "0", error);
+    if (status == FileStatus::InUse && error && error->empty())
+        *error = "another instance of the program is using it";
+    return status == FileStatus::Ok;
 }
 
 } // namespace horavia

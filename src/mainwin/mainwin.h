@@ -41,6 +41,6 @@ const std::vector<HelpLine>& HelpLines();
 // The exact-name reporting option, one value per installation, kept beside "saveddir.dat".
 inline constexpr const char* kSettingsFile = "horavia.ini";
 bool loadExactNameOnly(const std::filesystem::path& installationFolder); // off when nothing is stored
-bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on);
+bool storeExactNameOnly(const std::filesystem::path& installationFolder, bool on, std::string* error = nullptr);
 
 } // namespace horavia

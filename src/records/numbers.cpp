@@ -103,11 +103,11 @@ bool IsPlainNumber(std::string_view text)
     return mantissaDigits;
 }
 
-std::string notPlainNumberMessage(std::string_view what)
+std::string notPlainNumberMessage(std::string_view what, std::string_view example, bool plural)
 {
-    return std::string(what) +
-           " is not a plain number. Please type digits with at most one point before the decimals "
-           "(for example 45.50), without commas or letters.";
+    return std::string(what) + (plural ? " are" : " is") +
+           " not a plain number. Please type digits with at most one point before the decimals (for example " +
+           std::string(example) + "), without commas or letters.";
 }
 
 std::string NumberText(double value)

@@ -16,8 +16,9 @@ double LeadingNumber(std::string_view text);
 // it (no comma, no second point, no letters after the digits). A number box refuses any
 // other text rather than store the part it could read.
 bool IsPlainNumber(std::string_view text);
-// The one message that refuses such a text; `what` names the box ("The rate").
-std::string notPlainNumberMessage(std::string_view what);
+// The one message that refuses such a text; `what` names the box ("The rate", or a plural
+// such as "The hours" with `plural`), `example` is a number of the kind the box takes.
+std::string notPlainNumberMessage(std::string_view what, std::string_view example = "45.50", bool plural = false);
 
 // At most 15 significant digits, no trailing zeros, "0" before a leading point,
 // "." as the decimal point (83.3333333333333, 0.5, -12, 1E+15).

@@ -17,6 +17,9 @@ struct ProgramState {
     // Where "saveddir.dat" and "employee.dat" actually are: ProgramFolder, or the user's
     // configuration folder when ProgramFolder cannot be written. Set before the start window.
     std::filesystem::path InstallationFolder;
+    // The data folder the start window proposes when none was saved; empty for the folder the
+    // window starts in. Made when the user confirms it.
+    std::filesystem::path ProposedDataFolder;
 
     std::string SavedDataPath;                       // as saved, trailing spaces included
     std::string EntryFileName;                       // bare name picked at start-up; empty when none

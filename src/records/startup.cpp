@@ -87,25 +87,47 @@ std::optional<std::string> readPersonalisedEmployee(const fs::path& installation
 
 namespace {
 
-FileStatus readLocationRecord(const fs::path& folder, std::optional<LocationRecord>& record)
+FileStatus readLocationRecord(const fs::path& folder, std::optional<LocationRecord>& record,
+                              std::string* entryFile = nullptr)
 {
     std::string bytes;
-    const FileStatus status = readInstallationFile(folder / kSavedDirFile, LocationRecord::kLength, bytes);
+    const FileStatus status = readInstallationFile(folder / kSavedDirFile, 2 * LocationRecord::kLength, bytes);
     if (status != FileStatus::Ok)
         return status;
     record.reset();
-    if (bytes.size() == LocationRecord::kLength)
-        record = decodeRecord<LocationRecord>(bytes);
+    if (bytes.size() >= LocationRecord::kLength)
+        record = decodeRecord<LocationRecord>(std::string_view(bytes).substr(0, LocationRecord::kLength));
+    if (entryFile) {
+        entryFile->clear();
+        if (bytes.size() == 2 * LocationRecord::kLength)
+            *entryFile = trimSpaces(
+                savedFolder(decodeRecord<LocationRecord>(std::string_view(bytes).substr(LocationRecord::kLength))));
+    }
     return FileStatus::Ok;
 }
 
 } // namespace
+
+fs::path proposedDataFolder(const ProgramState& state, const fs::path& documentsFolder)
+{
+    if (documentsFolder.empty() || installationFolder(state) == state.ProgramFolder)
+        return {};
+    return documentsFolder / "Horavia";
+}
 
 std::optional<LocationRecord> readSavedLocation(const fs::path& installationFolder)
 {
     std::optional<LocationRecord> record;
     readLocationRecord(installationFolder, record);
     return record;
+}
+
+std::string readSavedEntryFile(const fs::path& installationFolder)
+{
+    std::optional<LocationRecord> record;
+    std::string entryFile;
+    readLocationRecord(installationFolder, record, &entryFile);
+    return entryFile;
 }
 
 std::string savedFolder(const LocationRecord& record)
@@ -115,17 +137,33 @@ std::string savedFolder(const LocationRecord& record)
     return leftChars(record.Path, static_cast<std::size_t>(record.PathLength));
 }
 
-FileStatus writeSavedLocation(const fs::path& installationFolder, const std::string& path, LocationRecord* written)
+namespace {
+
+LocationRecord locationRecord(const std::string& path)
 {
     LocationRecord record;
     record.Path = path;
     // Cut paths keep a length that matches the stored text, so the record stays readable.
     record.PathLength = static_cast<std::int16_t>(std::min(textLength(path), LocationRecord::kPathWidth));
+    return record;
+}
+
+} // namespace
+
+FileStatus writeSavedLocation(const fs::path& installationFolder, const std::string& path, LocationRecord* written,
+                              const std::string& entryFile, std::string* error)
+{
+    const LocationRecord record = locationRecord(path);
     if (written)
         *written = decodeLocation(encode(record));
 
-    // The file holds this one record: it is replaced whole.
-    return replaceInstallationFile(installationFolder / kSavedDirFile, encode(record));
+    // The file holds these records only: it is replaced whole. A name the record cannot hold
+    // as it is would select another file next time, so it is not remembered.
+    std::string bytes = encode(record);
+    if (!entryFile.empty() && textLength(entryFile) <= LocationRecord::kPathWidth &&
+        fromAnsi(toAnsi(entryFile)) == entryFile)
+        bytes += encode(locationRecord(entryFile));
+    return replaceInstallationFile(installationFolder / kSavedDirFile, bytes, error);
 }
 
 std::vector<std::string> entryFilesIn(const fs::path& folder)
@@ -172,6 +210,17 @@ bool hasEntryFileExtension(std::string_view name)
     return upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "HVT") == 0;
 }
 
+std::string completedEntryFileName(std::string_view name)
+{
+    std::string completed(name);
+    const std::size_t lastPart = completed.find_last_of("/\\");
+    const std::string_view fileName =
+        lastPart == std::string::npos ? std::string_view(completed) : std::string_view(completed).substr(lastPart + 1);
+    if (!fileName.empty() && fileName.find('.') == std::string_view::npos)
+        completed += ".hvt";
+    return completed;
+}
+
 LocationView describeCurrentFolder()
 {
     LocationView view;
@@ -198,24 +247,46 @@ LocationView LoadStartup(ProgramState& state)
         if (readEmployeeRecord(folder, employee) == FileStatus::Ok)
             state.PersonalisedEmployee = employee;
         std::optional<LocationRecord> record;
-        if (readLocationRecord(folder, record) == FileStatus::Ok) {
+        std::string entryFile;
+        if (readLocationRecord(folder, record, &entryFile) == FileStatus::Ok) {
             if (record) {
                 state.SavedDataPath = record->Path;
                 const std::string saved = savedFolder(*record);
                 if (!saved.empty())
                     fs::current_path(pathFrom(saved), ec); // a folder that has gone is not reported
+                LocationView view = describeCurrentFolder();
+                // The file picked last time is picked again when the folder shown still holds it.
+                if (!entryFile.empty() &&
+                    std::find(view.entryFiles.begin(), view.entryFiles.end(), entryFile) != view.entryFiles.end())
+                    state.EntryFileName = entryFile;
+                return view;
             }
         }
+    }
+    if (!state.ProposedDataFolder.empty()) {
+        // The folder proposed on a first start is shown even before it exists; OK makes it.
+        if (auto view = ChangeFolder(state.ProposedDataFolder))
+            return *view;
+        LocationView view;
+        view.folder = state.ProposedDataFolder;
+        view.text = pathText(view.folder);
+        view.pathLength = static_cast<int>(textLength(view.text));
+        view.contents = "No files found";
+        view.toCreate = true;
+        return view;
     }
     return describeCurrentFolder();
 }
 
-std::optional<LocationView> ChangeFolder(const fs::path& folder)
+std::optional<LocationView> ChangeFolder(const fs::path& folder, std::string* error)
 {
     std::error_code ec;
     fs::current_path(folder, ec);
-    if (ec)
+    if (ec) {
+        if (error)
+            *error = ec.message();
         return std::nullopt;
+    }
     return describeCurrentFolder();
 }
 
@@ -258,6 +329,11 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
 {
     ConfirmOutcome outcome;
     std::error_code ec;
+    if (shown.toCreate && !fs::create_directories(shown.folder, ec) && ec) {
+        outcome.problem = exclamation("The folder " + shown.text + " cannot be created: " + ec.message() +
+                                      ". Please choose another location.");
+        return outcome;
+    }
     // Checked before anything is stored, so a folder removed meanwhile is not remembered.
     if (!fs::is_directory(shown.folder, ec)) {
         outcome.problem = exclamation("The folder " + shown.text +
@@ -277,6 +353,7 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
     const fs::path installation = startFolder(state);
     fs::current_path(installation, ec);
     LocationRecord written;
+    std::string error;
     if (fromAnsi(toAnsi(shown.text)) != shown.text) {
         // The record holds Windows-1252 only: a name with "?" in place of its other
         // characters would send the next start to another folder without a word, so the
@@ -289,13 +366,16 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
                                       " cannot be remembered for the next start, because it holds characters "
                                       "that cannot be stored. It is used for this session.");
     } else {
-        outcome.saved = writeSavedLocation(installation, shown.text, &written);
+        outcome.saved =
+            writeSavedLocation(installation, shown.text, &written, trimSpaces(state.EntryFileName), &error);
     }
     if (outcome.saved != FileStatus::Ok && !outcome.problem) {
         const std::string why = outcome.saved == FileStatus::InUse ? "another user is using \"saveddir.dat\""
                                                                    : "\"saveddir.dat\" cannot be written";
         outcome.problem = exclamation("The location could not be stored for the next start because " + why +
-                                      ". It is used for this session.");
+                                      ". It is used for this session.\r\rFile: " +
+                                      pathText((installation / kSavedDirFile).make_preferred()) +
+                                      (error.empty() ? "" : "\r" + error));
     }
 
     fs::current_path(shown.folder, ec);

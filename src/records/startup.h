@@ -23,6 +23,11 @@ inline constexpr const char* kEmployeeFile = "employee.dat";
 std::filesystem::path chooseInstallationFolder(const std::filesystem::path& programFolder,
                                                const std::filesystem::path& userFolder);
 
+// What the start window proposes as the data folder on a first start: a visible folder in the
+// user's documents when the per-installation files had to go to the user's own (hidden)
+// configuration folder; nothing (the start folder itself) for a program folder that can be written.
+std::filesystem::path proposedDataFolder(const ProgramState& state, const std::filesystem::path& documentsFolder);
+
 // Record 1 of "employee.dat", stripped; nothing when the file holds no record or cannot be read.
 std::optional<std::string> readPersonalisedEmployee(const std::filesystem::path& installationFolder);
 
@@ -31,9 +36,13 @@ std::optional<LocationRecord> readSavedLocation(const std::filesystem::path& ins
 // The folder a saved record names: the first PathLength characters of Path.
 std::string savedFolder(const LocationRecord& record);
 // Writes record 1 of "saveddir.dat". A path longer than the field is stored cut, with a
-// PathLength that matches what was stored.
+// PathLength that matches what was stored. A picked entry file is remembered in a record 2 of
+// the same layout (an earlier version reads record 1 only, and writes it alone).
 FileStatus writeSavedLocation(const std::filesystem::path& installationFolder, const std::string& path,
-                              LocationRecord* written = nullptr);
+                              LocationRecord* written = nullptr, const std::string& entryFile = {},
+                              std::string* error = nullptr);
+// The entry file remembered beside the saved location; empty when none was.
+std::string readSavedEntryFile(const std::filesystem::path& installationFolder);
 
 // What the window shows for one folder.
 struct LocationView {
@@ -42,6 +51,7 @@ struct LocationView {
     int pathLength = 0;                  // kept beside Text1, stored as PathLength
     std::vector<std::string> entryFiles; // File1: "*.hvt" in the folder, sorted
     std::string contents;                // Label7
+    bool toCreate = false;               // a proposed folder that does not exist yet: OK makes it
 };
 
 // The "*.hvt" files of a folder (extension matched without regard to case), sorted.
@@ -54,6 +64,8 @@ std::vector<std::string> entryFilesIn(const std::filesystem::path& folder);
 std::optional<std::filesystem::path> startUpEntryFile(const ProgramState& state);
 FileDialogRequest entryFileDialog(const ProgramState& state, std::string title);
 bool hasEntryFileExtension(std::string_view name);
+// A name typed without any extension ("time01") gets ".hvt"; any other name is kept as it is.
+std::string completedEntryFileName(std::string_view name);
 
 // The view of the current directory.
 LocationView describeCurrentFolder();
@@ -63,7 +75,7 @@ LocationView describeCurrentFolder();
 LocationView LoadStartup(ProgramState& state);
 
 // A change of folder in the window: makes it current. Nothing when it cannot be entered.
-std::optional<LocationView> ChangeFolder(const std::filesystem::path& folder);
+std::optional<LocationView> ChangeFolder(const std::filesystem::path& folder, std::string* error = nullptr);
 
 struct ConfirmOutcome {
     bool accepted = false;             // false: the folder could not be entered; the window stays

@@ -98,11 +98,16 @@ LoadedChoosers LoadChoosers(const ProgramState& state)
     return finish(readItems<NameRecord>(reading = "jobnames.dat", items.jobs, keepAll, loaded.error));
 }
 
-std::optional<std::vector<std::string>> RefreshJobs()
+std::optional<std::vector<std::string>> RefreshJobs(FileStatus* status, std::string* error)
 {
     std::vector<std::string> jobs{kNoJobItem};
-    std::string error;
-    if (readItems<NameRecord>("jobnames.dat", jobs, keepAll, error) != FileStatus::Ok)
+    std::string reason;
+    const FileStatus read = readItems<NameRecord>("jobnames.dat", jobs, keepAll, reason);
+    if (status)
+        *status = read;
+    if (error)
+        *error = reason;
+    if (read != FileStatus::Ok)
         return std::nullopt;
     sortJobs(jobs);
     return jobs;

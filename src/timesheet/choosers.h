@@ -39,7 +39,7 @@ LoadedChoosers LoadChoosers(const ProgramState& state);
 
 // The job chooser's items read afresh; nothing when "jobnames.dat" cannot be read, so
 // the chooser keeps what it shows.
-std::optional<std::vector<std::string>> RefreshJobs();
+std::optional<std::vector<std::string>> RefreshJobs(FileStatus* status = nullptr, std::string* error = nullptr);
 
 // The drop-down lists' order: the names' collation, equal texts in file order.
 void sortItems(std::vector<std::string>& items);

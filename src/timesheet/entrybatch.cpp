@@ -100,11 +100,12 @@ LineCheck unstorableTextCheck(std::string_view text, EntryField focus)
     return {true, unstorableTextMessage(text), focus};
 }
 
-LineCheck notPlainNumberCheck(std::string_view text, const char* what, EntryField focus)
+LineCheck notPlainNumberCheck(std::string_view text, const char* what, EntryField focus, const char* example,
+                              bool plural)
 {
     if (IsPlainNumber(text))
         return {false, {}, focus};
-    return {true, notPlainNumberMessage(what), focus};
+    return {true, notPlainNumberMessage(what, example, plural), focus};
 }
 
 BatchLine chosenItems(const EntrySession& session)

@@ -121,7 +121,8 @@ LineCheck tooLargeCheck(double value, const char* what, EntryField focus);
 LineCheck unstorableTextCheck(std::string_view text, EntryField focus);
 // A number box holding more than one plain number ("45,50", "45.5045.50", "12abc") is
 // refused rather than read as its leading part.
-LineCheck notPlainNumberCheck(std::string_view text, const char* what, EntryField focus);
+LineCheck notPlainNumberCheck(std::string_view text, const char* what, EntryField focus, const char* example = "45.50",
+                              bool plural = false);
 
 struct AddLineResult {
     bool added = false;

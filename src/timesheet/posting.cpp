@@ -20,9 +20,10 @@ std::optional<std::filesystem::path> TargetEntryFile(const ProgramState& state, 
     request.pathMustExist = true;
     request.overwritePrompt = false; // posting appends to an existing file
     for (;;) {
-        const std::optional<std::string> chosen = modal.saveFile(request);
+        std::optional<std::string> chosen = modal.saveFile(request);
         if (!chosen)
             return std::nullopt;
+        chosen = completedEntryFileName(*chosen);
         if (hasEntryFileExtension(*chosen))
             return std::filesystem::path(*chosen);
         modal.message({"Invalid file type.\r\rUse .hvt extension\r\re.g. Instead of saving as CHARGES use CHARGES.HVT",
@@ -113,11 +114,11 @@ PostOutcome PostBatch(EntryBatch& batch, const ProgramState& state, ModalService
     // a posting that went through. A failed append is taken back, so posting the batch
     // again cannot save a line twice.
     if (posted.stateUnknown)
-        modal.message({"It is not known whether the entries were saved to " + target->string() +
+        modal.message({"It is not known whether the entries were saved to " + fileShown(*target) +
                            ". Look at that file before posting them again.\r\r" + posted.error,
                        "Message", MsgIcon::Exclamation, MsgButtons::Ok, 0});
     else
-        modal.message({"The entries could not be saved to " + target->string() + ".\r\r" + posted.error, "Message",
+        modal.message({"The entries could not be saved to " + fileShown(*target) + ".\r\r" + posted.error, "Message",
                        MsgIcon::Exclamation, MsgButtons::Ok, 0});
     return PostOutcome::Stopped;
 }

@@ -25,6 +25,25 @@ Currency HoursHeld(std::string_view hoursBox, std::string_view minutesBox)
     return Currency::fromDouble(LeadingNumber(hoursBox) + LeadingNumber(minutesBox) / 60);
 }
 
+namespace {
+
+LineCheck chargeTooLargeCheck(double charge, EntryField cause)
+{
+    if (fitsCurrency(charge))
+        return {false, {}, cause};
+    if (cause == EntryField::RateBox)
+        return {true,
+                "The charge (the rate times the hours) is too large to be stored. Please type a lower rate.",
+                EntryField::RateBox};
+    if (cause == EntryField::MinutesBox)
+        return {true, "The charge (the rate times the hours) is too large to be stored. Please type fewer minutes.",
+                EntryField::MinutesBox};
+    return {true, "The charge (the rate times the hours) is too large to be stored. Please type fewer hours.",
+            EntryField::HoursBox};
+}
+
+} // namespace
+
 AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalService& modal)
 {
     const double hours = LeadingNumber(line.hours);
@@ -40,15 +59,16 @@ AddLineResult AddLine(EntrySession& session, const TimesheetLine& line, ModalSer
             {!DateRule(session.date), "Invalid Date", EntryField::DateBox},
             // What the entry file could not hold as typed is refused, never changed.
             unstorableTextCheck(comment, EntryField::CommentBox),
-            notPlainNumberCheck(line.hours, "The hours", EntryField::HoursBox),
-            notPlainNumberCheck(line.minutes, "The minutes", EntryField::MinutesBox),
+            notPlainNumberCheck(line.hours, "The hours", EntryField::HoursBox, "1.25", true),
+            notPlainNumberCheck(line.minutes, "The minutes", EntryField::MinutesBox, "30", true),
             notPlainNumberCheck(line.rate, "The rate", EntryField::RateBox),
-            notPlainNumberCheck(line.charge, "The charge", EntryField::HoursBox),
             tooLargeCheck(hours, "The number of hours", EntryField::HoursBox),
             tooLargeCheck(minutes, "The number of minutes", EntryField::MinutesBox),
             tooLargeCheck(hours + minutes / 60, "The number of hours", EntryField::HoursBox),
             tooLargeCheck(LeadingNumber(line.rate), "The rate", EntryField::RateBox),
-            tooLargeCheck(LeadingNumber(line.charge), "The charge", EntryField::HoursBox),
+            // The charge box only shows rate times hours; the user cannot type there, so an
+            // overflow is refused at the box that was typed last.
+            chargeTooLargeCheck(LeadingNumber(line.rate) * (hours + minutes / 60), line.chargeCause),
         },
         modal);
     if (failed != EntryField::None)

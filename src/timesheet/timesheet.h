@@ -30,6 +30,9 @@ struct TimesheetLine {
     std::string comment;
     std::string rate;
     std::string charge;
+    // Of the hours, minutes and rate boxes, the one the user typed in last: a charge too
+    // large to store is refused there.
+    EntryField chargeCause = EntryField::HoursBox;
 };
 
 // Checks the line in the form's order and, when it passes, adds it to the batch.

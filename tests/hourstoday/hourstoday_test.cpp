@@ -7,6 +7,7 @@
 #include "fileholder.h"
 #include "fixedclock.h"
 #include "hourstoday/hourstoday.h"
+#include "records/formhelpers.h"
 #include "records/childprocess.h"
 #include "records/recordfile.h"
 #include "records/text.h"
@@ -316,7 +317,8 @@ TEST_F(Session, AFileInUseIsToldAtOpeningAndTheDateStaysOnAFailedStep)
         test::FileHolder holder(dir / "time01.hvt");
         session.open(state, modal, clock);
     }
-    ASSERT_EQ(modal.texts(), (std::vector<std::string>{"File being used by another user. Try again in a few moments"}));
+    ASSERT_EQ(modal.texts(), (std::vector<std::string>{"File being used by another user. Try again in a few moments\r\r"
+                                                       "File: " + displayPath(dir / "time01.hvt")}));
     EXPECT_FALSE(session.hasGrid());
 
     HoursTodaySession opened;

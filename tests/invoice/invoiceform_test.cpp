@@ -65,6 +65,14 @@ private slots:
         m_program.reset();
     }
 
+    // At 200% a 1920x1080 screen is 960 logical pixels wide: the whole form, with the frame
+    // of its child window, fits there without scrolling.
+    void theFormFitsAFullHdScreenAtTwiceTheSize()
+    {
+        QWidget* form = openForm();
+        QVERIFY2(form->width() <= 960 - 24, qPrintable(QString::number(form->width())));
+    }
+
     void opensWithItsOwnRefreshLeftAvailable()
     {
         QWidget* form = openForm();

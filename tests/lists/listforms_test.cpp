@@ -19,6 +19,7 @@
 #include "lists/forms/listforms.h"
 #include "lists/forms/namelistform.h"
 #include "lists/listkinds.h"
+#include "records/formhelpers.h"
 #include "records/itemtext.h"
 #include "records/recordfile.h"
 #include "tempdir.h"
@@ -55,6 +56,22 @@ void pickItem(QWidget* form, int index)
     auto* combo = child<QComboBox>(form, "Combo1");
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+}
+
+// What a message adds below its text: the list file with its full path.
+std::string fileLine(const char* file)
+{
+    return "\r\rFile: " + displayPath(std::filesystem::current_path() / file);
+}
+
+// A failure's message: the text, the file, then the system's reason (never empty), and no
+// advice to try again, which would not help.
+void expectFailure(const std::string& told, const std::string& text, const char* file)
+{
+    const std::string head = text + fileLine(file) + "\r";
+    QVERIFY2(told.starts_with(head) && told.size() > head.size(), told.c_str());
+    QVERIFY2(told.find("try again") == std::string::npos && told.find("Try again") == std::string::npos,
+             told.c_str());
 }
 
 std::string padded(const std::string& name)
@@ -262,7 +279,7 @@ void ListFormsTest::inUseWhileLoading()
     test::FakeShell shell;
     QWidget* form = openForm(shell, kind);
 
-    QCOMPARE(shell.scripted.texts(), std::vector<std::string>{t.inUseLoading});
+    QCOMPARE(shell.scripted.texts(), std::vector<std::string>{t.inUseLoading + fileLine(t.fileName)});
     QCOMPARE(shell.scripted.lastMessage().title, std::string("Message"));
     QCOMPARE(shell.scripted.lastMessage().icon, MsgIcon::Information);
     QVERIFY(form->isVisible());
@@ -284,7 +301,8 @@ void ListFormsTest::inUseWhileSavingKeepsFormOpen()
         QVERIFY(holder.holding());
         click(form, "CmdOk");
         QCOMPARE(shell.scripted.texts(),
-                 std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments" +
+                                          fileLine("clients.dat")});
         QCOMPARE(shell.scripted.lastMessage().title, std::string("Message"));
         QVERIFY(!form.isNull() && form->isVisible());
         QCOMPARE(shell.reopenCalls, 0);
@@ -318,8 +336,8 @@ void ListFormsTest::ioFailuresAreReportedAndOverwriteNothing()
                 [&](RecordIoStep s) { return s == step && (step != RecordIoStep::Flush || flushes++ == 0); });
             click(form, "CmdOk");
         }
-        QCOMPARE(shell.scripted.texts(),
-                 std::vector<std::string>{"The list could not be saved. Try again in a few moments."});
+        QCOMPARE(shell.scripted.texts().size(), std::size_t{1});
+        expectFailure(shell.scripted.texts()[0], "The list could not be saved.", "clients.dat");
         QCOMPARE(shell.scripted.lastMessage().icon, MsgIcon::Exclamation);
         QVERIFY(!form.isNull() && form->isVisible());
         QCOMPARE(shell.reopenCalls, 0);
@@ -377,8 +395,8 @@ void ListFormsTest::ioFailuresAreReportedAndOverwriteNothing()
     test::FakeShell shell;
     test::FaultScope fault(RecordIoStep::Read);
     QPointer<QWidget> form = openAddClient(shell);
-    QCOMPARE(shell.scripted.texts(),
-             std::vector<std::string>{"The list could not be read in full. Close the form and try again."});
+    QCOMPARE(shell.scripted.texts().size(), std::size_t{1});
+    expectFailure(shell.scripted.texts()[0], "The list could not be read in full.", "clients.dat");
     delete form.data();
 }
 
@@ -396,7 +414,19 @@ void ListFormsTest::inUseWhilePickingKeepsEarlierPick()
         pickItem(form, 1);
     }
     QCOMPARE(shell.scripted.texts(),
-             std::vector<std::string>{"File being used by another user. Try again in a few moments"});
+             std::vector<std::string>{"File being used by another user. Try again in a few moments" +
+                                      fileLine("jobnames.dat")});
+    QCOMPARE(child<QComboBox>(form, "Combo1")->currentIndex(), 0);
+    QCOMPARE(static_cast<ListFormBase*>(form)->formState().ChosenNumber, std::int16_t(2));
+
+    // A record that cannot be read is said so, with the file and the reason, and the pick stays.
+    shell.scripted.messages.clear();
+    {
+        test::FaultScope fault(RecordIoStep::Read);
+        pickItem(form, 1);
+    }
+    QCOMPARE(shell.scripted.texts().size(), std::size_t{1});
+    expectFailure(shell.scripted.texts()[0], "The item picked could not be read.", "jobnames.dat");
     QCOMPARE(child<QComboBox>(form, "Combo1")->currentIndex(), 0);
     QCOMPARE(static_cast<ListFormBase*>(form)->formState().ChosenNumber, std::int16_t(2));
     QCOMPARE(child<QLineEdit>(form, "Text2")->text(), QString::fromStdString(padded("Payroll")));
@@ -528,13 +558,14 @@ void ListFormsTest::employeeInUseWhileLoadingAndSaving()
         QVERIFY(holder.holding());
         form = openAddEmployee(shell);
         QCOMPARE(shell.scripted.texts(),
-                 std::vector<std::string>{"File being used by another user. Click on End and try again in a few moments"});
+                 std::vector<std::string>{"File being used by another user. Click on End and try again in a few "
+                                          "moments" + fileLine("employ.dat")});
         QCOMPARE(child<QComboBox>(form, "Combo1")->count(), 0);
 
         type(form, "Text1", "Brady, P");
         click(form, "CmdOk");
         QCOMPARE(shell.scripted.texts().back(),
-                 std::string("File being used by another user. Try again in a few moments"));
+                 "File being used by another user. Try again in a few moments" + fileLine("employ.dat"));
         QVERIFY(!form.isNull() && form->isVisible());
         QCOMPARE(shell.reopenCalls, 0);
     }

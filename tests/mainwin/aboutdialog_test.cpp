@@ -4,10 +4,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
+#include "mainwin/forms/pagewindow.h"
 #include "fakeshell.h"
 #include "fileholder.h"
 #include "mainwin/aboutbox.h"
@@ -265,6 +267,31 @@ private slots:
         QVERIFY(qs(m.text).startsWith(QStringLiteral("'readme.html' was not found in the program folder")));
         QCOMPARE(qs(m.title), QStringLiteral("Not found"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    // No browser answers: the page opens in the program's own page window, not as a message.
+    void withoutABrowserALinkOpensThePageInsideTheProgram()
+    {
+        Box b;
+        b.program.writeFile(kReadmePage, "<html><head><title>Read me</title></head><body>Data files</body></html>");
+        struct Restore {
+            std::function<bool(const QUrl&)> previous = browserOpener();
+            ~Restore() { browserOpener() = previous; }
+        } restore;
+        int asked = 0;
+        browserOpener() = [&](const QUrl&) {
+            ++asked;
+            return false;
+        };
+        QTest::mouseClick(b.control("Label10"), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QVERIFY(b.shell.scripted.messages.empty());
+        const auto pages = b.box->findChildren<PageWindow*>();
+        QCOMPARE(pages.size(), qsizetype{1});
+        QVERIFY(pages.front()->isVisible());
+        QCOMPARE(pages.front()->windowTitle(), QStringLiteral("Read me"));
+        QVERIFY(pages.front()->browser()->toPlainText().contains(QStringLiteral("Data files")));
+        pages.front()->close();
     }
 };
 

@@ -415,6 +415,32 @@ TEST_F(RebuildRun, AnEntryFileHeldElsewhereRebuildsNothing)
     EXPECT_FALSE(state.ExactNameOnly);
 }
 
+// What waiting cannot mend (here an entry file that is a folder, and a list file that is one)
+// is told with the system's reason, and without advice to try again.
+TEST_F(RebuildRun, AFailureGivesTheReasonAndNoAdviceToTryAgain)
+{
+    std::filesystem::rename(dir / "time01.hvt", dir / "kept.hvt");
+    std::filesystem::create_directory(dir / "time01.hvt");
+    RunListRebuild(state, modal, dir.path());
+    std::string told = modal.lastMessage().text;
+    EXPECT_TRUE(told.starts_with("The rebuild is incomplete: 'time01.hvt' could not be read: ")) << told;
+    EXPECT_GT(told.find(".\n\nNo client"), std::string("The rebuild is incomplete: 'time01.hvt' could not be read: ").size()) << told;
+    EXPECT_EQ(told.find("ry again"), std::string::npos) << told;
+
+    std::filesystem::remove(dir / "time01.hvt");
+    std::filesystem::rename(dir / "kept.hvt", dir / "time01.hvt");
+    std::filesystem::create_directory(dir / "category.dat");
+    modal.messages.clear();
+    RunListRebuild(state, modal, dir.path());
+    told.clear();
+    for (const std::string& t : modal.texts())
+        if (t.starts_with("The rebuild is incomplete."))
+            told = t;
+    EXPECT_NE(told.find("Not rebuilt: the category file ('category.dat' could not be read or written: "),
+              std::string::npos) << told;
+    EXPECT_EQ(told.find("ry again"), std::string::npos) << told;
+}
+
 // F10 holds the entry file and all four lists while it works, but none while a message is up.
 TEST_F(RebuildRun, NoFileIsHeldWhileAMessageIsUp)
 {
@@ -512,6 +538,11 @@ TEST(AboutBox, ExactNameOptionIsStoredAndAFailedStoreIsReported)
     EXPECT_TRUE(state.ExactNameOnly) << "holds for this run";
     ASSERT_EQ(modal.messages.size(), 1u);
     EXPECT_NE(modal.lastMessage().text.find("could not be saved"), std::string::npos);
+    // The system's reason follows the message.
+    const std::string& told = modal.lastMessage().text;
+    const std::size_t reason = told.find("It applies until the program ends.\r\r");
+    EXPECT_NE(reason, std::string::npos) << told;
+    EXPECT_GT(told.size(), reason + std::string("It applies until the program ends.\r\r").size()) << told;
     EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
 }
 

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -18,6 +19,7 @@
 #include "mainwin/forms/artwork.h"
 #include "mainwin/forms/helpwindow.h"
 #include "mainwin/forms/mainwindow.h"
+#include "mainwin/forms/pagewindow.h"
 #include "mainwin/mainwin.h"
 #include "records/forms/locationdialog.h"
 #include "records/forms/formkit.h"
@@ -290,6 +292,50 @@ private slots:
         QTest::keyClick(&form, Qt::Key_F1);
         QCOMPARE(f.modal.messages.size(), std::size_t{1});
         QVERIFY(f.modal.lastMessage().text.find("help.html") != std::string::npos);
+    }
+
+    // Without a browser that answers, F1 shows the guide in a window of the program's own
+    // instead of a message; a second F1 raises that window rather than opening another.
+    void withoutABrowserTheGuideOpensInsideTheProgram()
+    {
+        Frame f;
+        const std::string page = "<html><head><title>Horavia user guide</title></head>"
+                                 "<body><h1>Posting a timesheet</h1></body></html>";
+        f.program.writeFile("help.html", page);
+        std::vector<QUrl> asked;
+        bool answers = false;
+        struct Restore {
+            std::function<bool(const QUrl&)> previous = browserOpener();
+            ~Restore() { browserOpener() = previous; }
+        } restore;
+        browserOpener() = [&](const QUrl& url) {
+            asked.push_back(url);
+            return answers;
+        };
+        MainWindow& form = f.open();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_F1);
+        QCOMPARE(asked.size(), std::size_t{1});
+        QCOMPARE(asked.front(), QUrl::fromLocalFile(QString::fromStdString((f.program.path() / "help.html").string())));
+        QVERIFY(f.modal.messages.empty());
+        auto windows = form.findChildren<PageWindow*>();
+        QCOMPARE(windows.size(), qsizetype{1});
+        QVERIFY(windows.front()->isVisible());
+        QCOMPARE(windows.front()->windowTitle(), QStringLiteral("Horavia user guide"));
+        QVERIFY(windows.front()->browser()->toPlainText().contains(QStringLiteral("Posting a timesheet")));
+        QVERIFY(!windows.front()->browser()->accessibleName().isEmpty());
+
+        QTest::keyClick(&form, Qt::Key_F1);
+        QCOMPARE(form.findChildren<PageWindow*>().size(), qsizetype{1});
+
+        // A browser that answers gets the page, and no window of the program's own opens.
+        windows.front()->close();
+        QTRY_COMPARE(form.findChildren<PageWindow*>().size(), qsizetype{0});
+        answers = true;
+        f.control("mnuUserGuide")->trigger();
+        QCOMPARE(asked.size(), std::size_t{3});
+        QCOMPARE(form.findChildren<PageWindow*>().size(), qsizetype{0});
     }
 
     void refreshReloadsTheFrameAndReopensTheEntryForm_data()

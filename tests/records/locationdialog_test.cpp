@@ -297,6 +297,147 @@ private slots:
 #endif
     }
 
+    // The file picked is picked again at the next start (when its folder still holds it),
+    // and a pick taken back with Ctrl+click is forgotten too.
+    void thePickedEntryFileIsRememberedForTheNextStart()
+    {
+        Start s;
+        s.data.writeFile("time01.hvt", "");
+        s.data.writeFile("time02.hvt", "");
+        s.saveLocation(s.data.path());
+        s.open();
+        QVERIFY(s.state().EntryFileName.empty());
+        s.clickFile(QStringLiteral("time02.hvt"));
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(s.framesOpened, 1);
+
+        s.state().EntryFileName.clear();
+        s.shell.scripted.messages.clear();
+        s.open();
+        QCOMPARE(qs(s.state().EntryFileName), QStringLiteral("time02.hvt"));
+        auto* list = s.child<QListWidget>("File1");
+        QCOMPARE(list->selectedItems().size(), qsizetype{1});
+        QCOMPARE(list->selectedItems().front()->text(), QStringLiteral("time02.hvt"));
+        // Taken back: nothing picked, and nothing picked at the start after.
+        const auto picked = list->findItems(QStringLiteral("time02.hvt"), Qt::MatchExactly);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualItemRect(picked.front()).center());
+        QVERIFY(s.state().EntryFileName.empty());
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(qs(s.shell.scripted.lastMessage().text), QStringLiteral("No file name has been selected"));
+        // What an earlier version wrote and reads: the location record alone.
+        QCOMPARE(s.program.readFile(kSavedDirFile).size(), std::size_t{202});
+        s.open();
+        QVERIFY(s.state().EntryFileName.empty());
+        QVERIFY(list = s.child<QListWidget>("File1"));
+        QVERIFY(list->selectedItems().isEmpty());
+    }
+
+    // A remembered file the folder no longer holds is not picked: entries would otherwise go to
+    // a new file of that name without the user seeing it in the list.
+    void aRememberedFileThatHasGoneIsNotPicked()
+    {
+        Start s;
+        s.data.writeFile("time01.hvt", "");
+        const std::string text = ss(pathString(s.data.path()));
+        s.program.writeFile(kSavedDirFile, encode(LocationRecord{text, static_cast<std::int16_t>(text.size())}) +
+                                               encode(LocationRecord{"gone.hvt", 8}));
+        s.open();
+        QCOMPARE(s.text1(), pathString(s.data.path()));
+        QVERIFY(s.state().EntryFileName.empty());
+        QVERIFY(s.child<QListWidget>("File1")->selectedItems().isEmpty());
+    }
+
+    // A system-wide install keeps its own files in the user's hidden configuration folder; the
+    // data folder it proposes is a visible one in the user's documents, made when confirmed.
+    void aSystemWideInstallProposesAVisibleFolderAndMakesItAtOk()
+    {
+        Start s;
+        s.state().InstallationFolder = s.program / "config";
+        fs::create_directory(s.state().InstallationFolder);
+        const fs::path proposed = proposedDataFolder(s.state(), s.data / "Documents");
+        QCOMPARE(pathString(proposed), pathString(s.data / "Documents" / "Horavia"));
+        s.state().ProposedDataFolder = proposed;
+        s.open();
+        QCOMPARE(s.text1(), pathString(proposed));
+        QCOMPARE(s.label7(), QStringLiteral("No files found"));
+        QVERIFY(s.folderItem(proposed));
+        QVERIFY(!fs::exists(proposed));
+
+        s.pressReturn();
+        QCOMPARE(s.framesOpened, 1);
+        QVERIFY(s.shell.scripted.messages.empty());
+        QVERIFY(fs::is_directory(proposed));
+        QCOMPARE(fs::current_path(), proposed);
+        const LocationRecord saved = decodeLocation(s.program.readFile("config/" + std::string(kSavedDirFile)));
+        QCOMPARE(qs(savedFolder(saved)), pathString(proposed));
+
+        // Next start: the saved folder, no longer a proposal.
+        s.open();
+        QCOMPARE(s.text1(), pathString(proposed));
+
+        // A program folder that can be written keeps proposing the folder it starts in.
+        s.state().InstallationFolder = s.state().ProgramFolder;
+        QVERIFY(proposedDataFolder(s.state(), s.data / "Documents").empty());
+    }
+
+    void aProposedFolderThatCannotBeMadeIsRefusedWithTheReason()
+    {
+        Start s;
+        s.data.writeFile("Documents", "a file where the folder should be");
+        s.state().InstallationFolder = s.program / "config";
+        fs::create_directory(s.state().InstallationFolder);
+        s.state().ProposedDataFolder = s.data / "Documents" / "Horavia";
+        s.open();
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(s.framesOpened, 0);
+        QVERIFY(s.form->isVisible());
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const std::string& told = s.shell.scripted.lastMessage().text;
+        QVERIFY2(told.find(ss(pathString(s.data / "Documents" / "Horavia")) + " cannot be created: ") !=
+                     std::string::npos,
+                 told.c_str());
+#ifndef _WIN32
+        QVERIFY2(told.find(std::generic_category().message(ENOTDIR)) != std::string::npos, told.c_str());
+#endif
+        QVERIFY(!fs::exists(s.program / "config" / kSavedDirFile) ||
+                s.program.readFile("config/" + std::string(kSavedDirFile)).empty());
+    }
+
+    // The folder is used for this session all the same; the message names the file that could
+    // not be written and the system's reason.
+    void aLocationThatCannotBeStoredNamesTheFileAndTheReason()
+    {
+        Start s;
+        s.saveLocation(s.data.path());
+        s.open();
+        s.state().InstallationFolder = s.program / "gone";
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(s.framesOpened, 1);
+        QCOMPARE(fs::current_path(), s.data.path());
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const std::string& told = s.shell.scripted.lastMessage().text;
+        const std::string file = ss(pathString((s.program / "gone" / kSavedDirFile).make_preferred()));
+        QVERIFY2(told.find("It is used for this session.\r\rFile: " + file + "\r") != std::string::npos, told.c_str());
+        QVERIFY2(!told.ends_with("\r") && told.find("ry again") == std::string::npos, told.c_str());
+    }
+
+    void aFolderThatCannotBeOpenedIsSaidWithTheReason()
+    {
+        Start s;
+        fs::create_directory(s.data / "gone");
+        s.saveLocation(s.data.path());
+        s.open();
+        QVERIFY(s.folderItem(s.data / "gone"));
+        fs::remove(s.data / "gone");
+        s.doubleClickFolder(s.data / "gone");
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const std::string& told = s.shell.scripted.lastMessage().text;
+        const std::string start = "The folder " + ss(pathString((s.data / "gone").make_preferred())) + " cannot be opened: ";
+        QVERIFY2(told.starts_with(start) && told.size() > start.size() + 1, told.c_str());
+        QCOMPARE(s.text1(), pathString(s.data.path()));
+    }
+
     void pathOverTwoHundredCharactersIsSavedCut()
     {
         Start s;

@@ -63,7 +63,7 @@ TEST(TimesheetLine, ABoxThatIsNotOnePlainNumberAddsNothing)
         EXPECT_EQ(r.focus, c.focus);
         EXPECT_EQ(s.batch.count(), 0);
         ASSERT_EQ(modal.messages.size(), 1u);
-        EXPECT_TRUE(modal.lastMessage().text.find(" is not a plain number.") != std::string::npos);
+        EXPECT_TRUE(modal.lastMessage().text.find(" not a plain number.") != std::string::npos);
     }
 }
 
@@ -177,7 +177,8 @@ TEST(TimesheetLine, WhatALineCannotHoldAsTypedIsRefused)
         {"hours and minutes together", "922337203685477", "60", "0", "", tooLargeMessage("The number of hours"),
          EntryField::HoursBox},
         {"rate 1e15", "1", "", "1e15", "", tooLargeMessage("The rate"), EntryField::RateBox},
-        {"charge of a rate and hours that fit", "1000000", "", "10000000000", "", tooLargeMessage("The charge"),
+        {"charge of a rate and hours that fit", "1000000", "", "10000000000", "",
+         "The charge (the rate times the hours) is too large to be stored. Please type fewer hours.",
          EntryField::HoursBox},
     };
     for (const auto& c : cases) {

@@ -201,9 +201,10 @@ TEST_F(PostingTest, TheSaveDialogWantsAnHvtNameAndCancelChangesNothing)
     EXPECT_TRUE(first.pathMustExist);
     EXPECT_FALSE(first.overwritePrompt);
 
+    // Another extension is refused; a name typed without one gets ".hvt".
     const std::string charges = (dir / "CHARGES").string();
     modal.saveDialogs.clear();
-    modal.fileAnswers = {charges, charges + ".hvt"};
+    modal.fileAnswers = {charges + ".txt", charges};
     ASSERT_EQ(post(s, state, modal), PostOutcome::Posted);
     ASSERT_EQ(modal.messages.size(), 1u);
     EXPECT_EQ(modal.lastMessage().text,
@@ -211,8 +212,9 @@ TEST_F(PostingTest, TheSaveDialogWantsAnHvtNameAndCancelChangesNothing)
     EXPECT_EQ(modal.lastMessage().title, "Missing or incorrect file extension");
     EXPECT_EQ(modal.lastMessage().icon, MsgIcon::Exclamation);
     ASSERT_EQ(modal.saveDialogs.size(), 2u);
-    EXPECT_EQ(modal.saveDialogs[1].initialName, charges);
+    EXPECT_EQ(modal.saveDialogs[1].initialName, charges + ".txt");
     EXPECT_FALSE(std::filesystem::exists(charges));
+    EXPECT_FALSE(std::filesystem::exists(charges + ".txt"));
     EXPECT_EQ(std::filesystem::file_size(charges + ".hvt"), 3u * 230u);
 
     // The dialog's choice is not remembered.

@@ -384,6 +384,65 @@ private slots:
         expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
     }
 
+    // At 200% a 1920x1080 screen is 960 logical pixels wide: the whole form, with the frame
+    // of its child window, fits there without scrolling.
+    void theFormFitsAFullHdScreenAtTwiceTheSize()
+    {
+        QWidget* form = openForm();
+        qInfo("timesheet form: %d x %d", form->width(), form->height());
+        QVERIFY2(form->width() <= 960 - 24, qPrintable(QString::number(form->width())));
+    }
+
+    // "time02" typed in the save dialog is taken as time02.hvt, not refused.
+    void aNameTypedWithoutTheExtensionGetsIt()
+    {
+        m_shell->programState.EntryFileName.clear();
+        m_shell->programState.SavedDataPath = m_data->path().string();
+        QWidget* form = openReadyForm();
+        type(form, "Text2", "2");
+        click(form, "CmdNext");
+        m_shell->scripted.fileAnswers = {(m_data->path() / "time02").string()};
+        click(form, "CmdSave");
+        QCOMPARE(m_shell->scripted.saveDialogs.size(), std::size_t{1});
+        for (const std::string& t : m_shell->scripted.texts())
+            QVERIFY2(t.find("Invalid file type") == std::string::npos, t.c_str());
+        QVERIFY(!std::filesystem::exists(m_data->path() / "time02"));
+        QCOMPARE(m_data->readFile("time02.hvt").size(), std::size_t{230});
+        QVERIFY(text(form, "Text29").isEmpty());
+    }
+
+    // Rate and hours that each fit can still multiply beyond what a line holds. The charge
+    // box cannot be typed in, so the refusal lands on the box typed last and says what to change.
+    void aChargeTooLargeIsRefusedAtTheBoxThatMadeIt()
+    {
+        QWidget* form = openReadyForm();
+        const struct {
+            const char* first;
+            const char* firstText;
+            const char* last;
+            const char* lastText;
+            const char* expected;
+        } cases[] = {
+            {"Text43", "50", "Text2", "1e14", "Please type fewer hours."},
+            {"Text2", "10000000", "Text43", "100000000", "Please type a lower rate."},
+            {"Text43", "1e10", "Text64", "6e6", "Please type fewer minutes."},
+        };
+        for (const auto& c : cases) {
+            ctl<QLineEdit>(form, "Text64")->clear();
+            ctl<QLineEdit>(form, "Text2")->clear();
+            type(form, c.first, c.firstText);
+            type(form, c.last, c.lastText);
+            m_shell->scripted.messages.clear();
+            click(form, "CmdNext");
+            QCOMPARE(m_shell->scripted.texts(),
+                     std::vector<std::string>{std::string("The charge (the rate times the hours) is too large to be "
+                                                          "stored. ") + c.expected});
+            QCOMPARE(QApplication::focusWidget(), ctl(form, c.last));
+            QVERIFY(text(form, "Text29").isEmpty());
+        }
+        expectNothingPosted(form, m_shell->scripted, m_data->path() / "time01.hvt");
+    }
+
     // "45,50" would be priced as 45 and "45.5045.50" as 45.5045: every number box of the
     // line refuses what is not one plain number, names the box and adds nothing.
     void numbersThatAreNotOnePlainNumberAreRefused()
@@ -393,9 +452,11 @@ private slots:
             const char* box;
             const char* typed;
             const char* what;
+            const char* example;
         } cases[] = {
-            {"Text43", "45,50", "The rate"},   {"Text43", "45.5045.50", "The rate"}, {"Text2", "1,5", "The hours"},
-            {"Text2", "1.5.3", "The hours"},  {"Text64", "30min", "The minutes"},
+            {"Text43", "45,50", "The rate is", "45.50"},  {"Text43", "45.5045.50", "The rate is", "45.50"},
+            {"Text2", "1,5", "The hours are", "1.25"},    {"Text2", "1.5.3", "The hours are", "1.25"},
+            {"Text64", "30min", "The minutes are", "30"},
         };
         for (const auto& c : cases) {
             type(form, "Text2", "1");
@@ -405,9 +466,9 @@ private slots:
             m_shell->scripted.messages.clear();
             click(form, "CmdNext");
             QCOMPARE(m_shell->scripted.texts(),
-                     std::vector<std::string>{std::string(c.what) +
-                                              " is not a plain number. Please type digits with at most one point "
-                                              "before the decimals (for example 45.50), without commas or letters."});
+                     std::vector<std::string>{std::string(c.what) + " not a plain number. Please type digits with at "
+                                              "most one point before the decimals (for example " + c.example +
+                                              "), without commas or letters."});
             QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
             QCOMPARE(QApplication::focusWidget(), ctl(form, c.box));
             QVERIFY(text(form, "Text29").isEmpty());
@@ -481,6 +542,29 @@ private slots:
         QCOMPARE(jobs->count(), 3);
         QCOMPARE(jobs->currentText(), QStringLiteral(" N/A"));
         QVERIFY(m_hooksRun.empty());
+        QVERIFY(m_shell->scripted.messages.empty());
+
+        // A job list held elsewhere, or unreadable, is said so with the file; the jobs read
+        // before stay.
+        {
+            test::FileHolder holder(m_data->path() / "jobnames.dat");
+            QVERIFY(holder.holding());
+            ctl(form, "CmdAddJob")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(ctl(form, "CmdAddJob"), Qt::Key_Tab);
+        }
+        QCOMPARE(m_shell->scripted.texts(),
+                 std::vector<std::string>{"File being used by another user. Try again in a few moments\r\rFile: " +
+                                          displayPath(m_data->path() / "jobnames.dat")});
+        QCOMPARE(jobs->count(), 3);
+        std::filesystem::remove(m_data->path() / "jobnames.dat");
+        std::filesystem::create_directory(m_data->path() / "jobnames.dat"); // opens, never reads
+        ctl(form, "CmdAddJob")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ctl(form, "CmdAddJob"), Qt::Key_Tab);
+        const std::string said = m_shell->scripted.texts().back();
+        const std::string start =
+            "The job list could not be read again.\r\rFile: " + displayPath(m_data->path() / "jobnames.dat") + "\r";
+        QVERIFY2(said.starts_with(start) && said.size() > start.size(), said.c_str());
+        QCOMPARE(jobs->count(), 3);
     }
 
     void aRateThatCannotBeReadKeepsThePreviousEmployee()
@@ -523,7 +607,7 @@ private slots:
         QVERIFY(form);
         QCOMPARE(m_shell->scripted.texts().size(), std::size_t{1});
         const std::string said = m_shell->scripted.texts()[0];
-        const std::string start = "The lists could not be read in full. Close the form and try again.\r\rFile: " +
+        const std::string start = "The lists could not be read in full.\r\rFile: " +
                                   displayPath(m_data->path() / "category.dat") + "\r";
         QVERIFY2(said.rfind(start, 0) == 0 && said.size() > start.size(), said.c_str());
         QCOMPARE(ctl<QComboBox>(form, "Combo2")->count(), 2); // what was read before stays
@@ -574,7 +658,8 @@ private slots:
         QCOMPARE(m_shell->endCalls, 1);
         QCOMPARE(m_shell->scripted.texts(),
                  std::vector<std::string>{"Someone else is already using a file required by the start up screen. "
-                                          "Wait a few seconds and try again."});
+                                          "Wait a few seconds and try again.\r\rFile: " +
+                                          displayPath(m_data->path() / "category.dat")});
         QVERIFY(m_shell->children.empty());
     }
 

@@ -96,7 +96,7 @@ void EmployeeForm::load()
     for (const std::string& line : list.printLines)
         m_combo2->addItem(qs(line));
     m_combo1->setCurrentIndex(-1);
-    reportLoad(list.status, kEmployeeInUseLoading);
+    reportLoad(list.status, kEmployeeInUseLoading, kEmployeeFile, list.error);
 }
 
 void EmployeeForm::newNameTyped()
@@ -111,12 +111,12 @@ void EmployeeForm::pick(int index)
         return;
     const int number = ItemNumber(ss(m_combo1->itemText(index)));
     EmployeeRecord record;
-    const FileStatus status = readEmployeeItem(kEmployeeFile, number, record);
+    std::string error;
+    const FileStatus status = readEmployeeItem(kEmployeeFile, number, record, &error);
     if (status != FileStatus::Ok) {
         // Keep the last good pick, so Save can never write one employee over another.
         restorePick(m_combo1, m_pickedIndex);
-        if (status == FileStatus::InUse)
-            reportInUse(kInUseSaving);
+        reportPickFailed(status, kEmployeeFile, error);
         return;
     }
     m_pickedIndex = index;
@@ -133,7 +133,8 @@ void EmployeeForm::pick(int index)
 void EmployeeForm::save()
 {
     if (acceptSave(saveEmployeeList(kEmployeeFile, m_state, ss(m_text1->text()), ss(m_text3->text()),
-                                    ss(m_text2->text()), ss(m_text4->text()))))
+                                    ss(m_text2->text()), ss(m_text4->text())),
+                   kEmployeeFile))
         finish();
 }
 

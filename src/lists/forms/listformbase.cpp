@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include "lists/listkinds.h"
+#include "records/formhelpers.h"
 #include "records/records.h"
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
@@ -43,13 +44,25 @@ void ListFormBase::finish()
         window()->close();
 }
 
-bool ListFormBase::acceptSave(const SaveResult& result)
+namespace {
+
+// Below the message: which file, and what the system said. Waiting helps only a file in use.
+std::string fileLines(const char* file, const std::string& error = {})
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    return "\r\rFile: " + displayPath(ec ? std::filesystem::path(file) : full) + (error.empty() ? "" : "\r" + error);
+}
+
+} // namespace
+
+bool ListFormBase::acceptSave(const SaveResult& result, const char* file)
 {
     if (result.outcome == SaveResult::Outcome::InUse)
-        reportInUse(kInUseSaving);
+        reportInUse(kInUseSaving, file);
     // Without a word the open form would look much like a save that went through.
     if (result.outcome == SaveResult::Outcome::Failed)
-        m_shell.modal().inform("The list could not be saved. Try again in a few moments.", kMessageTitle,
+        m_shell.modal().inform("The list could not be saved." + fileLines(file, result.error), kMessageTitle,
                                MsgIcon::Exclamation);
     if (result.outcome == SaveResult::Outcome::Unknown)
         m_shell.modal().inform(result.refusal, kMessageTitle, MsgIcon::Exclamation);
@@ -61,12 +74,21 @@ bool ListFormBase::acceptSave(const SaveResult& result)
     return result.closesForm();
 }
 
-void ListFormBase::reportLoad(FileStatus status, const char* inUseText)
+void ListFormBase::reportLoad(FileStatus status, const char* inUseText, const char* file, const std::string& error)
 {
     if (status == FileStatus::InUse)
-        reportInUse(inUseText);
+        reportInUse(inUseText, file);
     else if (status == FileStatus::Failed)
-        m_shell.modal().inform("The list could not be read in full. Close the form and try again.", kMessageTitle,
+        m_shell.modal().inform("The list could not be read in full." + fileLines(file, error), kMessageTitle,
+                               MsgIcon::Exclamation);
+}
+
+void ListFormBase::reportPickFailed(FileStatus status, const char* file, const std::string& error)
+{
+    if (status == FileStatus::InUse)
+        reportInUse(kInUseSaving, file);
+    else if (status == FileStatus::Failed)
+        m_shell.modal().inform("The item picked could not be read." + fileLines(file, error), kMessageTitle,
                                MsgIcon::Exclamation);
 }
 
@@ -95,9 +117,9 @@ void ListFormBase::previewDocument(const PrintDocument& document)
     m_shell.modal().printPreview(document);
 }
 
-void ListFormBase::reportInUse(const char* text)
+void ListFormBase::reportInUse(const char* text, const char* file)
 {
-    m_shell.modal().inform(text, kMessageTitle);
+    m_shell.modal().inform(text + fileLines(file), kMessageTitle);
 }
 
 QLabel* ListFormBase::addLabel(const char* name, const char* text)

@@ -41,7 +41,7 @@ protected:
     void finish();
     // True when the form may close after this save; reports a held file, and a refused
     // text or rate with the focus on the box that holds it.
-    bool acceptSave(const SaveResult& result);
+    bool acceptSave(const SaveResult& result, const char* file);
     // The form's box behind a refusal.
     virtual QLineEdit* refusedBox(SaveResult::Box box) const = 0;
     // Hands a printout to the printer picked in the set-up dialog. True when it printed;
@@ -51,9 +51,12 @@ protected:
     // the printout in the print preview, from which it can be printed too.
     QPushButton* addPreviewButton();
     void previewDocument(const PrintDocument& document);
-    void reportInUse(const char* text);
+    // Each names the list file and, for a failure, the system's reason.
+    void reportInUse(const char* text, const char* file);
     // After loading the chooser: the in-use text, or that the list could not be read in full.
-    void reportLoad(FileStatus status, const char* inUseText);
+    void reportLoad(FileStatus status, const char* inUseText, const char* file, const std::string& error);
+    // Picking an item: its record could not be read.
+    void reportPickFailed(FileStatus status, const char* file, const std::string& error);
 
     QLabel* addLabel(const char* name, const char* text);
     QLineEdit* addTextBox(const char* name, int maxLength);

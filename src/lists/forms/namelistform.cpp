@@ -75,7 +75,7 @@ void NameListForm::load()
     for (const std::string& item : list.items)
         m_combo1->addItem(qs(item));
     m_combo1->setCurrentIndex(-1); // nothing is picked until the user picks
-    reportLoad(list.status, m_traits.inUseLoading);
+    reportLoad(list.status, m_traits.inUseLoading, m_traits.fileName, list.error);
 }
 
 void NameListForm::newNameTyped()
@@ -90,12 +90,12 @@ void NameListForm::pick(int index)
         return;
     const int number = ItemNumber(ss(m_combo1->itemText(index)));
     NameRecord record;
-    const FileStatus status = readNameItem(m_traits.fileName, number, record);
+    std::string error;
+    const FileStatus status = readNameItem(m_traits.fileName, number, record, &error);
     if (status != FileStatus::Ok) {
         // Keep the last good pick, so Save can never write one item's name over another.
         restorePick(m_combo1, m_pickedIndex);
-        if (status == FileStatus::InUse)
-            reportInUse(kInUseSaving);
+        reportPickFailed(status, m_traits.fileName, error);
         return;
     }
     m_pickedIndex = index;
@@ -109,7 +109,8 @@ void NameListForm::pick(int index)
 
 void NameListForm::save()
 {
-    if (acceptSave(saveNameList(m_traits.fileName, m_state, ss(m_text1->text()), ss(m_text2->text()))))
+    if (acceptSave(saveNameList(m_traits.fileName, m_state, ss(m_text1->text()), ss(m_text2->text())),
+                   m_traits.fileName))
         finish();
 }
 

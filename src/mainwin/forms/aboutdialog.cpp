@@ -1,4 +1,5 @@
 #include "aboutdialog.h"
+#include "pagewindow.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -264,8 +265,7 @@ void AboutDialog::openPage(const char* page)
         m_shell.modal().inform(found.missingText, kNotFoundTitle, MsgIcon::Exclamation);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(found.path.u16string()))))
-        m_shell.modal().inform(BrowserFailedText(found.path), kProgramTitle, MsgIcon::Exclamation);
+    openBundledPage(found.path, this);
 }
 
 void execAbout(Shell& shell)

@@ -12,6 +12,7 @@
 
 #include "artwork.h"
 #include "helpwindow.h"
+#include "pagewindow.h"
 #include "backgroundpicture.h"
 #include "mainwin/aboutbox.h"
 #include "mainwin/mainwin.h"
@@ -284,8 +285,7 @@ void MainWindow::openUserGuide()
         m_modal.inform(found.missingText, kNotFoundTitle, MsgIcon::Exclamation);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(found.path.u16string()))))
-        m_modal.inform(BrowserFailedText(found.path), kProgramTitle, MsgIcon::Exclamation);
+    openBundledPage(found.path, this);
 }
 
 void MainWindow::showHelp()

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "formkit.h"
+#include "records/text.h"
 #include "shell.h"
 
 namespace horavia {
@@ -183,6 +185,11 @@ void LocationDialog::display(const LocationView& view)
         m_file1->clear();
         for (const std::string& name : m_view.entryFiles)
             m_file1->addItem(qs(name));
+        // The file picked (here, in another folder, or remembered from the last start) shows
+        // as picked wherever the folder holds it.
+        const auto picked = m_file1->findItems(qs(trimSpaces(m_state.EntryFileName)), Qt::MatchExactly);
+        if (!picked.isEmpty())
+            m_file1->setCurrentItem(picked.front());
     }
     m_label7->setText(qs(m_view.contents));
 }
@@ -192,11 +199,14 @@ void LocationDialog::fillFolders()
     m_dir1->clear();
     const QStyle* st = style();
     // The chain from the root down to the current folder, then the folders inside it.
+    // Walked by name, so a proposed folder that does not exist yet still shows where it will be.
     QStringList chain;
-    for (QDir dir(pathString(m_view.folder));; ) {
-        chain.prepend(dir.absolutePath());
-        if (!dir.cdUp())
+    for (QString path = QDir::cleanPath(QDir::fromNativeSeparators(pathString(m_view.folder)));;) {
+        chain.prepend(path);
+        const QString up = QFileInfo(path).path();
+        if (up == path || up.isEmpty() || up == QStringLiteral("."))
             break;
+        path = up;
     }
     QTreeWidgetItem* parent = nullptr;
     for (const QString& path : chain) {
@@ -223,11 +233,13 @@ void LocationDialog::openFolder(const QString& path)
 {
     if (path.isEmpty() || sameFolder(path, pathString(m_view.folder)))
         return;
-    if (auto view = ChangeFolder(toPath(path))) {
+    std::string why;
+    if (auto view = ChangeFolder(toPath(path), &why)) {
         display(*view);
         return;
     }
-    m_modal.inform(ss(QStringLiteral("The folder %1 cannot be opened.").arg(QDir::toNativeSeparators(path))),
+    m_modal.inform(ss(QStringLiteral("The folder %1 cannot be opened: %2.")
+                          .arg(QDir::toNativeSeparators(path), qs(why))),
                    "Horavia", MsgIcon::Exclamation);
     fillFolders();
 }
@@ -238,20 +250,21 @@ void LocationDialog::driveChanged(int index)
     if (index == driveIndexFor(m_drive1, pathString(m_view.folder)))
         return;
     const QString root = m_drive1->itemData(index).toString();
-    if (auto view = ChangeFolder(toPath(root))) {
+    std::string why;
+    if (auto view = ChangeFolder(toPath(root), &why)) {
         display(*view);
         return;
     }
-    m_modal.inform(ss(QStringLiteral("Drive %1 is not ready.").arg(m_drive1->itemText(index))), "Horavia",
-                   MsgIcon::Exclamation);
+    m_modal.inform(ss(QStringLiteral("Drive %1 is not ready: %2.").arg(m_drive1->itemText(index), qs(why))),
+                   "Horavia", MsgIcon::Exclamation);
     display(m_view); // back to the drive of the folder still shown
 }
 
 void LocationDialog::pickFile()
 {
+    // Ctrl+click on the picked file takes the pick (also a remembered one) back.
     const auto selected = m_file1->selectedItems();
-    if (!selected.isEmpty())
-        m_state.EntryFileName = ss(selected.front()->text());
+    m_state.EntryFileName = selected.isEmpty() ? std::string() : ss(selected.front()->text());
 }
 
 void LocationDialog::confirm()

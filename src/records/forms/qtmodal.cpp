@@ -83,6 +83,15 @@ QString suffixOf(const std::string& pattern)
     return rest;
 }
 
+// A name typed without an extension gets the one the filter asks for ("time01" is time01.hvt).
+void setDefaultSuffix(QFileDialog& dialog, const FileDialogRequest& r)
+{
+    const QString pattern = qs(r.filterPattern);
+    if (pattern.startsWith(QStringLiteral("*.")) && !pattern.mid(2).contains(QLatin1Char('*')) &&
+        !pattern.contains(QLatin1Char(';')))
+        dialog.setDefaultSuffix(pattern.mid(2));
+}
+
 // Qt's own dialog accepts a name in a folder that does not exist; the common dialog it
 // stands in for refuses it and stays open, so the caller never gets a path it cannot open.
 class PathCheckingFileDialog final : public QFileDialog {
@@ -240,6 +249,7 @@ std::optional<std::string> QtModalService::openFile(const FileDialogRequest& req
     QFileDialog dialog(m_parent, qs(request.title), qs(request.initialFolder), filterFor(request));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    setDefaultSuffix(dialog, request);
     if (!request.initialName.empty())
         dialog.selectFile(qs(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -260,6 +270,8 @@ std::optional<std::string> QtModalService::saveFile(const FileDialogRequest& req
         for (const auto& more : request.moreFilters)
             suffixes.push_back(suffixOf(more.second));
         dialog.setSuffixes(std::move(suffixes));
+    } else {
+        setDefaultSuffix(dialog, request);
     }
     if (!request.initialName.empty())
         dialog.selectFile(qs(request.initialName));

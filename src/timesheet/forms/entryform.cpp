@@ -173,7 +173,8 @@ QWidget* EntryForm::open()
     if (loaded.status == FileStatus::InUse) {
         // Only reached while the form opens, before anything can be typed into it.
         m_shell.modal().inform(
-            "Someone else is already using a file required by the start up screen. Wait a few seconds and try again.",
+            "Someone else is already using a file required by the start up screen. Wait a few seconds and try "
+            "again.\r\rFile: " + fileShown(loaded.file),
             "Message");
         Shell& shell = m_shell;
         m_unloaded = true;
@@ -183,7 +184,7 @@ QWidget* EntryForm::open()
     }
     if (loaded.status == FileStatus::Failed) {
         // A cut-short chooser would pass for the whole list.
-        m_shell.modal().inform("The lists could not be read in full. Close the form and try again.\r\rFile: " +
+        m_shell.modal().inform("The lists could not be read in full.\r\rFile: " +
                                    fileShown(loaded.file) + "\r" + loaded.error,
                                "Message", MsgIcon::Exclamation);
     }
@@ -400,10 +401,20 @@ void EntryForm::addJob()
 void EntryForm::refreshJobs()
 {
     ++m_jobRefreshes;
-    if (const auto jobs = RefreshJobs()) {
+    FileStatus status = FileStatus::Ok;
+    std::string error;
+    if (const auto jobs = RefreshJobs(&status, &error)) {
         fill(m_job, *jobs);
         setNoJob();
+        return;
     }
+    // The chooser keeps the jobs read before; the user is told it may lack the newest.
+    if (status == FileStatus::InUse)
+        m_shell.modal().inform(postingInUseText("jobnames.dat"), "Message");
+    else
+        m_shell.modal().inform("The job list could not be read again.\r\rFile: " + fileShown("jobnames.dat") +
+                                   "\r" + error,
+                               "Message", MsgIcon::Exclamation);
 }
 
 void EntryForm::personalise()

@@ -42,11 +42,12 @@ TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
     m_charge->setReadOnly(true);
     m_charge->setFocusPolicy(Qt::ClickFocus);
 
+    // Narrow enough that the whole form fits a 1920x1080 screen at 200%.
     m_panel = new BatchPanel(QStringLiteral("Timesheet Details"),
-                             {{QStringLiteral("Client"), BatchPanel::Field::First, 3, 2, 110},
-                              {QStringLiteral("Category"), BatchPanel::Field::Category, 4, 2, 95},
-                              {QStringLiteral("Job"), BatchPanel::Field::Job, 65, 1, 85},
-                              {QStringLiteral("Comment"), BatchPanel::Field::Comment, 50, 1, 190},
+                             {{QStringLiteral("Client"), BatchPanel::Field::First, 3, 2, 100},
+                              {QStringLiteral("Category"), BatchPanel::Field::Category, 4, 2, 90},
+                              {QStringLiteral("Job"), BatchPanel::Field::Job, 65, 1, 80},
+                              {QStringLiteral("Comment"), BatchPanel::Field::Comment, 50, 1, 150},
                               {QStringLiteral("Hrs"), BatchPanel::Field::Shown, 29, 1, 60}},
                              this);
 
@@ -75,6 +76,11 @@ TimesheetForm::TimesheetForm(Shell& shell, const ListFormHooks& hooks)
     moveOnWithReturn({m_hours, m_minutes, m_comment});
     for (QLineEdit* b : {m_hours, m_minutes, m_rate})
         connect(b, &QLineEdit::textChanged, this, &TimesheetForm::computeCharge);
+    // Only the user's typing counts: the rate the employee brings is set, not typed.
+    const std::pair<QLineEdit*, EntryField> causes[] = {
+        {m_hours, EntryField::HoursBox}, {m_minutes, EntryField::MinutesBox}, {m_rate, EntryField::RateBox}};
+    for (const auto& [b, field] : causes)
+        connect(b, &QLineEdit::textEdited, this, [this, field = field] { m_chargeCause = field; });
 
     // Enter and Tab run through the boxes of a line; the Add/Amend buttons come last, as
     // Enter stops on a button and leaving the job's button resets the job to " N/A".
@@ -112,7 +118,7 @@ AddLineResult TimesheetForm::addLine()
 {
     const TimesheetLine line{itemOf(m_client),       itemOf(m_category),     itemOf(m_job),
                              ss(m_hours->text()),    ss(m_minutes->text()),  ss(m_comment->text()),
-                             ss(m_rate->text()),     ss(m_charge->text())};
+                             ss(m_rate->text()),     ss(m_charge->text()),   m_chargeCause};
     return AddLine(m_session, line, m_shell.modal());
 }
 

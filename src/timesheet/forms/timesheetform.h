@@ -26,6 +26,7 @@ private:
     QLineEdit* m_comment;
     QLineEdit* m_rate;
     QLineEdit* m_charge;
+    EntryField m_chargeCause = EntryField::HoursBox; // the box of the charge typed in last
 };
 
 // Opens the timesheet as a child window of the frame; nothing when the program ended
