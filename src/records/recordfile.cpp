@@ -237,6 +237,23 @@ bool RecordFile::removeRecord(std::int64_t n)
     return rewriteSpans(spans, (total - 1) * length);
 }
 
+bool RecordFile::insertRecord(std::int64_t n, std::string_view bytes)
+{
+    const std::int64_t total = count();
+    if (total < 0)
+        return false;
+    if (n < 1 || n > total + 1 || bytes.size() != m_length)
+        return fail("insertion of record " + std::to_string(n) + " refused");
+    // The records from n on move one place towards the end before the new one is written over
+    // the first of them: the copy comes first, as its source is what the new record changes.
+    const auto length = static_cast<std::int64_t>(m_length);
+    std::vector<Span> spans;
+    if (n <= total)
+        spans.push_back({n * length, {}, (n - 1) * length, (total - n + 1) * length});
+    spans.push_back({(n - 1) * length, bytes});
+    return rewriteSpans(spans, (total + 1) * length);
+}
+
 bool RecordFile::rewrite(const std::vector<RecordPatch>& patches, std::int64_t finalSize)
 {
     std::vector<Span> spans;

@@ -111,6 +111,9 @@ public:
     bool replaceContents(std::string_view bytes);
     // Record n goes; the later records move up by one.
     bool removeRecord(std::int64_t n);
+    // `bytes` (one whole record) becomes record n, 1..count() + 1; the records from n on move
+    // down by one. Journaled like removeRecord.
+    bool insertRecord(std::int64_t n, std::string_view bytes);
     // True after an append whose failure could not be taken back.
     bool stateUnknown() const { return m_stateUnknown; }
 
