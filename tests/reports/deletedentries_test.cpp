@@ -199,6 +199,21 @@ private slots:
         QVERIFY(readAll(m_file) == bytesOf({1, 4, 2}));
         QCOMPARE(d->grid()->rowCount(), 1);
     }
+
+    void screenshotsOfTheReportsWindowAndItsDeletedEntries()
+    {
+        const QByteArray dir = qgetenv("HORAVIA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("set HORAVIA_SCREENSHOT_DIR to save the pictures");
+        ReportsWindow* w = openReport({1, 2, 3, 4});
+        w->resize(1400, 800);
+        deleteRecord(w, 3);
+        deleteRecord(w, 1);
+        QVERIFY(w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/reports-deleted-entries-button.png")));
+        DeletedEntriesWindow* d = openDeleted(w);
+        QVERIFY(d);
+        QVERIFY(d->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/deleted-entries.png")));
+    }
 };
 
 QTEST_MAIN(DeletedEntriesTest)
