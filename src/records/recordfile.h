@@ -238,6 +238,9 @@ private:
     JournalHeader m_unfinishedHeader;
     Unfinished m_unfinished = Unfinished::None;
     bool m_sideInUse = false; // the last open failed because another program held a side file
+    // The note's name is surely on disk: it held an intact note when opened, or this open
+    // flushed its folder. A note an earlier open made but never wrote may be only in the cache.
+    bool m_noteNamed = false;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else

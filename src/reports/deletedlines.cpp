@@ -109,6 +109,24 @@ bool lineInEntryFile(const KeptLine& kept, const RecordFile& entry, std::int64_t
            matches(recordAt(entry, n + 1, count, failed), kept.follower);
 }
 
+// Every record of the deleted-lines file, read in one go.
+bool readKept(const RecordFile& deleted, std::string& bytes, std::string& error)
+{
+    const std::int64_t total = deleted.count();
+    if (total < 0 || (total > 0 && deleted.readRange(1, total, bytes) != total)) {
+        error = deleted.lastError();
+        return false;
+    }
+    if (total == 0)
+        bytes.clear();
+    return true;
+}
+
+std::string_view keptRecord(const std::string& bytes, std::size_t k)
+{
+    return std::string_view(bytes).substr(k * kKeptLineLength, kKeptLineLength);
+}
+
 // Settles every half-done kept line against the entry file as it now is; both files are held.
 bool settleKeptLines(const RecordFile& entry, RecordFile& deleted, std::string& error)
 {
@@ -117,24 +135,18 @@ bool settleKeptLines(const RecordFile& entry, RecordFile& deleted, std::string& 
         error = entry.lastError();
         return false;
     }
-    for (std::int64_t k = 1;;) {
-        const std::int64_t total = deleted.count();
-        if (total < 0) {
-            error = deleted.lastError();
+    // Half-done ones are rare (a stop between two files' changes): the file is read again after each.
+    std::string bytes;
+    for (;;) {
+        if (!readKept(deleted, bytes, error))
             return false;
-        }
-        if (k > total)
-            return true;
-        std::string bytes;
-        if (!deleted.read(k, bytes)) {
-            error = deleted.lastError();
-            return false;
-        }
+        std::int64_t slot = 0;
         KeptLine kept;
-        if (!decodeKeptLine(bytes, kept) || !isPending(kept.phase)) {
-            ++k;
-            continue;
-        }
+        for (std::size_t k = 0; slot == 0 && k < bytes.size() / kKeptLineLength; ++k)
+            if (decodeKeptLine(keptRecord(bytes, k), kept) && isPending(kept.phase))
+                slot = static_cast<std::int64_t>(k) + 1;
+        if (slot == 0)
+            return true;
         bool failed = false;
         const bool inFile = lineInEntryFile(kept, entry, count, failed);
         if (failed) {
@@ -142,16 +154,9 @@ bool settleKeptLines(const RecordFile& entry, RecordFile& deleted, std::string& 
             return false;
         }
         // In the entry file: the kept copy goes. Out of it: the line stays kept.
-        bool done = false;
-        if (inFile) {
-            done = deleted.removeRecord(k);
-        } else {
-            kept.phase = KeptPhase::Kept;
-            kept.putBackAt = 0;
-            done = deleted.write(k, encodeKeptLine(kept));
-            ++k;
-        }
-        if (!done) {
+        kept.phase = KeptPhase::Kept;
+        kept.putBackAt = 0;
+        if (!(inFile ? deleted.removeRecord(slot) : deleted.write(slot, encodeKeptLine(kept)))) {
             error = deleted.lastError();
             return false;
         }
@@ -359,17 +364,12 @@ KeptEntries listKeptLines(const fs::path& entryFile)
     result.status = held.status;
     result.error = held.error;
     if (held.status == FileStatus::Ok) {
-        const std::int64_t total = held.deleted.count();
         std::string bytes;
-        if (total < 0 || (total > 0 && held.deleted.readRange(1, total, bytes) != total)) {
+        if (!readKept(held.deleted, bytes, result.error))
             result.status = FileStatus::Failed;
-            result.error = held.deleted.lastError();
-        }
-        for (std::int64_t k = 0; result.status == FileStatus::Ok && k < total; ++k) {
+        for (std::size_t k = 0; result.status == FileStatus::Ok && k < bytes.size() / kKeptLineLength; ++k) {
             KeptLine kept;
-            if (decodeKeptLine(std::string_view(bytes).substr(static_cast<std::size_t>(k) * kKeptLineLength,
-                                                              kKeptLineLength),
-                               kept))
+            if (decodeKeptLine(keptRecord(bytes, k), kept))
                 result.lines.push_back(std::move(kept));
             else
                 ++result.unreadable;
@@ -460,21 +460,16 @@ PutBackResult putBackKeptLine(const fs::path& entryFile, const KeptLine& kept, b
     listed.phase = KeptPhase::Kept;
     listed.putBackAt = 0;
     const std::string wanted = encodeKeptLine(listed);
-    const std::int64_t total = held.deleted.count();
+    std::string bytes, error;
+    if (!readKept(held.deleted, bytes, error))
+        return finish(PutBackStatus::Failed, error);
     std::int64_t slot = 0;
-    for (std::int64_t k = 1; k <= total && slot == 0; ++k) {
-        std::string bytes;
-        if (!held.deleted.read(k, bytes))
-            return finish(PutBackStatus::Failed, held.deleted.lastError());
-        if (bytes == wanted)
-            slot = k;
-    }
-    if (total < 0)
-        return finish(PutBackStatus::Failed, held.deleted.lastError());
+    for (std::size_t k = 0; slot == 0 && k < bytes.size() / kKeptLineLength; ++k)
+        if (keptRecord(bytes, k) == wanted)
+            slot = static_cast<std::int64_t>(k) + 1;
     if (slot == 0)
         return finish(PutBackStatus::Gone);
 
-    std::string error;
     std::optional<std::int64_t> place = putBackPlace(kept, held.entry, error);
     if (!error.empty())
         return finish(PutBackStatus::Failed, error);

@@ -27,7 +27,7 @@
 
 namespace fs = std::filesystem;
 using namespace horavia;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -77,10 +77,10 @@ std::pair<long long, long> measure(const CrashOperation& op, const fs::path& cou
     std::vector<long long> times;
     for (int i = 0; i < 3; ++i) {
         op.reset();
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         test::ChildProcess child(crashChild(), op.arguments);
         EXPECT_EQ(child.wait(), 0);
-        times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     op.reset();
