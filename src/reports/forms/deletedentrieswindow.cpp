@@ -98,7 +98,7 @@ DeletedEntriesWindow::DeletedEntriesWindow(QWidget* parent, std::filesystem::pat
     layout->addWidget(m_caption);
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
-    resize(1100, 400);
+    resize(1300, 400);
 }
 
 bool DeletedEntriesWindow::refresh()
