@@ -6,6 +6,11 @@ namespace horavia {
 
 Date SystemClock::today() const
 {
+    return now().date;
+}
+
+LocalTime SystemClock::now() const
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -13,7 +18,7 @@ Date SystemClock::today() const
 #else
     localtime_r(&now, &local);
 #endif
-    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    return {Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 } // namespace horavia

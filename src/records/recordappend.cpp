@@ -72,11 +72,14 @@ std::int64_t RecordFile::append(std::string_view bytes)
     if (!writeAppendNote(bytes, step))
         return 0;
     std::string err = m_note.flush(false);
-    // A new note counts only once its name is on disk too.
-    if (err.empty() && m_note.created()) {
+    // A new note counts only once its name is on disk too, and so does one an earlier open
+    // made without ever writing through it.
+    if (err.empty() && (m_note.created() || !m_noteNamed)) {
         err = durable::flushFolderOf(m_note.name());
-        if (err.empty())
+        if (err.empty()) {
             m_note.nameFlushed();
+            m_noteNamed = true;
+        }
     }
     if (!err.empty())
         return fail(std::move(err)), 0; // the file itself is untouched
@@ -129,7 +132,7 @@ void RecordFile::extendEach(std::vector<Extension>& files, const ExtensionDecisi
         going[i] = file.writeAppendNote(bytes[i], steps[i]);
         if (!going[i])
             files[i].status = FileStatus::Failed;
-        else if (file.m_note.created())
+        else if (file.m_note.created() || !file.m_noteNamed)
             noteFolder[i] = folderOf(folders, file.m_note.name());
     }
 
@@ -149,8 +152,10 @@ void RecordFile::extendEach(std::vector<Extension>& files, const ExtensionDecisi
             err = std::move(noteError[i]);
             if (err.empty() && noteFolder[i] != kNone)
                 err = folders[noteFolder[i]].error;
-            if (err.empty())
+            if (err.empty()) {
                 files[i].file->m_note.nameFlushed();
+                files[i].file->m_noteNamed = true;
+            }
         }
         // A new file whose name may not be on disk takes nothing.
         if (err.empty() && fileFolder[i] != kNone && files[i].status == FileStatus::Ok)

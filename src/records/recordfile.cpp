@@ -96,7 +96,8 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
     : m_length(other.m_length), m_error(std::move(other.m_error)), m_name(std::move(other.m_name)),
       m_stateUnknown(other.m_stateUnknown), m_journal(std::move(other.m_journal)), m_note(std::move(other.m_note)),
       m_generation(other.m_generation), m_unfinishedHeader(other.m_unfinishedHeader),
-      m_unfinished(std::exchange(other.m_unfinished, Unfinished::None)), m_sideInUse(other.m_sideInUse)
+      m_unfinished(std::exchange(other.m_unfinished, Unfinished::None)), m_sideInUse(other.m_sideInUse),
+      m_noteNamed(other.m_noteNamed)
 {
 #ifdef _WIN32
     m_handle = std::exchange(other.m_handle, nullptr);
@@ -119,6 +120,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept
         m_unfinishedHeader = other.m_unfinishedHeader;
         m_unfinished = std::exchange(other.m_unfinished, Unfinished::None);
         m_sideInUse = other.m_sideInUse;
+        m_noteNamed = other.m_noteNamed;
 #ifdef _WIN32
         m_handle = std::exchange(other.m_handle, nullptr);
 #else
@@ -237,6 +239,23 @@ bool RecordFile::removeRecord(std::int64_t n)
     return rewriteSpans(spans, (total - 1) * length);
 }
 
+bool RecordFile::insertRecord(std::int64_t n, std::string_view bytes)
+{
+    const std::int64_t total = count();
+    if (total < 0)
+        return false;
+    if (n < 1 || n > total + 1 || bytes.size() != m_length)
+        return fail("insertion of record " + std::to_string(n) + " refused");
+    // The records from n on move one place towards the end before the new one is written over
+    // the first of them: the copy comes first, as its source is what the new record changes.
+    const auto length = static_cast<std::int64_t>(m_length);
+    std::vector<Span> spans;
+    if (n <= total)
+        spans.push_back({n * length, {}, (n - 1) * length, (total - n + 1) * length});
+    spans.push_back({(n - 1) * length, bytes});
+    return rewriteSpans(spans, (total + 1) * length);
+}
+
 bool RecordFile::rewrite(const std::vector<RecordPatch>& patches, std::int64_t finalSize)
 {
     std::vector<Span> spans;
@@ -256,8 +275,9 @@ bool RecordFile::rewriteSpans(const std::vector<Span>& spans, std::int64_t final
     JournalHeader header;
     if (!writeJournal(spans, finalSize, header))
         return false;
-    // A journal this open made counts only once its name is on disk.
-    if (m_journal.created()) {
+    // A journal counts only once its name is on disk: one this open made, and one an earlier
+    // open made without ever committing through it (its name may still be only in the cache).
+    if (m_journal.created() || m_generation == 0) {
         if (std::string err = recordIoFails(RecordIoStep::FolderFlush)
                                   ? "flush the folder of " + m_name.string() + ": injected failure"
                                   : durable::flushFolderOf(m_journal.name());

@@ -111,6 +111,9 @@ public:
     bool replaceContents(std::string_view bytes);
     // Record n goes; the later records move up by one.
     bool removeRecord(std::int64_t n);
+    // `bytes` (one whole record) becomes record n, 1..count() + 1; the records from n on move
+    // down by one. Journaled like removeRecord.
+    bool insertRecord(std::int64_t n, std::string_view bytes);
     // True after an append whose failure could not be taken back.
     bool stateUnknown() const { return m_stateUnknown; }
 
@@ -235,6 +238,9 @@ private:
     JournalHeader m_unfinishedHeader;
     Unfinished m_unfinished = Unfinished::None;
     bool m_sideInUse = false; // the last open failed because another program held a side file
+    // The note's name is surely on disk: it held an intact note when opened, or this open
+    // flushed its folder. A note an earlier open made but never wrote may be only in the cache.
+    bool m_noteNamed = false;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else

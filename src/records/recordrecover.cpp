@@ -33,6 +33,7 @@ bool RecordFile::recover()
     m_sideInUse = false;
     m_unfinished = Unfinished::None;
     m_generation = 0;
+    m_noteNamed = false;
     const std::filesystem::path base = finalName();
     if (!openSideFile(m_journal, journalNameFor(base)) || !openSideFile(m_note, appendIntentNameFor(base)))
         return false;
@@ -170,10 +171,13 @@ bool RecordFile::settleAppend(bool journalHasHeader)
         return fail(std::move(err));
     bytes.resize(got);
     AppendIntent note;
+    const bool intact = decodeAppendIntent(bytes, note);
+    // An intact note was written by an append, which saw its name to disk first.
+    m_noteNamed = intact;
     // A torn note was never flushed whole, so its append had not begun; an earlier version's
     // note is older than any journal header this version wrote; a note of another generation
     // is older than the last rewrite; and one of another file says nothing about this one.
-    if (!decodeAppendIntent(bytes, note) || (note.earlierVersion && journalHasHeader) ||
+    if (!intact || (note.earlierVersion && journalHasHeader) ||
         (!note.earlierVersion && (note.generation != m_generation || note.identity.surelyOtherThan(identity()))))
         return true;
     const std::int64_t size = byteSize();

@@ -31,7 +31,7 @@ std::string deleteQuestion(const ReportGrid& grid, int row)
 }
 
 DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int64_t recordNumber,
-                               const std::function<bool(const EntryRecord&)>& stillShown)
+                               const std::function<bool(const EntryRecord&)>& stillShown, const DeletionStamp* keep)
 {
     // Held from the check until the file is rewritten: no other machine reads, appends or
     // deletes in between.
@@ -67,18 +67,29 @@ DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int6
 
     // Rewritten in place under the lock: the file is never renamed or removed, so no other
     // machine can find its name missing or append to a file that is then thrown away.
-    if (!file.removeRecord(recordNumber))
+    std::string afterwards;
+    if (keep) {
+        const KeptRemoval kept = removeKeepingLine(file, recordNumber, *keep);
+        if (kept.status == FileStatus::InUse) {
+            file.close();
+            return {DeleteStatus::InUse, {}};
+        }
+        if (!kept.removed)
+            return failed(kept.error);
+        afterwards = kept.error;
+    } else if (!file.removeRecord(recordNumber)) {
         return failed(file.lastError());
+    }
     // The record is gone once the rewrite returns; a failing close does not undo that, but the
     // user is told of it.
     const DeleteStatus done = count == 1 ? DeleteStatus::FileRemoved : DeleteStatus::Deleted;
     if (!file.close())
         return {done, file.lastError()};
-    return {done, {}};
+    return {done, afterwards};
 }
 
 bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, const std::filesystem::path& entryFile,
-                       ModalService& modal)
+                       ModalService& modal, const DeletionStamp* keep)
 {
     // The heading row, the totals row (the last) and anything beyond carry no entry.
     if (currentRow < 1 || currentRow >= grid.rowCount() - 1)
@@ -95,7 +106,7 @@ bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, c
     const ReportRow* row = grid.entryAt(currentRow);
     const auto stillShown = [&grid, row](const EntryRecord& e) { return row && grid.rowShows(*row, e); };
     const BusyGuard busy(modal);
-    const DeleteResult result = deleteEntryRecord(entryFile, number, stillShown);
+    const DeleteResult result = deleteEntryRecord(entryFile, number, stillShown, keep);
     switch (result.status) {
     case DeleteStatus::Deleted:
     case DeleteStatus::FileRemoved:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "deletedlines.h"
 #include "records/recordfile.h"
 #include "reportgrid.h"
 
@@ -30,8 +31,11 @@ struct DeleteResult {
 // Removes record `recordNumber` from the entry file when `stillShown` accepts the record
 // found there. The file is held from the moment it is read until it has been rewritten, and
 // rewritten through the record file's journal, so it is always either the old or the new file.
+// With `keep`, the line is first kept in the deleted-lines file (deletedlines.h), so that it
+// can be put back; without, it is gone for good.
 DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int64_t recordNumber,
-                               const std::function<bool(const EntryRecord&)>& stillShown);
+                               const std::function<bool(const EntryRecord&)>& stillShown,
+                               const DeletionStamp* keep = nullptr);
 
 // The question asked before deleting the entry shown in `row`.
 std::string deleteQuestion(const ReportGrid& grid, int row);
@@ -39,6 +43,6 @@ std::string deleteQuestion(const ReportGrid& grid, int row);
 // DeleteReportEntry: a key pressed while the grid has the focus with `currentRow` current.
 // Asks, deletes and tells the user; returns true when the report must be run again.
 bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, const std::filesystem::path& entryFile,
-                       ModalService& modal);
+                       ModalService& modal, const DeletionStamp* keep = nullptr);
 
 } // namespace horavia

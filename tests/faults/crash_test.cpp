@@ -20,13 +20,14 @@
 #include "mainwin/listrebuild.h"
 #include "records/childprocess.h"
 #include "records/recordfile.h"
+#include "reports/deletedlines.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
 using namespace horavia;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -76,10 +77,10 @@ std::pair<long long, long> measure(const CrashOperation& op, const fs::path& cou
     std::vector<long long> times;
     for (int i = 0; i < 3; ++i) {
         op.reset();
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         test::ChildProcess child(crashChild(), op.arguments);
         EXPECT_EQ(child.wait(), 0);
-        times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     op.reset();
@@ -381,6 +382,107 @@ TEST(CrashSuite, deletingAnEntryKilledAnywhereLeavesTheOldOrTheNewFileAndTheNext
     const TrialCounts counts = killRepeatedly(op, dir.path(), 20241217);
     EXPECT_GT(counts.killedEarly, 0) << "no kill landed before the deletion took effect";
     EXPECT_GT(counts.finishedFirst, 0) << "no deletion got through";
+}
+
+// A deletion that keeps the line, and putting it back, each killed anywhere: once the next
+// user has listed the kept lines, the line is in the entry file or kept, never both, never
+// neither; and the next deletion or put-back works on what the kill left.
+TEST(CrashSuite, deletingAndPuttingBackKilledAnywhereNeitherLoseNorDoubleTheLine)
+{
+    test::TempDir dir(test::TempDir::quickBase());
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const fs::path entryFile = data / "time01.hvt";
+    const fs::path keptFile = data / "time01-deleted.dat";
+    constexpr std::int64_t kDeleted = 700;
+    const std::string before = entries(1500, 1);
+    const std::string after = withoutRecord(before, kDeleted);
+    const auto record = [&before](std::int64_t n) {
+        return before.substr(static_cast<std::size_t>(n - 1) * EntryRecord::kLength, EntryRecord::kLength);
+    };
+    KeptLine kept; // as the crash child keeps it
+    kept.deletedAt = {{2026, 12, 18}, 10, 0, 0};
+    kept.machine = "killed-machine";
+    kept.recordNumber = kDeleted;
+    kept.line = record(kDeleted);
+    kept.before = record(kDeleted - 1);
+    kept.follower = record(kDeleted + 1);
+
+    // Set through the store, so that what a killed run left beside a file (a journal to redo,
+    // a note of a line it appended) cannot apply to the contents put there.
+    const auto setFolder = [&](bool deleted) {
+        for (const auto& [file, bytes] : {std::pair{entryFile, deleted ? after : before},
+                                          std::pair{keptFile, deleted ? encodeKeptLine(kept) : std::string()}}) {
+            RecordFile f(1);
+            ASSERT_EQ(f.open(file), FileStatus::Ok) << f.lastError();
+            ASSERT_TRUE(f.replaceContents(bytes)) << f.lastError();
+            ASSERT_TRUE(f.close());
+        }
+    };
+    // The next user lists the kept lines; `deleted` tells which of the two the folder then is.
+    const auto look = [&](int trial, bool& deleted) {
+        settle(entryFile);
+        const KeptEntries listed = listKeptLines(entryFile);
+        ASSERT_EQ(listed.status, FileStatus::Ok) << listed.error << ", trial " << trial;
+        ASSERT_EQ(listed.unreadable, 0) << "trial " << trial;
+        const std::string now = readBytes(entryFile);
+        ASSERT_TRUE(now == before || now == after)
+            << "the entry file is neither the old nor the new one, trial " << trial << ": " << now.size() << " bytes";
+        deleted = now == after;
+        ASSERT_EQ(listed.lines.size(), deleted ? 1u : 0u) << "trial " << trial;
+        if (deleted) {
+            EXPECT_TRUE(listed.lines[0].line == kept.line) << "trial " << trial;
+            EXPECT_EQ(listed.lines[0].recordNumber, kDeleted) << "trial " << trial;
+        }
+        ASSERT_EQ(readBytes(keptFile).size() % kKeptLineLength, 0u) << "trial " << trial;
+    };
+    // Whichever it is, the next action takes it to the other.
+    const auto turnOver = [&](int trial) {
+        const bool deleted = readBytes(entryFile) == after;
+        if (deleted) {
+            const KeptEntries listed = listKeptLines(entryFile);
+            ASSERT_EQ(listed.lines.size(), 1u) << "trial " << trial;
+            const PutBackResult r = putBackKeptLine(entryFile, listed.lines[0], false);
+            ASSERT_EQ(r.status, PutBackStatus::PutBack) << r.error << ", trial " << trial;
+            ASSERT_EQ(r.at, kDeleted) << "trial " << trial;
+        } else {
+            const DeletionStamp stamp{kept.deletedAt, kept.machine};
+            const DeleteResult r =
+                deleteEntryRecord(entryFile, kDeleted, [](const EntryRecord&) { return true; }, &stamp);
+            ASSERT_EQ(r.status, DeleteStatus::Deleted) << r.error << ", trial " << trial;
+        }
+        bool now = false;
+        look(trial, now);
+        ASSERT_NE(now, deleted) << "trial " << trial;
+    };
+
+    CrashOperation deleting;
+    deleting.name = "deleting an entry, keeping it";
+    deleting.arguments = {"delete-keep", entryFile.string(), std::to_string(kDeleted)};
+    deleting.reset = [&] { setFolder(false); };
+    deleting.inspect = [&](int trial, Progress& p) {
+        bool deleted = false;
+        look(trial, deleted);
+        p.changed = p.finished = deleted;
+    };
+    deleting.nextRun = turnOver;
+    TrialCounts counts = killRepeatedly(deleting, dir.path(), 20241220);
+    EXPECT_GT(counts.killedEarly, 0) << "no kill landed before the deletion took effect";
+    EXPECT_GT(counts.finishedFirst, 0) << "no deletion got through";
+
+    CrashOperation puttingBack;
+    puttingBack.name = "putting a kept entry back";
+    puttingBack.arguments = {"put-back", entryFile.string()};
+    puttingBack.reset = [&] { setFolder(true); };
+    puttingBack.inspect = [&](int trial, Progress& p) {
+        bool deleted = false;
+        look(trial, deleted);
+        p.changed = p.finished = !deleted;
+    };
+    puttingBack.nextRun = turnOver;
+    counts = killRepeatedly(puttingBack, dir.path(), 20241221);
+    EXPECT_GT(counts.killedEarly, 0) << "no kill landed before the put-back took effect";
+    EXPECT_GT(counts.finishedFirst, 0) << "no put-back got through";
 }
 
 TEST(CrashSuite, markingKilledAnywhereLeavesEachRecordOldOrMarkedAndTheNextMarkingCompletesIt)

@@ -2,8 +2,12 @@
 //   fault_crash_child [kill-at <n> | count-steps <file>] restore <archive> <data folder>
 //   fault_crash_child [kill-at <n> | count-steps <file>] rebuild <data folder>
 //   fault_crash_child [kill-at <n> | count-steps <file>] delete <entry file> <record number>
+//   fault_crash_child [kill-at <n> | count-steps <file>] delete-keep <entry file> <record number>
+//   fault_crash_child [kill-at <n> | count-steps <file>] put-back <entry file>
 //   fault_crash_child [kill-at <n> | count-steps <file>] mark <entry file> <every nth record>
 //   fault_crash_child [kill-at <n> | count-steps <file>] post <entry file> <lines> <report file>
+// "delete-keep" keeps the line beside the entry file as the Reports window does; "put-back"
+// puts the newest kept line back, as listed before the fault seam is armed.
 // "post" appends lines 1 to n one by one, as posting does, and writes each line's number to
 // the report file once it is told the line is posted.
 // "kill-at n" kills the process (SIGKILL) just before its n-th record-file system step (open,
@@ -22,6 +26,7 @@
 #include "mainwin/listrebuild.h"
 #include "records/recordfault.h"
 #include "records/recordfile.h"
+#include "reports/deletedlines.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
 
@@ -61,6 +66,10 @@ int main(int argc, char* argv[])
     ReportGrid grid;
     if (argc == 4 && std::strcmp(argv[1], "mark") == 0)
         grid = everyNth(argv[2], std::atol(argv[3]));
+    KeptEntries kept;
+    if (argc == 3 && std::strcmp(argv[1], "put-back") == 0)
+        kept = listKeptLines(argv[2]);
+    const DeletionStamp stamp{{{2026, 12, 18}, 10, 0, 0}, "killed-machine"};
     if (killAt > 0 || countFile) {
         setRecordIoFault([&](RecordIoStep) {
             if (++steps == killAt)
@@ -77,6 +86,16 @@ int main(int argc, char* argv[])
     else if (argc == 4 && std::strcmp(argv[1], "delete") == 0)
         exitCode = deleteEntryRecord(argv[2], std::atol(argv[3]), [](const EntryRecord&) { return true; }).status ==
                            DeleteStatus::Deleted
+                       ? 0
+                       : 2;
+    else if (argc == 4 && std::strcmp(argv[1], "delete-keep") == 0)
+        exitCode = deleteEntryRecord(argv[2], std::atol(argv[3]), [](const EntryRecord&) { return true; }, &stamp)
+                               .status == DeleteStatus::Deleted
+                       ? 0
+                       : 2;
+    else if (argc == 3 && std::strcmp(argv[1], "put-back") == 0)
+        exitCode = kept.status == FileStatus::Ok && !kept.lines.empty() &&
+                           putBackKeptLine(argv[2], kept.lines[0], false).status == PutBackStatus::PutBack
                        ? 0
                        : 2;
     else if (argc == 4 && std::strcmp(argv[1], "mark") == 0)

@@ -22,6 +22,7 @@
 #include "realflushes.h"
 #include "records/recordfile.h"
 #include "records/recordjournal.h"
+#include "reports/deletedlines.h"
 #include "reports/marking.h"
 #include "reports/reportdelete.h"
 #include "sidefiles.h"
@@ -56,6 +57,9 @@ struct PowerCutCase {
     // what it leaves is taken as on disk.
     std::function<void(const fs::path& data)> prepare;
     std::function<int(const fs::path& data)> run;
+    // What the next user does before the folder is looked at, past what every open does (a
+    // change that spans two files is settled by the program's next action on them).
+    std::function<void(const fs::path& data)> settle;
 };
 
 std::string readBytes(const fs::path& p)
@@ -199,6 +203,8 @@ void cutRepeatedly(const PowerCutCase& c, std::uint64_t seed)
             disk.leaveWhatReachedTheDisk();
         }
         openEach(data, first);
+        if (c.settle)
+            c.settle(data);
         if (testing::Test::HasFatalFailure())
             return;
         const Folder now = dataFiles(data, first);
@@ -257,6 +263,69 @@ TEST(PowerCut, deletingAnEntryLeavesTheOldOrTheNewFile)
                    : 0;
     };
     cutRepeatedly(c, 1001);
+}
+
+// A deletion keeps the line beside the entry file first: whatever a cut leaves, once the next
+// user has listed the kept lines the line is in the entry file or kept, never both, never
+// neither.
+namespace {
+
+const DeletionStamp kCutStamp{{{2026, 12, 18}, 9, 41, 0}, "machine-a"};
+
+std::string keptFourth()
+{
+    KeptLine k;
+    k.deletedAt = kCutStamp.when;
+    k.machine = kCutStamp.machine;
+    k.recordNumber = 4;
+    k.line = entries(4, 4);
+    k.before = entries(3, 3);
+    k.follower = entries(5, 5);
+    return encodeKeptLine(k);
+}
+
+void listKept(const fs::path& data)
+{
+    ASSERT_EQ(listKeptLines(data / "time01.hvt").status, FileStatus::Ok);
+}
+
+} // namespace
+
+TEST(PowerCut, aDeletedLineIsKeptOrStillInTheFile)
+{
+    PowerCutCase c;
+    c.name = "deleting an entry, keeping it";
+    c.states = {{{"time01.hvt", entries(1, 30)}, {"time01-deleted.dat", ""}},
+                {{"time01.hvt", entries(1, 3) + entries(5, 30)}, {"time01-deleted.dat", keptFourth()}}};
+    c.run = [](const fs::path& data) {
+        return deleteEntryRecord(data / "time01.hvt", 4, [](const EntryRecord&) { return true; }, &kCutStamp).status ==
+                       DeleteStatus::Deleted
+                   ? 1
+                   : 0;
+    };
+    c.settle = listKept;
+    cutRepeatedly(c, 1051);
+}
+
+// Put back, then a line posted: the line is back or still kept, and the posted line stays.
+TEST(PowerCut, aLinePutBackIsInTheFileOrStillKept)
+{
+    PowerCutCase c;
+    c.name = "putting a kept entry back, then posting";
+    const std::string deleted = entries(1, 3) + entries(5, 30);
+    c.states = {{{"time01.hvt", deleted}, {"time01-deleted.dat", keptFourth()}},
+                {{"time01.hvt", entries(1, 30)}, {"time01-deleted.dat", ""}},
+                {{"time01.hvt", entries(1, 31)}, {"time01-deleted.dat", ""}}};
+    c.run = [](const fs::path& data) {
+        const fs::path file = data / "time01.hvt";
+        const KeptEntries kept = listKeptLines(file);
+        if (kept.status != FileStatus::Ok || kept.lines.size() != 1 ||
+            putBackKeptLine(file, kept.lines[0], false).status != PutBackStatus::PutBack)
+            return 0;
+        return appendRecord(file, test::faultLine(1, 31)) == FileStatus::Ok ? 2 : 1;
+    };
+    c.settle = listKept;
+    cutRepeatedly(c, 1061);
 }
 
 // A line posted right after a deletion: a journal whose removal had not reached the disk

@@ -191,6 +191,65 @@ TEST(JournalStream, ADeletionFromAFileOfManyChunks)
     }
 }
 
+// An insertion moves the records from its place one down, chunk by chunk like a deletion's
+// tail, and a stop half way through the move is redone by the next open.
+TEST(JournalStream, AnInsertionIntoAFileOfManyChunks)
+{
+    constexpr int kRecords = 12000;
+    const std::string before = numberedRecords(kRecords);
+    const std::string line(230, '@');
+    const auto with = [&](int at) {
+        std::string out = before;
+        out.insert(static_cast<std::size_t>(at - 1) * 230, line);
+        return out;
+    };
+    for (const int at : {1, 2, 6000, kRecords, kRecords + 1}) {
+        test::TempDir dir;
+        dir.writeFile("time01.hvt", before);
+        RecordFile f(230);
+        ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok);
+        ASSERT_TRUE(f.insertRecord(at, line)) << at << ": " << f.lastError();
+        EXPECT_TRUE(f.close());
+        EXPECT_TRUE(dir.readFile("time01.hvt") == with(at)) << at;
+        EXPECT_FALSE(test::journalCommitted(dir / "time01.hvt.hvj"));
+    }
+    {
+        test::TempDir dir;
+        dir.writeFile("time01.hvt", before);
+        RecordFile f(230);
+        ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok);
+        {
+            bool applying = false;
+            int writes = 0;
+            test::FaultScope fault([&](RecordIoStep s) {
+                applying = applying || s == RecordIoStep::Apply;
+                return applying && s == RecordIoStep::Write && ++writes == 2;
+            });
+            EXPECT_FALSE(f.insertRecord(2, line));
+        }
+        EXPECT_NE(f.lastError().find("next opened"), std::string::npos) << f.lastError();
+        f.close();
+        const std::string half = dir.readFile("time01.hvt");
+        EXPECT_FALSE(half == before || half == with(2)) << "the stop should leave it part moved";
+        RecordFile again(230);
+        ASSERT_EQ(again.open(dir / "time01.hvt"), FileStatus::Ok) << again.lastError();
+        EXPECT_TRUE(again.close());
+        EXPECT_TRUE(dir.readFile("time01.hvt") == with(2));
+    }
+    {
+        // Places outside the file, and anything but one whole record, are refused untouched.
+        test::TempDir dir;
+        dir.writeFile("time01.hvt", before);
+        RecordFile f(230);
+        ASSERT_EQ(f.open(dir / "time01.hvt"), FileStatus::Ok);
+        EXPECT_FALSE(f.insertRecord(0, line));
+        EXPECT_FALSE(f.insertRecord(kRecords + 2, line));
+        EXPECT_FALSE(f.insertRecord(1, line.substr(1)));
+        EXPECT_TRUE(f.close());
+        EXPECT_TRUE(dir.readFile("time01.hvt") == before);
+    }
+}
+
 namespace {
 
 // The journal a deletion of `record` from `file` writes: the records after it, one place up.

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "deletedentrieswindow.h"
 #include "records/forms/formkit.h"
 #include "records/forms/shell.h"
 #include "records/itemtext.h"
@@ -90,6 +91,8 @@ ReportsWindow::ReportsWindow(Shell& shell) : m_shell(shell)
     arrangeControls();
     // The printout, summaries, clipboard, marking and layout behind the lower buttons.
     m_actions = new ReportActions(*this);
+    // Deleted lines are kept and can be put back from here.
+    addDeletedEntriesButton(*this);
 }
 
 void ReportsWindow::buildControls()
@@ -436,7 +439,8 @@ ReportRunResult ReportsWindow::rerunReport()
 void ReportsWindow::gridKey(int key)
 {
     const int row = gridRowOf(m_view->currentIndex());
-    if (DeleteReportEntry(m_grid, row, key == Qt::Key_Delete, m_entryFile, m_shell.modal()))
+    const DeletionStamp stamp = stampNow(m_shell.clock());
+    if (DeleteReportEntry(m_grid, row, key == Qt::Key_Delete, m_entryFile, m_shell.modal(), &stamp))
         rerunReport();
 }
 
