@@ -341,6 +341,17 @@ ConfirmOutcome ConfirmLocation(ProgramState& state, const LocationView& shown)
         return outcome;
     }
 
+    // An office whose data went to a database server keeps its settings file in the folder and
+    // the old files in a zip. Until the windows read the server, opening the folder would start
+    // new, empty files beside it and split the office's data in two.
+    if (fs::exists(shown.folder / "horavia-server.conf", ec)) {
+        outcome.problem = exclamation("The data of the folder " + shown.text +
+                                      " have been moved to a database server (its file horavia-server.conf says "
+                                      "which). This version of the program works only on data kept in the folder "
+                                      "itself. Please choose another location.");
+        return outcome;
+    }
+
     // A folder the user cannot write would be accepted here and fail at the first list or
     // posting with a vaguer message: it is refused now, with the system's reason.
     if (const std::string why = cannotCreateFilesIn(shown.folder); !why.empty()) {

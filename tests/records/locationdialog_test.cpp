@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 
 #include "fakeshell.h"
 #include "records/forms/locationdialog.h"
@@ -295,6 +296,25 @@ private slots:
         QVERIFY(told.find(ss(pathString(locked))) != std::string::npos);
         QVERIFY(fs::is_empty(s.data / "locked"));
 #endif
+    }
+
+    // A folder whose data went to a server is refused: files started anew there would split
+    // the office's data, and nothing in it is created.
+    void aFolderMovedToAServerIsRefused()
+    {
+        Start s;
+        const fs::path moved = s.data / "moved";
+        fs::create_directory(moved);
+        { std::ofstream(moved / "horavia-server.conf") << "host = db.office.example\n"; }
+        s.saveLocation(moved);
+        s.open();
+        QTest::mouseClick(s.child<QPushButton>("CmdOK"), Qt::LeftButton);
+        QCOMPARE(s.framesOpened, 0);
+        QVERIFY(s.form->isVisible());
+        QCOMPARE(s.shell.scripted.messages.size(), std::size_t{1});
+        const std::string& told = s.shell.scripted.lastMessage().text;
+        QVERIFY2(told.find("moved to a database server") != std::string::npos, told.c_str());
+        QCOMPARE(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 1);
     }
 
     // The file picked is picked again at the next start (when its folder still holds it),
