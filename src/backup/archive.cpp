@@ -153,13 +153,21 @@ std::optional<std::string> PlainMemberName(std::string_view memberName)
     return std::string(plain);
 }
 
-ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::string_view pattern)
+ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::string_view pattern, AddDetail* detail)
 {
+    // The user is told which file failed and why, not only a number.
+    const auto fail = [detail](ZipResult r, const fs::path& file, std::string reason) {
+        if (detail) {
+            detail->file = utf8Name(file);
+            detail->reason = std::move(reason);
+        }
+        return r;
+    };
     std::error_code ec;
     std::vector<std::string> names;
     fs::directory_iterator it(folder, ec);
     if (ec)
-        return ZipResult::SourceUnreadable;
+        return fail(ZipResult::SourceUnreadable, folder, ec.message());
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = utf8Name(it->path().filename());
         std::error_code typeEc;
@@ -170,7 +178,7 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
         names.push_back(name);
     }
     if (ec)
-        return ZipResult::SourceUnreadable;
+        return fail(ZipResult::SourceUnreadable, folder, ec.message());
     std::sort(names.begin(), names.end());
 
     int error = 0;
@@ -179,36 +187,44 @@ ZipResult AddToArchive(const fs::path& archive, const fs::path& folder, std::str
         // POSIX libzip defers creating the file to the close, Windows libzip opens it now: a
         // folder that is missing or refuses the file is a write failure on both.
         const ZipResult r = openFailure(error);
-        return r == ZipResult::NotAnArchive ? r : ZipResult::WriteFailed;
+        zip_error_t why;
+        zip_error_init_with_code(&why, error);
+        std::string reason = zip_error_strerror(&why);
+        zip_error_fini(&why);
+        return fail(r == ZipResult::NotAnArchive ? r : ZipResult::WriteFailed, archive, std::move(reason));
     }
 
     for (const std::string& name : names) {
         // Read under the lock every user of the file takes, so the copy is never caught half
         // rewritten; a file held elsewhere is reported, not left out.
+        const fs::path path = folder / pathFromUtf8(name);
         RecordFile file(1);
-        const FileStatus status = file.open(folder / pathFromUtf8(name));
+        const FileStatus status = file.open(path);
         if (status != FileStatus::Ok)
-            return status == FileStatus::InUse ? ZipResult::InUse : ZipResult::SourceUnreadable;
+            return status == FileStatus::InUse ? fail(ZipResult::InUse, path, std::string())
+                                               : fail(ZipResult::SourceUnreadable, path, file.lastError());
         const std::int64_t size = file.count();
         std::string bytes;
         if (size < 0 || (size > 0 && file.readRange(1, size, bytes) != size) || !file.close())
-            return ZipResult::SourceUnreadable;
+            return fail(ZipResult::SourceUnreadable, path, file.lastError());
         void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
         if (!copy)
-            return ZipResult::SourceUnreadable;
+            return fail(ZipResult::SourceUnreadable, path, std::make_error_code(std::errc::not_enough_memory).message());
         std::memcpy(copy, bytes.data(), bytes.size());
         zip_source_t* src = zip_source_buffer(handle.za, copy, bytes.size(), 1);
         if (!src) {
             std::free(copy);
-            return ZipResult::SourceUnreadable;
+            return fail(ZipResult::SourceUnreadable, path, zip_error_strerror(zip_get_error(handle.za)));
         }
         if (zip_file_add(handle.za, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(src);
-            return ZipResult::WriteFailed;
+            return fail(ZipResult::WriteFailed, archive, zip_error_strerror(zip_get_error(handle.za)));
         }
     }
-    if (zip_close(handle.za) != 0)
-        return closeFailure(zip_error_code_zip(zip_get_error(handle.za)));
+    if (zip_close(handle.za) != 0) {
+        zip_error_t* why = zip_get_error(handle.za);
+        return fail(closeFailure(zip_error_code_zip(why)), archive, zip_error_strerror(why));
+    }
     handle.za = nullptr;
     return ZipResult::Ok;
 }

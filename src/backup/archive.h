@@ -49,8 +49,14 @@ std::optional<std::string> PlainMemberName(std::string_view memberName);
 // stored under its plain name. Creates the archive when missing and keeps the members
 // already in it; a member of the same name is replaced. The archive file is replaced
 // as a whole when the pass completes, so a failed pass leaves it as it was.
+// A failure fills `file` (the data file or archive it concerns, as a full path) and `reason`
+// (the system's words), when given.
+struct AddDetail {
+    std::string file;
+    std::string reason;
+};
 ZipResult AddToArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                       std::string_view pattern);
+                       std::string_view pattern, AddDetail* detail = nullptr);
 
 // Writes every member of `archive` whose plain name matches `pattern` into `destination`
 // under that plain name, replacing files there. The directory is read and every

@@ -193,14 +193,19 @@ AutoBackupReport RunAutoBackup(const fs::path& dataFolder, const Date& today)
     if (settings.folder.empty() || !fs::is_directory(folder, ec))
         return tryAgain("its folder " + settings.folder + " cannot be found");
     const fs::path archive = folder / AutoBackupArchiveName(today);
-    const ZipResult made = BackupDataFiles(archive, dataFolder);
+    AddDetail detail;
+    const ZipResult made = BackupDataFiles(archive, dataFolder, &detail);
     if (made != ZipResult::Ok) {
         // Half an archive must not pass for a backup (its name is this feature's own).
         fs::remove(archive, ec);
         std::string why = "the archive " + utf8(archive) + " could not be written (error " +
                           std::to_string(code(made)) + ")";
+        if (!detail.file.empty() && detail.file != utf8(archive))
+            why += " at " + detail.file;
+        if (!detail.reason.empty())
+            why += ": " + detail.reason;
         if (made == ZipResult::InUse)
-            why = "a data file was in use by another user";
+            why = "a data file was in use by another user (" + detail.file + ")";
         return tryAgain(why);
     }
     settings.lastMade = today;

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "backup/archivefiles.h"
 #include "records/formhelpers.h"
 
 namespace fs = std::filesystem;
@@ -44,24 +45,36 @@ bool NamesZipArchive(std::string_view path)
     return true;
 }
 
-ZipResult BackupDataFiles(const fs::path& archive, const fs::path& dataFolder)
+ZipResult BackupDataFiles(const fs::path& archive, const fs::path& dataFolder, AddDetail* detail)
 {
     // The new archive must hold nothing of the old one.
     if (FileExists(archive)) {
         std::error_code ec;
         fs::remove(archive, ec);
-        if (ec)
+        if (ec) {
+            if (detail) {
+                detail->file = zipfiles::utf8Name(archive);
+                detail->reason = ec.message();
+            }
             return ZipResult::OldArchiveNotRemoved;
+        }
     }
     ZipResult first = ZipResult::Ok;
     for (const std::string_view pattern : DataFilePatterns) {
-        const ZipResult r = AddToArchive(archive, dataFolder, pattern);
-        if (first == ZipResult::Ok)
+        AddDetail pass;
+        const ZipResult r = AddToArchive(archive, dataFolder, pattern, &pass);
+        if (first == ZipResult::Ok) {
             first = r;
+            if (detail && r != ZipResult::Ok)
+                *detail = std::move(pass);
+        }
     }
     // Both passes had nothing to add: telling the user the files were saved would be false.
-    if (first == ZipResult::Ok && !FileExists(archive))
+    if (first == ZipResult::Ok && !FileExists(archive)) {
+        if (detail)
+            detail->file = zipfiles::utf8Name(dataFolder);
         return ZipResult::NothingToBackUp;
+    }
     return first;
 }
 

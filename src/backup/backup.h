@@ -36,7 +36,9 @@ bool NamesZipArchive(std::string_view path);
 // Deletes an old archive of that path, then adds the list files and the entry files of
 // `dataFolder`. Both passes run; the result is the first failure, or Ok. A folder with no
 // data file at all leaves no archive behind, which is a failure too.
-ZipResult BackupDataFiles(const std::filesystem::path& archive, const std::filesystem::path& dataFolder);
+// `detail`, when given, gets the file and the system's reason of the first failure.
+ZipResult BackupDataFiles(const std::filesystem::path& archive, const std::filesystem::path& dataFolder,
+                          AddDetail* detail = nullptr);
 
 // Extracts the list files, then the entry files, from `archive` into `dataFolder`.
 // Every file is unpacked and every target locked before the first is replaced, so a

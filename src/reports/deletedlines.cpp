@@ -169,17 +169,20 @@ struct HeldPair {
     RecordFile deleted{kKeptLineLength};
     FileStatus status = FileStatus::Ok;
     std::string error;
+    fs::path file; // which of the two could not be opened
 
     explicit HeldPair(const fs::path& entryFile)
     {
         status = entry.open(entryFile);
         if (status != FileStatus::Ok) {
             error = entry.lastError();
+            file = entryFile;
             return;
         }
         status = deleted.open(deletedLinesFileFor(entryFile));
         if (status != FileStatus::Ok) {
             error = deleted.lastError();
+            file = deletedLinesFileFor(entryFile);
             entry.close();
             return;
         }
@@ -363,6 +366,7 @@ KeptEntries listKeptLines(const fs::path& entryFile)
     HeldPair held(entryFile);
     result.status = held.status;
     result.error = held.error;
+    result.file = held.file;
     if (held.status == FileStatus::Ok) {
         std::string bytes;
         if (!readKept(held.deleted, bytes, result.error))
@@ -452,8 +456,10 @@ PutBackResult putBackKeptLine(const fs::path& entryFile, const KeptLine& kept, b
             result.error = held.error;
         return result;
     };
-    if (held.status != FileStatus::Ok)
+    if (held.status != FileStatus::Ok) {
+        result.file = held.file;
         return finish(held.status == FileStatus::InUse ? PutBackStatus::InUse : PutBackStatus::Failed, held.error);
+    }
 
     // The kept line as listed, still kept: found by its whole record, wherever it now stands.
     KeptLine listed = kept;

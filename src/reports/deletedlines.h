@@ -104,6 +104,7 @@ KeptRemoval removeKeepingLine(RecordFile& entry, std::int64_t n, const DeletionS
 struct KeptEntries {
     FileStatus status = FileStatus::Ok;
     std::string error;
+    std::filesystem::path file; // the file held or failing, when it could not be opened
     std::vector<KeptLine> lines;
     int unreadable = 0; // records not of this version or damaged: left alone, not listed
 };
@@ -120,6 +121,7 @@ struct PutBackResult {
     PutBackStatus status = PutBackStatus::Failed;
     std::int64_t at = 0;
     std::string error; // with PutBack: a failure afterwards, settled by the next user
+    std::filesystem::path file; // with InUse: the file held (the entry file or its deleted lines)
 };
 
 // Where `kept` goes back into `entry` (open and held): its

@@ -5,6 +5,7 @@
 #include "records/modal.h"
 #include "records/numbers.h"
 #include "records/text.h"
+#include "timesheet/posting.h"
 
 namespace horavia {
 
@@ -72,7 +73,7 @@ DeleteResult deleteEntryRecord(const std::filesystem::path& entryFile, std::int6
         const KeptRemoval kept = removeKeepingLine(file, recordNumber, *keep);
         if (kept.status == FileStatus::InUse) {
             file.close();
-            return {DeleteStatus::InUse, {}};
+            return {DeleteStatus::InUse, {}, deletedLinesFileFor(entryFile)};
         }
         if (!kept.removed)
             return failed(kept.error);
@@ -125,7 +126,9 @@ bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, c
                      "Message");
         return true;
     case DeleteStatus::InUse:
-        modal.inform("File being used by another user. Try again in a few moments", "Message");
+        modal.inform("File being used by another user. Try again in a few moments\r\rFile: " +
+                         fileShown(result.held.empty() ? entryFile : result.held),
+                     "Message");
         return false;
     case DeleteStatus::Failed:
         break;
@@ -137,7 +140,8 @@ bool DeleteReportEntry(const ReportGrid& grid, int currentRow, bool deleteKey, c
                      "Message", MsgIcon::Exclamation);
         return true;
     }
-    modal.inform("The entry could not be deleted: " + result.error, "Message", MsgIcon::Exclamation);
+    modal.inform("The entry could not be deleted: " + result.error + "\r\rFile: " + fileShown(entryFile), "Message",
+                 MsgIcon::Exclamation);
     // Shows the file as it now stands.
     return true;
 }

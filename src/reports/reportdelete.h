@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "deletedlines.h"
 #include "records/recordfile.h"
@@ -24,8 +25,13 @@ enum class DeleteStatus {
 };
 
 struct DeleteResult {
-    DeleteStatus status = DeleteStatus::Failed;
-    std::string error; // with Deleted: a failure after the new file was in place
+    DeleteResult(DeleteStatus s = DeleteStatus::Failed, std::string e = {}, std::filesystem::path h = {})
+        : status(s), error(std::move(e)), held(std::move(h))
+    {
+    }
+    DeleteStatus status;
+    std::string error;          // with Deleted: a failure after the new file was in place
+    std::filesystem::path held; // with InUse: the file held, when not the entry file itself
 };
 
 // Removes record `recordNumber` from the entry file when `stillShown` accepts the record

@@ -187,20 +187,22 @@ ReportChoosers LoadReportChoosers()
     ReportChoosers c;
     for (auto* list : {&c.clients, &c.employees, &c.categories, &c.jobs})
         list->push_back(kAllItem);
-    auto finish = [&c](FileStatus s) {
+    auto finish = [&c](FileStatus s, const char* file) {
         sortAfterAll(c.clients);
         sortAfterAll(c.employees);
         sortAfterAll(c.categories);
         c.status = s;
+        if (s != FileStatus::Ok)
+            c.file = file;
         return c;
     };
     if (auto s = readItems<NameRecord>("clients.dat", c.clients, c.error); s != FileStatus::Ok)
-        return finish(s);
+        return finish(s, "clients.dat");
     if (auto s = readItems<EmployeeRecord>("employ.dat", c.employees, c.error); s != FileStatus::Ok)
-        return finish(s);
+        return finish(s, "employ.dat");
     if (auto s = readItems<NameRecord>("category.dat", c.categories, c.error); s != FileStatus::Ok)
-        return finish(s);
-    return finish(readItems<NameRecord>("jobnames.dat", c.jobs, c.error));
+        return finish(s, "category.dat");
+    return finish(readItems<NameRecord>("jobnames.dat", c.jobs, c.error), "jobnames.dat");
 }
 
 } // namespace horavia

@@ -121,6 +121,7 @@ struct ReportChoosers {
     std::vector<std::string> clients, employees, categories, jobs;
     FileStatus status = FileStatus::Ok; // the first failure met; filling stops there
     std::string error;                  // what failed, for the "Error" message
+    std::string file;                   // the list file that failed
 };
 // Reads clients.dat, employ.dat, category.dat and jobnames.dat from the current directory,
 // each opened, read and closed in turn (a missing file is created empty).

@@ -144,8 +144,13 @@ private slots:
 
         const QString number = child<QLineEdit>(&form, "Text1")->text();
         QVERIFY(number.toInt() != 0);
-        QCOMPARE(office.shell.scripted.texts(),
-                 std::vector<std::string>{"There was an error. Backup failed. Error is " + number.toStdString()});
+        // The number, then the archive that could not be written and the system's reason.
+        const std::string head = "There was an error. Backup failed. Error is " + number.toStdString() +
+                                 "\r\rFile: " + (office.away / "timesheets.zip").string() + "\r";
+        QCOMPARE(office.shell.scripted.texts().size(), std::size_t(1));
+        const std::string text = office.shell.scripted.lastMessage().text;
+        QVERIFY2(text.rfind(head, 0) == 0, text.c_str());
+        QVERIFY2(text.size() > head.size(), "no reason given");
         QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Fail"));
         QCOMPARE(office.shell.scripted.lastMessage().icon, MsgIcon::Exclamation);
         QCOMPARE(office.shell.scripted.busyDepth, 0);
@@ -176,7 +181,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&backup, "CmdOK"), Qt::LeftButton);
         QCOMPARE(office.shell.scripted.texts(),
                  std::vector<std::string>{"There was an error. Backup failed. Error is " +
-                                          std::to_string(code(ZipResult::NothingToBackUp))});
+                                          std::to_string(code(ZipResult::NothingToBackUp)) +
+                                          "\r\rFile: " + office.data.string()});
         QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Fail"));
         QVERIFY(backup.isVisible());
         QVERIFY(!fs::exists(office.data / "timesheets.zip"));
@@ -358,6 +364,27 @@ private slots:
         QCOMPARE(fs::current_path(), office.data);
     }
 
+    // A list or an entry file another machine holds stops the backup, and the message names it
+    // so the user knows which one to wait for.
+    void backupWhileAFileIsInUseNamesIt()
+    {
+        for (const char* held : {"employ.dat", "time01.hvt"}) {
+            Office office;
+            test::FileHolder holder(office.data / held);
+            QVERIFY(holder.holding());
+            BackupDialog form(office.shell, {QStringLiteral("/")});
+            form.show();
+            QTest::mouseClick(child<QPushButton>(&form, "CmdOK"), Qt::LeftButton);
+
+            QCOMPARE(office.shell.scripted.texts(),
+                     std::vector<std::string>{"File being used by another user. Try again in a few moments\r\rFile: " +
+                                              (office.data / held).string()});
+            QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Message"));
+            QCOMPARE(office.shell.scripted.busyDepth, 0);
+            QVERIFY(form.isVisible());
+        }
+    }
+
     // Another machine has a list file open: the restore replaces nothing, says so in the
     // usual words, and stays open for the try again.
     void restoreWhileAFileIsInUseReplacesNothing()
@@ -378,7 +405,8 @@ private slots:
         QCOMPARE(office.shell.scripted.messages.size(), std::size_t(2));
         QCOMPARE(office.shell.scripted.messages[0].title, std::string("Restore"));
         QCOMPARE(office.shell.scripted.lastMessage().text,
-                 std::string("File being used by another user. Try again in a few moments"));
+                 "File being used by another user. Try again in a few moments\r\rFile: " +
+                     (office.data / "employ.dat").string());
         QCOMPARE(office.shell.scripted.lastMessage().title, std::string("Message"));
         QCOMPARE(office.shell.scripted.busyDepth, 0);
         QVERIFY(form.isVisible());

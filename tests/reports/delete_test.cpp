@@ -177,7 +177,8 @@ TEST_F(Deleting, AFileHeldByAnotherMachineIsReportedAndLeftAlone)
     test::FileHolder holder(file);
     ASSERT_TRUE(holder.holding());
     EXPECT_FALSE(pressDelete(1));
-    EXPECT_EQ(modal.texts().back(), "File being used by another user. Try again in a few moments");
+    EXPECT_EQ(modal.texts().back(), "File being used by another user. Try again in a few moments\r\rFile: " +
+                                        std::filesystem::absolute(file).string());
     EXPECT_EQ(modal.lastMessage().title, "Message");
     holder.release();
     EXPECT_EQ(dir.readFile("time01.hvt"), before);

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fstream>
+#include <functional>
 #include <limits>
 
 #include "entries.h"
@@ -570,7 +572,7 @@ private slots:
         QVERIFY(holder.holding());
         click(w, "Command1");
         QCOMPARE(m_shell->scripted.lastMessage().text,
-                 std::string("File being used by another user. Try again in a few moments"));
+                 "File being used by another user. Try again in a few moments\r\rFile: " + m_file.string());
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
         QVERIFY(ctl<QPushButton>(w, "Command1")->isEnabled());
         QVERIFY(!ctl<QWidget>(w, "Frame1")->isVisible());
@@ -712,6 +714,51 @@ private slots:
         QCOMPARE(cellText(4, 3), QStringLiteral("Totals"));
     }
 
+    // Whatever the action, a file another machine holds is named, so the user knows which
+    // one to wait for; the deleted-lines file is named as itself, not as the entry file.
+    void aFileHeldElsewhereIsNamedByEveryAction()
+    {
+        const std::filesystem::path kept = m_data->path() / "time01-deleted.dat";
+        std::ofstream(kept, std::ios::binary).flush();
+        const auto pressDelete = [this](ReportsWindow* w) {
+            m_shell->scripted.messageAnswers = {MsgAnswer::Yes};
+            QTest::keyClick(w->gridView(), Qt::Key_Delete);
+        };
+        const auto mark = [this](ReportsWindow* w) {
+            m_shell->scripted.messageAnswers = {MsgAnswer::Ok};
+            ctl<QCheckBox>(w, "chkTag")->click();
+        };
+        const struct {
+            const char* action;
+            std::filesystem::path held;
+            std::function<void(ReportsWindow*)> run;
+        } cases[] = {
+            {"report", m_file, [](ReportsWindow* w) { click(w, "CmdReport"); }},
+            {"delete", m_file, pressDelete},
+            {"delete, deleted lines held", kept, pressDelete},
+            {"mark", m_file, mark},
+            {"summary", m_file, [](ReportsWindow* w) { click(w, "Command1"); }},
+            {"deleted entries", kept, [](ReportsWindow* w) { click(w, "CmdDeleted"); }},
+        };
+        ReportsWindow* w = open();
+        const std::string before = fileBytes(m_file);
+        for (const auto& c : cases) {
+            click(w, "CmdReport");
+            m_shell->scripted.messages.clear();
+            {
+                test::FileHolder holder(c.held);
+                QVERIFY(holder.holding());
+                c.run(w);
+            }
+            QVERIFY2(!m_shell->scripted.messages.empty(), c.action);
+            QCOMPARE(m_shell->scripted.lastMessage().text,
+                     "File being used by another user. Try again in a few moments\r\rFile: " + c.held.string());
+            QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
+            QCOMPARE(m_shell->scripted.busyDepth, 0);
+        }
+        QCOMPARE(fileBytes(m_file), before);
+    }
+
     void markingTheListedEntries()
     {
         ReportsWindow* w = open();
@@ -735,7 +782,7 @@ private slots:
             modal.messageAnswers = {MsgAnswer::Ok};
             tag->click();
             QCOMPARE(modal.lastMessage().text,
-                     std::string("File being used by another user. Try again in a few moments"));
+                     "File being used by another user. Try again in a few moments\r\rFile: " + m_file.string());
             QVERIFY(!tag->isChecked());
         }
         QCOMPARE(fileBytes(m_file), before);

@@ -161,7 +161,8 @@ private slots:
         QVERIFY(holder.holding());
         open();
         QCOMPARE(m_shell->scripted.lastMessage().text,
-                 std::string("File being used by another user. Click on End and try again in a few moments"));
+                 "File being used by another user. Click on End and try again in a few moments\r\rFile: " +
+                     m_file.string());
         QCOMPARE(m_shell->scripted.lastMessage().title, std::string("Message"));
     }
 
@@ -241,7 +242,7 @@ private slots:
         QVERIFY(holder.holding());
         ctl<QPushButton>(w, "CmdReport")->click();
         QCOMPARE(m_shell->scripted.lastMessage().text,
-                 std::string("File being used by another user. Try again in a few moments"));
+                 "File being used by another user. Try again in a few moments\r\rFile: " + m_file.string());
         QVERIFY(!ctl<QPushButton>(w, "CmdPrint")->isEnabled());
         QVERIFY(!ctl<QProgressBar>(w, "ProgressBar1")->isVisible());
         QCOMPARE(m_shell->scripted.busyDepth, 0);

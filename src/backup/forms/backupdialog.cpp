@@ -110,19 +110,24 @@ void BackupDialog::runBackup()
 {
     const std::string archive = BackupArchivePath(ss(m_text2->text()));
     ZipResult result;
+    AddDetail detail;
     {
         BusyGuard busy(m_shell.modal());
-        result = BackupDataFiles(archive, ss(m_dataFolder));
+        result = BackupDataFiles(archive, ss(m_dataFolder), &detail);
     }
     m_text1->setText(QString::number(code(result)));
+    // Which file stopped the backup, so the user knows whom to ask or what to mend.
+    const std::string named = detail.file.empty() ? std::string() : "\r\rFile: " + detail.file;
     if (result == ZipResult::InUse) {
         // A file another machine is using is not left out silently; the window stays open.
-        m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
+        m_shell.modal().inform("File being used by another user. Try again in a few moments" + named, "Message");
         return;
     }
     if (result != ZipResult::Ok) {
-        m_shell.modal().inform("There was an error. Backup failed. Error is " + std::to_string(code(result)), "Fail",
-                               MsgIcon::Exclamation);
+        const std::string why = detail.reason.empty() ? std::string() : "\r" + detail.reason;
+        m_shell.modal().inform("There was an error. Backup failed. Error is " + std::to_string(code(result)) + named +
+                                   why,
+                               "Fail", MsgIcon::Exclamation);
         return;
     }
     m_shell.modal().inform("Files successfully backed up.", "Success", MsgIcon::Information);

@@ -172,7 +172,10 @@ void RestoreDialog::runRestore()
     }
     if (result == ZipResult::InUse) {
         // Nothing was replaced; the window stays open for the try again the message asks for.
-        m_shell.modal().inform("File being used by another user. Try again in a few moments", "Message");
+        std::string text = "File being used by another user. Try again in a few moments";
+        if (!run.file.empty())
+            text += "\r\rFile: " + JoinFolder(dataFolder, run.file);
+        m_shell.modal().inform(text, "Message");
         return;
     }
     if (result != ZipResult::Ok) {

@@ -13,6 +13,7 @@
 #include "records/forms/shell.h"
 #include "records/modal.h"
 #include "reports/reportgrid.h"
+#include "timesheet/posting.h"
 #include "reportswindow.h"
 
 namespace horavia {
@@ -111,10 +112,12 @@ bool DeletedEntriesWindow::refresh()
     m_lines.clear();
     m_grid->setRowCount(0);
     if (kept.status != FileStatus::Ok) {
+        const std::string named = "\r\rFile: " + fileShown(kept.file.empty() ? m_entryFile : kept.file);
         if (kept.status == FileStatus::InUse)
-            m_modal.inform("File being used by another user. Try again in a few moments", "Message");
+            m_modal.inform("File being used by another user. Try again in a few moments" + named, "Message");
         else
-            m_modal.inform("The deleted entries could not be read: " + kept.error, "Message", MsgIcon::Exclamation);
+            m_modal.inform("The deleted entries could not be read: " + kept.error + named, "Message",
+                           MsgIcon::Exclamation);
         m_putBack->setEnabled(false);
         return false;
     }
@@ -191,7 +194,9 @@ void DeletedEntriesWindow::putBackCurrent()
                        "Message");
         break;
     case PutBackStatus::InUse:
-        m_modal.inform("File being used by another user. Try again in a few moments", "Message");
+        m_modal.inform("File being used by another user. Try again in a few moments\r\rFile: " +
+                           fileShown(result.file.empty() ? m_entryFile : result.file),
+                       "Message");
         return;
     case PutBackStatus::PlaceUnsure: // asked above; the file changed again meanwhile
     case PutBackStatus::Failed:
@@ -201,7 +206,9 @@ void DeletedEntriesWindow::putBackCurrent()
                            "Message", MsgIcon::Exclamation);
         } else {
             m_modal.inform(result.error.empty() ? std::string("No entry was put back.")
-                                                : "The entry could not be put back: " + result.error,
+                                                : "The entry could not be put back: " + result.error +
+                                                      "\r\rFile: " +
+                                                      fileShown(result.file.empty() ? m_entryFile : result.file),
                            "Message", MsgIcon::Exclamation);
         }
         break;

@@ -25,6 +25,7 @@
 #include "reports/marking.h"
 #include "reports/reportprint.h"
 #include "reports/reportslayout.h"
+#include "timesheet/posting.h"
 #include "reportswindow.h"
 
 namespace horavia {
@@ -210,6 +211,11 @@ bool ReportActions::closeIfAsked()
     return true;
 }
 
+std::string ReportActions::entryFileNamed() const
+{
+    return "\r\rFile: " + fileShown(m_window.entryFile());
+}
+
 bool ReportActions::reportFailure(const SummaryRun& run)
 {
     ModalService& modal = m_window.shell().modal();
@@ -217,10 +223,11 @@ bool ReportActions::reportFailure(const SummaryRun& run)
     case SummaryStatus::Ok:
         return false;
     case SummaryStatus::InUse:
-        modal.inform(kInUse, kMessageTitle);
+        modal.inform(kInUse + entryFileNamed(), kMessageTitle);
         return true;
     case SummaryStatus::Failed:
-        modal.inform("The entry file could not be read: " + run.error, "Error", MsgIcon::Exclamation);
+        modal.inform("The entry file could not be read: " + run.error + entryFileNamed(), "Error",
+                     MsgIcon::Exclamation);
         return true;
     case SummaryStatus::TooLarge:
         modal.inform(run.error, kMessageTitle, MsgIcon::Exclamation);
@@ -393,7 +400,7 @@ void ReportActions::markReportEntries(bool ticked)
         break;
     case MarkStatus::InUse:
         untick();
-        modal.inform(kInUse, kMessageTitle);
+        modal.inform(kInUse + entryFileNamed(), kMessageTitle);
         break;
     case MarkStatus::Stale:
         untick();
@@ -402,7 +409,7 @@ void ReportActions::markReportEntries(bool ticked)
         break;
     case MarkStatus::Failed:
         untick();
-        modal.inform(kMarkFailed + result.error, kMessageTitle, MsgIcon::Exclamation);
+        modal.inform(kMarkFailed + result.error + entryFileNamed(), kMessageTitle, MsgIcon::Exclamation);
         break;
     }
 }

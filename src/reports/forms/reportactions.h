@@ -52,6 +52,7 @@ private:
     bool closeIfAsked();
     // Reports a summary's file failure; false when there was none.
     bool reportFailure(const SummaryRun& run);
+    std::string entryFileNamed() const; // the entry file, as the in-use and failure messages name it
     // Widens the Hours and Charge columns of the grid to the sums they hold.
     void fitSumColumns();
     // An unexpected failure is told as "Error: n description".

@@ -27,6 +27,7 @@
 #include "reportgridmodel.h"
 #include "reports/reportdelete.h"
 #include "reports/reportsort.h"
+#include "timesheet/posting.h"
 
 namespace horavia {
 namespace {
@@ -285,17 +286,20 @@ void ReportsWindow::openReports()
     }
 
     const std::filesystem::path path = *chosen;
-    auto failed = [this, &modal](FileStatus status, const std::string& error) {
+    // The file is named: the user may have several in use and must know which one to wait for.
+    auto failed = [this, &modal](FileStatus status, const std::string& error, const std::filesystem::path& file) {
         m_openFailed = true;
         if (status == FileStatus::InUse)
-            modal.inform("File being used by another user. Click on End and try again in a few moments", "Message");
+            modal.inform("File being used by another user. Click on End and try again in a few moments\r\rFile: " +
+                             fileShown(file),
+                         "Message");
         else
             modal.inform(error, "Error", MsgIcon::Exclamation);
     };
     {
         TypedRecordFile<EntryRecord> file;
         if (const FileStatus s = file.open(path); s != FileStatus::Ok) {
-            failed(s, file.lastError());
+            failed(s, file.lastError(), path);
             return;
         }
     }
@@ -303,7 +307,7 @@ void ReportsWindow::openReports()
     const ReportChoosers items = LoadReportChoosers();
     fillChoosers(items);
     if (items.status != FileStatus::Ok) {
-        failed(items.status, items.error);
+        failed(items.status, items.error, items.file);
         return;
     }
     m_grid.setRowCount(kInitialReportRows);
@@ -392,12 +396,14 @@ ReportRunResult ReportsWindow::runOnScreenReport()
         // Listing nothing without a word would pass for an empty file.
         modal.inform(kOpenFailedOnScreen, "Message");
     else if (result.status == FileStatus::InUse)
-        modal.inform("File being used by another user. Try again in a few moments", "Message");
+        modal.inform("File being used by another user. Try again in a few moments\r\rFile: " + fileShown(m_entryFile),
+                     "Message");
     else if (result.tooLarge)
         modal.inform(kTotalTooLarge, "Message", MsgIcon::Exclamation);
     else if (result.status == FileStatus::Failed && !m_entryFile.empty())
         // A report cut short must not pass for a whole one.
-        modal.inform("The report could not be completed: " + result.error, "Message", MsgIcon::Exclamation);
+        modal.inform("The report could not be completed: " + result.error + "\r\rFile: " + fileShown(m_entryFile),
+                     "Message", MsgIcon::Exclamation);
     if (result.completed()) {
         m_tag->setVisible(result.totals.hours.raw != 0);
         m_print->setEnabled(true);
