@@ -785,7 +785,7 @@ RebuildOutcome ServerStore::rebuildLists()
     RebuildOutcome outcome;
     auto allLists = [&](FileStatus status) {
         for (const auto& [list, file] : rebuildListFiles())
-            outcome.lists.push_back(ListRebuild{list, file, status, 0});
+            outcome.lists.push_back(ListRebuild{list, file, status, 0, {}});
         return outcome;
     };
     if (!ready().ok()) {
