@@ -10,6 +10,7 @@
 #include "records/recordfile.h"
 #ifdef HORAVIA_HAVE_POSTGRES
 #include "postgres/serverstore.h"
+#include "scratchfolder.h"
 #endif
 
 namespace horavia::store {
@@ -60,30 +61,6 @@ std::vector<std::string> dataFilesOf(const std::filesystem::path& folder, std::e
     std::sort(names.begin(), names.end());
     return names;
 }
-
-class Staging {
-public:
-    explicit Staging(const std::filesystem::path& archive)
-    {
-        std::error_code ec;
-        for (int n = 0; n < 100; ++n) {
-            m_path = std::filesystem::temp_directory_path(ec) / (archive.stem().string() + "-" + std::to_string(n));
-            if (std::filesystem::create_directory(m_path, ec))
-                return;
-        }
-        m_path.clear();
-    }
-    ~Staging()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 } // namespace
 
@@ -136,7 +113,7 @@ MoveResult moveFolderToServer(const std::filesystem::path& dataFolder, const Ser
     // The zip first, from copies: should it fail, nothing has changed anywhere.
     result.archive = movedArchiveName(dataFolder);
     {
-        Staging staging(result.archive);
+        ScratchFolder staging;
         bool copied = !staging.path().empty();
         for (std::size_t i = 0; copied && i < names.size(); ++i) {
             std::error_code copyError;

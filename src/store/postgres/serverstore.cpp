@@ -13,6 +13,7 @@
 
 #include "records/records.h"
 #include "store/entryquery.h"
+#include "store/scratchfolder.h"
 
 namespace horavia::store {
 
@@ -76,32 +77,6 @@ std::string placeholders(std::size_t rows, const char* const* casts, std::size_t
     }
     return s;
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        static int serial = 0;
-        std::error_code ec;
-        for (int i = 0; i < 100; ++i) {
-            m_path = std::filesystem::temp_directory_path(ec) /
-                     ("horavia-store-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-            if (std::filesystem::create_directory(m_path, ec))
-                return;
-        }
-        m_path.clear();
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 bool writeWhole(const std::filesystem::path& file, std::string_view bytes)
 {
@@ -748,7 +723,7 @@ ZipResult ServerStore::backup(const std::filesystem::path& archive)
 {
     // The server's files written as a folder would hold them, from one snapshot, then zipped
     // as a folder's backup is: the archive is the same whichever engine made it.
-    TempFolder staging;
+    ScratchFolder staging;
     if (staging.path().empty() || !exportFiles(staging.path()).ok())
         return ZipResult::SourceUnreadable;
     return BackupDataFiles(archive, staging.path());
@@ -756,7 +731,7 @@ ZipResult ServerStore::backup(const std::filesystem::path& archive)
 
 ZipResult ServerStore::restore(const std::filesystem::path& archive)
 {
-    TempFolder staging;
+    ScratchFolder staging;
     if (staging.path().empty())
         return ZipResult::WriteFailed;
     if (const ZipResult r = RestoreDataFiles(archive, staging.path()); r != ZipResult::Ok)
@@ -810,7 +785,7 @@ RebuildOutcome ServerStore::rebuildLists()
 
     // The rebuild itself is the folder's, run over the server's files in a staging folder; what
     // it appended to each list goes back in this transaction.
-    TempFolder staging;
+    ScratchFolder staging;
     std::string bytes;
     std::vector<std::int64_t> before;
     if (staging.path().empty()) {
