@@ -79,7 +79,9 @@ FileStatus retryWhileInUse(const std::function<FileStatus()>& attempt)
         // within the first pause.
         if (pause > kFirstPause && !notice)
             notice.emplace();
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, left));
+        // Whole milliseconds: a sleep for a few microseconds left returns at once on Windows,
+        // which would spin through the end of the wait.
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, std::chrono::ceil<milliseconds>(left)));
         status = attempt();
     }
     return status;
